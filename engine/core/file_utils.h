@@ -1,0 +1,53 @@
+// File lookup: asset search paths tried in order, and the writable directory.
+//
+// Asset names come from the game (and from files such as atlases and
+// plists); a name may contain sub-folders but never leaves the search path it
+// is resolved in ("..", absolute paths are refused). Files written by the game
+// go to the writable directory under their base name only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+ public:
+  static FileUtils& instance();
+
+  void setSearchPaths(std::vector<std::string> paths);
+  void addSearchPath(const std::string& path, bool front = false);
+  const std::vector<std::string>& searchPaths() const { return searchPaths_; }
+
+  // Full path of the first existing match, or "" (a missing file is logged
+  // once by name).
+  std::string fullPathForFilename(const std::string& name) const;
+  bool isFileExist(const std::string& name) const;  // no log
+  // Whole file contents, or nullopt when missing or unreadable (logged).
+  std::optional<std::vector<uint8_t>> getData(const std::string& name) const;
+  std::optional<std::string> getString(const std::string& name) const;
+
+  void setWritablePath(const std::string& dir);
+  const std::string& getWritablePath() const { return writablePath_; }
+  // Path inside the writable directory for `fileName`; only the base name of
+  // fileName is used, so the result never leaves the directory. "" when the
+  // name has no usable base name.
+  std::string writablePathFor(const std::string& fileName) const;
+
+  // Called with the full path of every file the engine writes for the game.
+  void setFileWrittenObserver(std::function<void(const std::string&)> fn) { onWritten_ = std::move(fn); }
+  void notifyFileWritten(const std::string& path) const { if (onWritten_) onWritten_(path); }
+
+  // True if `name` is a relative path without "..", usable inside a search path.
+  static bool isSafeRelativeName(const std::string& name);
+
+ private:
+  std::vector<std::string> searchPaths_;
+  std::string writablePath_;
+  std::function<void(const std::string&)> onWritten_;
+};
+
+}  // namespace eng

@@ -1,0 +1,38 @@
+// Key-value settings store. The host owns it and writes it; the game only
+// reads bool, int and float values with defaults. On the desktop it is a small
+// text file ("key=value" lines) in the writable directory.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace eng {
+
+class Settings {
+ public:
+  static Settings& instance();
+
+  bool getBool(const std::string& key, bool def = false) const;
+  int getInt(const std::string& key, int def = 0) const;
+  float getFloat(const std::string& key, float def = 0.0f) const;
+
+  // Host side.
+  void setString(const std::string& key, const std::string& value);
+  void setBool(const std::string& key, bool v) { setString(key, v ? "true" : "false"); }
+  void setInt(const std::string& key, int v) { setString(key, std::to_string(v)); }
+  void setFloat(const std::string& key, float v);
+  void clear() { values_.clear(); }
+
+  // Desktop backend: load/save the "key=value" file. Unparsable lines are
+  // logged and skipped. Returns false when the file cannot be read/written.
+  bool loadFile(const std::string& path);
+  bool saveFile(const std::string& path) const;
+
+  static constexpr const char* kDesktopFileName = "settings.txt";
+
+ private:
+  const std::string* find(const std::string& key) const;
+  std::map<std::string, std::string> values_;
+};
+
+}  // namespace eng

@@ -1,0 +1,43 @@
+// Decoded pictures (8-bit RGBA, top row first) and the codecs: PNG read and
+// write (libpng), JPEG write (libjpeg-turbo). Decoding refuses absurd sizes
+// and never reads past its buffer; failures log one line naming the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Image {
+ public:
+  static constexpr int kMaxSide = 8192;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return width_ == 0 || height_ == 0; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& pixels() { return pixels_; }
+  void reset(int w, int h);  // transparent black
+  uint32_t pixelRGBA(int x, int y) const;  // 0xRRGGBBAA, (0,0) top-left
+
+  // `what` names the source in log lines.
+  bool decodePNG(const uint8_t* data, size_t size, const std::string& what);
+  // Reads only the header: width and height.
+  static bool readPNGSize(const uint8_t* data, size_t size, int& w, int& h);
+  bool loadFile(const std::string& assetName);  // through FileUtils
+
+  bool savePNG(const std::string& path) const;
+  bool saveJPEG(const std::string& path, int quality = 90) const;
+  std::vector<uint8_t> encodePNG() const;
+
+  // Image format codes as the game's save call takes them.
+  enum class Format { JPEG = 0, PNG = 1 };
+  bool save(const std::string& path, Format f) const { return f == Format::JPEG ? saveJPEG(path) : savePNG(path); }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> pixels_;
+};
+
+}  // namespace eng

@@ -1,0 +1,108 @@
+// Renderer interface. The scene tree never talks to the GPU: nodes submit
+// textured or coloured triangles here. Consecutive quads with the same texture
+// and blend function go out in one draw call. Two implementations: GLES2 (EGL
+// headless, an SDL2 window, the host's surface) and a null renderer that only
+// counts (logic tests).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace eng {
+
+class Texture2D;
+class Image;
+
+struct Vertex {
+  float x = 0, y = 0;  // design points (world space)
+  float u = 0, v = 0;  // texture coordinates, v = 0 at the top of the picture
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int quads = 0;
+  int triangles = 0;
+};
+
+// An off-screen colour target (GPU side of a RenderTexture).
+struct RenderTarget {
+  uint32_t framebuffer = 0;
+  uint32_t texture = 0;
+  int width = 0, height = 0;
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  // The renderer in use (set by the director), or null.
+  static Renderer* current();
+  static void setCurrent(Renderer* r);
+
+  virtual bool isNull() const = 0;
+  // (Re)creates GPU state: shaders and every live texture, label and render
+  // texture are uploaded again (after a context loss).
+  virtual bool initGL() = 0;
+
+  // Frame on the default framebuffer: surface size in pixels, design size
+  // mapped onto it.
+  virtual void beginFrame(int surfaceW, int surfaceH, const Size& design, const Color4F& clear) = 0;
+  virtual void endFrame() = 0;
+
+  // Four vertices per quad in the order bottom-left, bottom-right, top-left,
+  // top-right. A null texture draws plain colour.
+  virtual void drawQuads(Texture2D* texture, const Vertex* vertices, int quadCount, const BlendFunc& blend) = 0;
+  virtual void drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount, const uint16_t* indices,
+                             int indexCount, const BlendFunc& blend) = 0;
+  virtual void flush() = 0;
+
+  // GPU textures (0 when there is no GPU).
+  virtual uint32_t createTexture(int w, int h, const uint8_t* rgba) = 0;
+  virtual void updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) = 0;
+  virtual void deleteTexture(uint32_t tex) = 0;
+
+  // Render targets: draw into `target` with the given design-space viewport.
+  virtual bool createRenderTarget(RenderTarget& target, int w, int h) = 0;
+  virtual void deleteRenderTarget(RenderTarget& target) = 0;
+  virtual void beginRenderTarget(const RenderTarget& target, const Rect& designViewport) = 0;
+  virtual void clearRenderTarget(const Color4F& color) = 0;
+  virtual void endRenderTarget() = 0;
+  // RGBA pixels of a target (top row first); false without a GPU.
+  virtual bool readRenderTarget(const RenderTarget& target, Image& out) = 0;
+  // RGBA pixels of the default framebuffer after the last frame (top row first).
+  virtual bool readFramebuffer(Image& out) = 0;
+
+  const RenderStats& lastFrameStats() const { return lastStats_; }
+  const RenderStats& currentStats() const { return stats_; }
+
+ protected:
+  RenderStats stats_, lastStats_;
+};
+
+// Counts what would be drawn; draws nothing.
+class NullRenderer : public Renderer {
+ public:
+  bool isNull() const override { return true; }
+  bool initGL() override { return true; }
+  void beginFrame(int, int, const Size&, const Color4F&) override { stats_ = {}; }
+  void endFrame() override { lastStats_ = stats_; }
+  void drawQuads(Texture2D*, const Vertex*, int quadCount, const BlendFunc&) override { stats_.quads += quadCount; }
+  void drawTriangles(Texture2D*, const Vertex*, int, const uint16_t*, int indexCount, const BlendFunc&) override {
+    stats_.triangles += indexCount / 3;
+  }
+  void flush() override {}
+  uint32_t createTexture(int, int, const uint8_t*) override { return 0; }
+  void updateTexture(uint32_t, int, int, const uint8_t*) override {}
+  void deleteTexture(uint32_t) override {}
+  bool createRenderTarget(RenderTarget& t, int w, int h) override { t.width = w; t.height = h; return true; }
+  void deleteRenderTarget(RenderTarget& t) override { t = {}; }
+  void beginRenderTarget(const RenderTarget&, const Rect&) override {}
+  void clearRenderTarget(const Color4F&) override {}
+  void endRenderTarget() override {}
+  bool readRenderTarget(const RenderTarget&, Image&) override { return false; }
+  bool readFramebuffer(Image&) override { return false; }
+};
+
+}  // namespace eng

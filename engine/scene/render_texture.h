@@ -1,0 +1,52 @@
+// Render texture: an off-screen target nodes can be drawn into (begin, clear,
+// visit, end), shown as a sprite, and saved as JPEG or PNG. Drawing a node
+// with a custom blend function (the eraser stamp) works through the node's
+// own blend setting.
+#pragma once
+
+#include <string>
+
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+class Sprite;
+class Texture2D;
+
+class RenderTexture : public Node {
+ public:
+  static RenderTexture* create(int width, int height);
+  ~RenderTexture() override;
+  bool initWithSize(int width, int height);
+
+  void begin();
+  void beginWithClear(float r, float g, float b, float a);
+  void clear(float r, float g, float b, float a);
+  void end();
+  // Draws a node (and its subtree) into the target; call between begin/end.
+  void drawNode(Node* node);
+
+  Sprite* getSprite() const { return sprite_; }
+  // Pixels of the target (top row first); empty without a GPU.
+  Image newImage() const;
+  // Saves in the writable directory under the base name of fileName;
+  // reports the written path to FileUtils' observer. False on failure (logged).
+  bool saveToFile(const std::string& fileName, Image::Format format);
+
+  void visit(Renderer& renderer, const AffineTransform& parentWorld) override;
+  const char* typeName() const override { return "render-texture"; }
+
+  // Called after a context loss.
+  static void reloadAll();
+
+ private:
+  RenderTarget target_;
+  Sprite* sprite_ = nullptr;
+  Texture2D* texture_ = nullptr;
+  int width_ = 0, height_ = 0;
+  bool drawing_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,65 @@
+// Skeletal character node (Spine JSON + atlas). Created from a name: N.json
+// and N.atlas plus the atlas's page pictures. Animations are set or queued on
+// a track with a loop flag; the node's opacity and colour multiply the slot
+// colours; its bounding box is the box of the attachments in the current
+// pose. Bad files log one clear line and give an empty or partial node.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/scene/node.h"
+
+namespace eng {
+
+namespace spine {
+class SkeletonData;
+class Skeleton;
+class AnimationState;
+}  // namespace spine
+
+class SkeletonAnimation : public Node {
+ public:
+  // From "N.json" and "N.atlas"; never null (an empty node when loading fails).
+  static SkeletonAnimation* createWithFile(const std::string& jsonFile, const std::string& atlasFile,
+                                           float scale = 1.0f);
+  // Shorthand: name N means N.json + N.atlas.
+  static SkeletonAnimation* createWithName(const std::string& name, float scale = 1.0f);
+  SkeletonAnimation();
+  ~SkeletonAnimation() override;
+
+  // Replaces the track's current animation. Unknown names are logged once and
+  // the track keeps playing what it played.
+  void setAnimation(int track, const std::string& name, bool loop);
+  // Plays after the current entry (a looping current entry gives way at its
+  // next loop end), after `delay` seconds.
+  void addAnimation(int track, const std::string& name, bool loop, float delay = 0);
+  void clearTrack(int track);
+  // Name of the animation playing on a track now ("" when none).
+  std::string currentAnimationName(int track = 1) const;
+  void setToSetupPose();
+  void setBonesToSetupPose();
+  void setSlotsToSetupPose();
+  float timeScale = 1.0f;  // animation speed multiplier, set directly by screens
+  bool debugBones = false;
+  bool debugSlots = false;
+
+  bool isLoaded() const { return skeleton_ != nullptr; }
+  const std::string& skeletonName() const { return name_; }
+  spine::Skeleton* skeleton() const { return skeleton_.get(); }
+  spine::AnimationState* state() const { return state_.get(); }
+
+  void update(float dt) override;
+  void draw(Renderer& renderer, const AffineTransform& world) override;
+  void onEnter() override;
+  Rect boundingBox() const override;
+  const char* typeName() const override { return "skeleton"; }
+
+ private:
+  std::string name_;
+  std::shared_ptr<spine::SkeletonData> data_;
+  std::unique_ptr<spine::Skeleton> skeleton_;
+  std::unique_ptr<spine::AnimationState> state_;
+};
+
+}  // namespace eng

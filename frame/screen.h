@@ -1,0 +1,65 @@
+// The frame every screen is built on: a layer with a zero-filled create, a
+// scene wrapper, an entry lock, the banner room and the touch-point rule.
+#pragma once
+
+#include <new>
+
+#include "engine/director/touch.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/scene.h"
+#include "frame/scale.h"
+
+namespace game {
+
+class Screen : public eng::Layer {
+ public:
+  // Layer init, then the entry lock: back key off, touches off.
+  bool init() override;
+  // Back key on, touches on.
+  virtual void setTouchON();
+  // Banner room at once, without animation.
+  void ScaleMyView_Init();
+  // Per-frame: animates a pending banner-room change in 0.5 s.
+  void ScaleMyView(float dt);
+  // End of init for most screens: ScaleMyView every frame, ScaleMyView_Init,
+  // setTouchON once after `unlockDelay` seconds.
+  void finishEntry(float unlockDelay = 1.0f);
+
+  // The touch-point rule: one touch of the set, view -> GL -> this layer's
+  // node space; stored as the last-touch point and returned.
+  eng::Vec2 touchPoint(const eng::TouchSet& touches);
+  // Same, into the node space of `space` (its parent's space for hit tests).
+  eng::Vec2 touchPointIn(const eng::TouchSet& touches, eng::Node* space);
+
+ protected:
+  eng::Vec2 lastTouch_;
+};
+
+// create: zero-filled object, init, autoreleased (null when init fails).
+// scene: an empty scene holding the screen as its only child. The screen
+// layer is named after its class for traces and dumps.
+template <class T>
+T* createScreen(const char* className) {
+  T* screen = new T();  // value-initialisation zero-fills the screen's own fields
+  if (!screen->init()) {
+    delete screen;
+    return nullptr;
+  }
+  screen->setName(className);
+  screen->autorelease();
+  return screen;
+}
+
+template <class T>
+eng::Scene* sceneOf(const char* className) {
+  eng::Scene* scene = eng::Scene::create();
+  if (T* layer = createScreen<T>(className)) scene->addChild(layer);
+  scene->setName(className);
+  return scene;
+}
+
+#define GAME_SCREEN(Class)                                                      \
+  static Class* create() { return ::game::createScreen<Class>(#Class); }      \
+  static eng::Scene* scene() { return ::game::sceneOf<Class>(#Class); }
+
+}  // namespace game
