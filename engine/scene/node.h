@@ -156,6 +156,10 @@ class Node : public Ref {
   // Draws this node alone with its world transform (default: nothing).
   virtual void draw(Renderer& renderer, const AffineTransform& world) { (void)renderer; (void)world; }
 
+  // Progress value for the progress actions (progress timers override them).
+  virtual void setProgressPercentage(float percent) { (void)percent; }
+  virtual float getProgressPercentage() const { return 0; }
+
   // --- Introspection (node dumps, tests) ----------------------------------
   // One of "scene", "layer", "sprite", "menu", "menu-item", "label",
   // "particles", "skeleton", "render-texture", "progress", "node".

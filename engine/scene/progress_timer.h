@@ -19,6 +19,8 @@ class ProgressTimer : public Node {
   Type getType() const { return type_; }
   void setPercentage(float p);  // clamped to 0..100
   float getPercentage() const { return percentage_; }
+  void setProgressPercentage(float p) override { setPercentage(p); }
+  float getProgressPercentage() const override { return percentage_; }
   // Where the bar starts, normalised (0, 0.5) = left middle.
   void setMidpoint(const Vec2& m) { midpoint_ = m; }
   const Vec2& getMidpoint() const { return midpoint_; }
