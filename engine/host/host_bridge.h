@@ -26,6 +26,13 @@ class HostBridge {
   bool callStatic(const std::string& className, const std::string& method, const std::string& signature,
                   const std::vector<std::string>& args = {});
 
+  // Calls a static method returning a String (e.g. the device language).
+  // Without a JVM the answer set with setRecordedAnswer(method, …) is returned;
+  // "" when the method is missing.
+  std::string callStaticString(const std::string& className, const std::string& method,
+                               const std::string& signature);
+  void setRecordedAnswer(const std::string& method, const std::string& value);
+
   // JNI: the VM handed over at library load (JavaVM*), or null.
   void setJavaVM(void* vm) { vm_ = vm; }
   void* javaVM() const { return vm_; }
@@ -38,6 +45,7 @@ class HostBridge {
   void* vm_ = nullptr;
   std::function<void(const HostCall&)> observer_;
   std::vector<HostCall> recorded_;
+  std::vector<std::pair<std::string, std::string>> answers_;
 };
 
 }  // namespace eng
