@@ -27,6 +27,8 @@ void scaleMyView(const std::string& text);
 void saveShareCallback();
 // True once the game has ended the director (the host should quit).
 bool hasEnded();
+// True once the first renderer initialisation has launched the application.
+bool isLaunched();
 // Tears the application down so a new launch can follow (tests).
 void shutdown();
 

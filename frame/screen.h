@@ -2,6 +2,7 @@
 // scene wrapper, an entry lock, the banner room and the touch-point rule.
 #pragma once
 
+#include <cstddef>
 #include <new>
 
 #include "engine/director/touch.h"
@@ -32,6 +33,8 @@ class Screen : public eng::Layer {
   eng::Vec2 touchPointIn(const eng::TouchSet& touches, eng::Node* space);
 
  protected:
+  // The entry lock's one-shot timer: calls setTouchON.
+  void unlockEntry(float dt);
   eng::Vec2 lastTouch_;
 };
 

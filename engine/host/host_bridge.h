@@ -15,6 +15,9 @@ struct HostCall {
   std::string method;
   std::string signature;
   std::vector<std::string> args;  // string arguments only
+  bool viaJni = false;  // went to a JVM (false: the recorder took it)
+  bool found = false;   // the method was found and called (the recorder finds every method not set missing)
+  std::string result;   // the answer of a string call
 };
 
 class HostBridge {
@@ -32,6 +35,10 @@ class HostBridge {
   std::string callStaticString(const std::string& className, const std::string& method,
                                const std::string& signature);
   void setRecordedAnswer(const std::string& method, const std::string& value);
+  // Recorder only: calls of this method count as not found (a host lacking it).
+  void setRecordedMissing(const std::string& method, bool missing = true);
+  // Forgets answers and missing methods (between tests).
+  void clearRecordedAnswers();
 
   // JNI: the VM handed over at library load (JavaVM*), or null.
   void setJavaVM(void* vm) { vm_ = vm; }
@@ -45,7 +52,9 @@ class HostBridge {
   void* vm_ = nullptr;
   std::function<void(const HostCall&)> observer_;
   std::vector<HostCall> recorded_;
+  bool record(HostCall call);
   std::vector<std::pair<std::string, std::string>> answers_;
+  std::vector<std::string> missing_;
 };
 
 }  // namespace eng

@@ -1,0 +1,54 @@
+#include "app/demo_class.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "engine/director/director.h"
+#include "engine/host/host_bridge.h"
+
+namespace game {
+
+namespace {
+eng::HostBridge& bridge() { return eng::HostBridge::instance(); }
+constexpr const char* kStringArgVoid = "(Ljava/lang/String;)V";
+}  // namespace
+
+void demoClass::PavoPromotion_HideMoreButton() {
+  bridge().callStatic(host_class::kActivity, "hideMore", "()Lorg/busbuddies/app/BusBuddiesActivity;");
+}
+
+void demoClass::ShowFullScreenAd() { bridge().callStatic(host_class::kEngineActivity, "showInterstitialAd", "()V"); }
+
+void demoClass::My_LanguageCodeIs(int id) {
+  bridge().callStatic(host_class::kActivity, "call_multilang", kStringArgVoid, {std::to_string(id)});
+}
+
+void demoClass::Open_Share_Sheet() {
+  bridge().callStatic(host_class::kNativeBridge, "SaveImageAndroidJNI", kStringArgVoid, {"Image_Save.png"});
+}
+
+void demoClass::setMultiTouchOn(bool on) {
+  bridge().callStatic(host_class::kSurfaceView, on ? "multitouchon" : "multitouchoff", "()V");
+  eng::Director::instance().setMultipleTouchEnabled(on);
+}
+
+std::string demoClass::DeviceLanguageCode() {
+  return bridge().callStaticString(host_class::kHelper, "getCurrentLanguage", "()Ljava/lang/String;");
+}
+
+void demoClass::ScaleMyView(const std::string& text) {
+  // strtol instead of atoi: same digits rule, but no undefined behaviour on
+  // out-of-range text (clamped to the int range).
+  long n = std::strtol(text.c_str(), nullptr, 10);
+  if (n > INT_MAX) n = INT_MAX;
+  if (n < INT_MIN) n = INT_MIN;
+  // Value first, flag second: the frame that sees the flag sees this value
+  // (or a later one).
+  ScalePixels.store(static_cast<float>(static_cast<double>(n) + 1.0));
+  IsScaleWithAnimation.store(true);
+}
+
+void demoClass::saveShareCallback() {}
+
+}  // namespace game

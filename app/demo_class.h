@@ -1,0 +1,38 @@
+// The host bridge of the game: game-to-host requests (static Java methods of
+// the host, through eng::HostBridge) and the two host-to-game callbacks.
+#pragma once
+
+#include <string>
+
+namespace game {
+
+// Java classes the bridge addresses (JNI names).
+namespace host_class {
+inline constexpr const char* kActivity = "org/busbuddies/app/BusBuddiesActivity";
+inline constexpr const char* kNativeBridge = "org/busbuddies/app/AndroidJNI";
+inline constexpr const char* kEngineActivity = "org/busbuddies/engine/GameActivity";
+inline constexpr const char* kSurfaceView = "org/busbuddies/engine/GameGLSurfaceView";
+inline constexpr const char* kHelper = "org/busbuddies/engine/GameHelper";
+}  // namespace host_class
+
+class demoClass {
+ public:
+  // Game to host. A method the host lacks makes the call a silent no-op.
+  static void PavoPromotion_HideMoreButton();  // "hideMore"
+  static void ShowFullScreenAd();              // "showInterstitialAd"
+  static void My_LanguageCodeIs(int id);       // "call_multilang" with the index as text
+  static void Open_Share_Sheet();              // "SaveImageAndroidJNI" with "Image_Save.png"
+  // "multitouchon" / "multitouchoff". Also switches the director's own
+  // multi-touch, so hosts without a Java view (the desktop) get it too.
+  static void setMultiTouchOn(bool on);
+  // The device language code ("fr"); "" when the host cannot tell.
+  static std::string DeviceLanguageCode();
+
+  // Host to game; may be called from any thread.
+  // Banner room: the leading integer n of `text` (C integer conversion, 0
+  // without digits) gives ScalePixels = n + 1, animated on the next frame.
+  static void ScaleMyView(const std::string& text);
+  static void saveShareCallback();  // sharing finished: nothing to do
+};
+
+}  // namespace game
