@@ -1,6 +1,7 @@
 // XML property list reader (dict, array, key, string, real, integer, true,
 // false, data). Wrong types are reported by the typed getters' defaults, never
-// by a crash.
+// by a crash. A <data> value is kept as its base64 text (whitespace removed),
+// the same as a base64 <string>, so readers decode both one way.
 #pragma once
 
 #include <map>
