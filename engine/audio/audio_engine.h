@@ -20,7 +20,7 @@ struct AudioEvent {
   enum class Kind { MusicPlay, MusicStop, MusicVolume, EffectPlay, EffectStop, EffectStopAll, EffectsVolume,
                     PauseAll, ResumeAll };
   Kind kind;
-  std::string file;
+  std::string file{};
   bool loop = false;
   unsigned id = 0;
   float value = 0;
@@ -82,6 +82,11 @@ class AudioBackend {
   virtual void pauseAll() = 0;
   virtual void resumeAll() = 0;
   virtual void update(float dt) { (void)dt; }
+  // Back to a fresh state between tests: nothing playing.
+  virtual void reset() {
+    stopMusic();
+    stopAllEffects();
+  }
 };
 
 }  // namespace eng

@@ -1,0 +1,220 @@
+#include "engine/audio/desktop_backend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kMusicChannel = 0;
+constexpr int kFirstChannels = 32;
+constexpr int kMaxChannels = 256;  // beyond this, effects play silently
+
+int mixVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+// A decoded file and the mixer chunk over its samples (none when silent).
+struct DesktopAudioBackend::Clip {
+  DecodedAudio audio;
+  Mix_Chunk* chunk = nullptr;
+
+  Clip() = default;
+  Clip(const Clip&) = delete;
+  Clip& operator=(const Clip&) = delete;
+  ~Clip() {
+    if (chunk) Mix_FreeChunk(chunk);  // halts any channel still playing it
+  }
+};
+
+// --- Device ---------------------------------------------------------------------------
+
+DesktopAudioBackend::DesktopAudioBackend()
+    : clips_([this](const std::string& path) { return makeClip(path); }) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    logWarn("audio: no audio driver (%s); sounds are silent", SDL_GetError());
+    return;
+  }
+  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
+    logWarn("audio: cannot open an audio device (%s); sounds are silent", Mix_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  if (format != AUDIO_S16SYS || rate <= 0 || channels <= 0 || channels > 8) {
+    logWarn("audio: unusable device format; sounds are silent");
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  device_ = true;
+  sampleRate_ = rate;
+  channels_ = channels;
+  channelBusy_.assign(size_t(Mix_AllocateChannels(kFirstChannels)), false);
+  channelBusy_[kMusicChannel] = true;
+  logInfo("audio: %s driver, %d Hz, %d channels", SDL_GetCurrentAudioDriver(), rate, channels);
+}
+
+DesktopAudioBackend::~DesktopAudioBackend() {
+  if (device_) Mix_HaltChannel(-1);
+  effects_.clear();
+  music_.reset();
+  clips_.clear();
+  if (device_) {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(const std::string& path) const {
+  AudioDecodeOptions options{.keepPcm = device_, .sampleRate = sampleRate_, .channels = channels_};
+  auto audio = loadAudioFile(path, options);
+  if (!audio) return nullptr;
+  auto clip = std::make_shared<Clip>();
+  clip->audio = std::move(*audio);
+  if (device_) {
+    auto& pcm = clip->audio.pcm;
+    clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), Uint32(pcm.size() * sizeof(int16_t)));
+    if (!clip->chunk) logWarn("audio: \"%s\": mixer refused the samples (%s)", path.c_str(), Mix_GetError());
+  }
+  return clip;
+}
+
+// --- Channels --------------------------------------------------------------------------
+
+int DesktopAudioBackend::freeEffectChannel() {
+  if (!device_) return -1;
+  auto it = std::find(channelBusy_.begin() + 1, channelBusy_.end(), false);
+  if (it != channelBusy_.end()) return int(it - channelBusy_.begin());
+  int count = int(channelBusy_.size());
+  if (count >= kMaxChannels) return -1;
+  int grown = Mix_AllocateChannels(std::min(count * 2, kMaxChannels));
+  if (grown <= count) return -1;
+  channelBusy_.resize(size_t(grown), false);
+  return count;
+}
+
+// Starts the clip on `channel`; returns the channel, or -1 when it stays silent.
+int DesktopAudioBackend::startOnChannel(const Clip& clip, int channel, bool loop, float volume) {
+  if (channel < 0 || !clip.chunk) return -1;
+  Mix_Volume(channel, mixVolume(volume));
+  if (Mix_PlayChannel(channel, clip.chunk, loop ? -1 : 0) < 0) {
+    logDebug("audio: mixer channel %d refused to play (%s)", channel, Mix_GetError());
+    return -1;
+  }
+  channelBusy_[size_t(channel)] = true;
+  return channel;
+}
+
+void DesktopAudioBackend::release(Voice& v) {
+  if (v.channel < 0) return;
+  Mix_HaltChannel(v.channel);
+  if (v.channel != kMusicChannel) channelBusy_[size_t(v.channel)] = false;
+  v.channel = -1;
+}
+
+// --- Music -------------------------------------------------------------------------------
+
+void DesktopAudioBackend::playMusic(const std::string& file, bool loop) {
+  endMusic();
+  auto clip = clips_.get(file);
+  if (!clip) return;
+  Voice v{clip, device_ ? kMusicChannel : -1};
+  v.channel = startOnChannel(*clip, v.channel, loop, musicVolume_);
+  musicVoice_ = musicClock_.start(clip->audio.duration, loop);
+  music_ = std::move(v);
+}
+
+void DesktopAudioBackend::stopMusic() { endMusic(); }
+
+void DesktopAudioBackend::endMusic() {
+  if (!music_) return;
+  release(*music_);
+  musicClock_.stop(musicVoice_);
+  music_.reset();
+}
+
+void DesktopAudioBackend::setMusicVolume(float v) {
+  musicVolume_ = v;
+  if (device_) Mix_Volume(kMusicChannel, mixVolume(v));
+}
+
+// --- Effects -------------------------------------------------------------------------------
+
+unsigned DesktopAudioBackend::playEffect(const std::string& file, bool loop, float volume) {
+  auto clip = clips_.get(file);
+  if (!clip) return 0;
+  Voice v{clip, -1};
+  v.channel = startOnChannel(*clip, freeEffectChannel(), loop, volume);
+  unsigned id = effectClock_.start(clip->audio.duration, loop);
+  effects_.emplace(id, std::move(v));
+  return id;
+}
+
+void DesktopAudioBackend::stopEffect(unsigned id) {
+  auto it = effects_.find(id);
+  if (it == effects_.end()) return;
+  release(it->second);
+  effects_.erase(it);
+  effectClock_.stop(id);
+}
+
+void DesktopAudioBackend::stopAllEffects() {
+  for (auto& [id, v] : effects_) release(v);
+  effects_.clear();
+  effectClock_.stopAll();
+}
+
+void DesktopAudioBackend::setEffectsVolume(float v) {
+  for (auto& [id, voice] : effects_)
+    if (voice.channel >= 0) Mix_Volume(voice.channel, mixVolume(v));
+}
+
+bool DesktopAudioBackend::isMixing(unsigned id) const {
+  auto it = effects_.find(id);
+  return it != effects_.end() && it->second.channel >= 0 && Mix_Playing(it->second.channel) != 0;
+}
+
+float DesktopAudioBackend::mixerVolume(unsigned id) const {
+  auto it = effects_.find(id);
+  if (it == effects_.end() || it->second.channel < 0) return -1;
+  return float(Mix_Volume(it->second.channel, -1)) / MIX_MAX_VOLUME;
+}
+
+// --- Time and pause -------------------------------------------------------------------------
+
+void DesktopAudioBackend::pauseAll() {
+  if (device_) Mix_Pause(-1);
+  effectClock_.pauseAll();
+  musicClock_.pauseAll();
+}
+
+void DesktopAudioBackend::resumeAll() {
+  if (device_) Mix_Resume(-1);
+  effectClock_.resumeAll();
+  musicClock_.resumeAll();
+}
+
+// A one-shot sound ends when game time says so; its channel is freed then,
+// whatever the device has played meanwhile.
+void DesktopAudioBackend::update(float dt) {
+  for (const auto& e : effectClock_.update(dt)) {
+    auto it = effects_.find(e.id);
+    if (it == effects_.end()) continue;
+    release(it->second);
+    effects_.erase(it);
+  }
+  for (const auto& e : musicClock_.update(dt))
+    if (music_ && e.id == musicVoice_) endMusic();
+}
+
+}  // namespace eng

@@ -1,0 +1,76 @@
+// Desktop audio backend: FFmpeg decodes each file to PCM once (cached), and
+// SDL2_mixer mixes, loops and sets volumes. The music plays on mixer channel 0,
+// each effect on a channel of its own. Which sounds play is kept in game time
+// (update(dt) once a frame), so ids and durations are right even when there is
+// no audio device: then the backend stays silent. SDL_AUDIODRIVER chooses the
+// driver ("dummy" in CI). Only one desktop backend should exist at a time: the
+// mixer is process-wide.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/voice_tracker.h"
+
+struct Mix_Chunk;
+
+namespace eng {
+
+class DesktopAudioBackend : public AudioBackend {
+ public:
+  DesktopAudioBackend();
+  ~DesktopAudioBackend() override;
+  DesktopAudioBackend(const DesktopAudioBackend&) = delete;
+  DesktopAudioBackend& operator=(const DesktopAudioBackend&) = delete;
+
+  // False when no audio device could be opened (the backend is silent).
+  bool hasDevice() const { return device_; }
+
+  void playMusic(const std::string& file, bool loop) override;
+  void stopMusic() override;
+  bool isMusicPlaying() const override { return music_.has_value(); }
+  void setMusicVolume(float v) override;
+  unsigned playEffect(const std::string& file, bool loop, float volume) override;
+  void stopEffect(unsigned id) override;
+  void stopAllEffects() override;
+  void setEffectsVolume(float v) override;
+  bool isEffectPlaying(unsigned id) const override { return effectClock_.isPlaying(id); }
+  void pauseAll() override;
+  void resumeAll() override;
+  void update(float dt) override;
+
+  // What the mixer does with a playing effect: whether its channel is sounding
+  // and the channel's volume (0..1). False and -1 for an effect not playing
+  // or without a channel.
+  bool isMixing(unsigned id) const;
+  float mixerVolume(unsigned id) const;
+
+ private:
+  struct Clip;
+  struct Voice {
+    std::shared_ptr<const Clip> clip;
+    int channel = -1;  // -1: silent (no device or no free channel)
+  };
+
+  std::shared_ptr<const Clip> makeClip(const std::string& path) const;
+  int startOnChannel(const Clip& clip, int channel, bool loop, float volume);
+  int freeEffectChannel();
+  void release(Voice& v);
+  void endMusic();
+
+  bool device_ = false;
+  int sampleRate_ = 44100, channels_ = 2;
+  ClipCache<Clip> clips_;
+  VoiceTracker effectClock_, musicClock_;
+  std::unordered_map<unsigned, Voice> effects_;
+  std::optional<Voice> music_;
+  unsigned musicVoice_ = 0;
+  float musicVolume_ = 1;
+  std::vector<bool> channelBusy_;  // by mixer channel; 0 is the music's
+};
+
+}  // namespace eng

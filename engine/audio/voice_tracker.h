@@ -1,0 +1,76 @@
+// Bookkeeping shared by the audio backends: which sounds play, under which
+// ids, and when a one-shot sound ends in game time. Also the per-file cache of
+// decoded clips.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_decoder.h"
+
+namespace eng {
+
+// Sounds in game time. Ids start at 1 and are never handed out twice while
+// the tracker lives, so a stale id can never stop a newer sound.
+class VoiceTracker {
+ public:
+  struct Ended {
+    unsigned id;
+    double at;  // game time the sound reached its end
+  };
+
+  unsigned start(double duration, bool loop);  // never 0
+  bool stop(unsigned id);                      // false when it was not playing
+  std::vector<unsigned> stopAll();             // the ids that were playing
+  bool isPlaying(unsigned id) const { return voices_.count(id) != 0; }
+  std::vector<unsigned> playing() const;
+
+  // Sounds playing now stop advancing until resumed; later ones start normally.
+  void pauseAll();
+  void resumeAll();
+
+  // Advances game time; returns the one-shot sounds that reached their end,
+  // in the order they ended. They are no longer playing.
+  std::vector<Ended> update(double dt);
+  double now() const { return now_; }
+
+ private:
+  struct Voice {
+    double duration;
+    bool loop;
+    double elapsed = 0;
+    bool paused = false;
+  };
+  std::map<unsigned, Voice> voices_;
+  unsigned lastId_ = 0;
+  double now_ = 0;
+};
+
+// Decoded clips by resolved file path, each made once; a bad file is kept as
+// null so it is neither decoded nor reported again.
+template <class Clip>
+class ClipCache {
+ public:
+  using Make = std::function<std::shared_ptr<const Clip>(const std::string& path)>;
+  explicit ClipCache(Make make) : make_(std::move(make)) {}
+
+  // Null for a missing or bad file.
+  std::shared_ptr<const Clip> get(const std::string& file) {
+    std::string path = findAudioAsset(file);
+    if (path.empty()) return nullptr;
+    auto [it, added] = clips_.try_emplace(path);
+    if (added) it->second = make_(path);
+    return it->second;
+  }
+  void clear() { clips_.clear(); }
+
+ private:
+  Make make_;
+  std::unordered_map<std::string, std::shared_ptr<const Clip>> clips_;
+};
+
+}  // namespace eng
