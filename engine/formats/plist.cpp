@@ -36,7 +36,6 @@ std::optional<double> parseNumber(const char* text) {
 
 // Collects malformed entries so a bad file gives one log line, not hundreds.
 struct Reader {
-  std::string what;
   int faults = 0;
   std::string firstFault;
 
@@ -111,7 +110,6 @@ std::optional<Dict> parseDict(const std::string& xml, const std::string& what) {
     return std::nullopt;
   }
   Reader reader;
-  reader.what = what;
   auto dict = reader.readDict(root);
   if (reader.faults > 0)
     logWarn("plist %s: %d malformed entries skipped (first: %s)", what.c_str(), reader.faults,
