@@ -16,20 +16,22 @@ TEST(Base64, DecodesAndRejects) {
     bool ok;
     const char* decoded;
   } cases[] = {
-      {"TWFu", true, "Man"},
-      {"TWE=", true, "Ma"},
-      {"TWE", true, "Ma"},  // padding is optional
-      {"TQ==", true, "M"},
+      {"TWFu", true, "Man"},           // one whole group
+      {"TWE=", true, "Ma"},            // padded
+      {"TWE", true, "Ma"},             // padding is optional
+      {"TQ==", true, "M"},             // two padding symbols
       {" TW\nFu\r\n\t", true, "Man"},  // line breaks as plist files wrap them
-      {"", true, ""},
-      {"TWFuT", false, ""},  // a dangling symbol is a truncated group
-      {"TW!u", false, ""},
-      {"TQ==TQ==", false, ""},  // data after padding
+      {"", true, ""},                  // nothing
+      {"TWFuT", false, ""},            // a dangling symbol is a truncated group
+      {"TW!u", false, ""},             // outside the alphabet
+      {"TQ==TQ==", false, ""},         // data after padding
   };
   for (const auto& c : cases) {
     auto out = decodeBase64(c.text);
     ASSERT_EQ(out.has_value(), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(*out, bytes(c.decoded)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(*out, bytes(c.decoded)) << c.text;
+    }
   }
 }
 

@@ -41,8 +41,7 @@ class LogCapture {
 // A fresh folder used as the only asset search path.
 class TempAssets {
  public:
-  explicit TempAssets(const std::string& name)
-      : dir_(std::filesystem::path(BB_BINARY_DIR) / "fx_test_assets" / name) {
+  explicit TempAssets(const std::string& name) : dir_(std::filesystem::path(BB_BINARY_DIR) / "fx_test_assets" / name) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     eng::FileUtils::instance().setSearchPaths({dir_.string()});

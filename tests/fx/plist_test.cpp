@@ -53,8 +53,8 @@ TEST(Plist, TypedGettersFallBackOnMissingOrOtherTypes) {
     const char* string;
     bool flag;
   } cases[] = {
-      {"num", 2, "-", false},     {"numText", 7.25, " 7.25 ", false}, {"text", -1, "seven", false},
-      {"flag", -1, "-", true},    {"absent", -1, "-", false},
+      {"num", 2, "-", false},  {"numText", 7.25, " 7.25 ", false}, {"text", -1, "seven", false},
+      {"flag", -1, "-", true}, {"absent", -1, "-", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(getNumber(*d, c.key, -1), c.number) << c.key;
@@ -85,11 +85,11 @@ TEST(Plist, SkipsMalformedEntriesAndKeepsTheRest) {
   auto d = parseDict(
       "<plist><dict>"
       "<key>good</key><real>1</real>"
-      "<real>5</real>"                         // value without a key
-      "<key>bad</key><real>1.2.3</real>"       // not a number
-      "<key>inf</key><real>1e999</real>"       // not finite
-      "<key>odd</key><colour>red</colour>"     // unknown element
-      "<key>lonely</key>"                      // key without a value
+      "<real>5</real>"                      // value without a key
+      "<key>bad</key><real>1.2.3</real>"    // not a number
+      "<key>inf</key><real>1e999</real>"    // not finite
+      "<key>odd</key><colour>red</colour>"  // unknown element
+      "<key>lonely</key>"                   // key without a value
       "<key>after</key><integer>9</integer>"
       "</dict></plist>",
       "messy.plist");
