@@ -37,6 +37,8 @@ class SkeletonAnimation : public Node {
   void clearTrack(int track);
   // Name of the animation playing on a track now ("" when none).
   std::string currentAnimationName(int track = 1) const;
+  // Attachments are looked up in this skin first, then in "default".
+  bool setSkin(const std::string& name);
   void setToSetupPose();
   void setBonesToSetupPose();
   void setSlotsToSetupPose();
