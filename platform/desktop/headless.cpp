@@ -1,0 +1,55 @@
+// Headless runner: an EGL context without a window, fixed 1/60 s frames as
+// fast as they can be computed.
+#include <cstdio>
+#include <optional>
+
+#include "engine/render/gl/egl_context.h"
+#include "platform/desktop/platform.h"
+
+namespace desktop {
+
+int runHeadless(Host& host, const Script* script) {
+  const int width = host.options().width, height = host.options().height;
+  eng::EglHeadlessContext gl;
+  if (!gl.create(width, height)) {
+    std::fprintf(stderr, "busbuddies: no headless GL context (EGL) could be created\n");
+    return 1;
+  }
+  std::string error;
+  if (!host.launch(width, height, error)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    host.shutdown();
+    return 1;
+  }
+
+  auto contextLost = [&](std::string& message) {
+    host.contextLosing();
+    gl.destroy();
+    if (!gl.create(width, height)) {
+      message = "no new EGL context";
+      return false;
+    }
+    host.contextRecreated(width, height);
+    return true;
+  };
+  std::optional<ScriptPlayer> player;
+  if (script) player.emplace(*script, host, contextLost);
+
+  int exitCode = 0;
+  constexpr double kStep = 1.0 / 60.0;
+  for (uint64_t frame = 0; !host.hasEnded(); ++frame) {
+    if (player) {
+      ScriptPlayer::Status status = player->advance(static_cast<double>(frame) * kStep);
+      if (status == ScriptPlayer::Status::Failed) {
+        std::fprintf(stderr, "%s\n", player->error().c_str());
+        exitCode = 1;
+      }
+      if (status != ScriptPlayer::Status::Running) break;
+    }
+    host.frame();
+  }
+  host.shutdown();
+  return exitCode;
+}
+
+}  // namespace desktop

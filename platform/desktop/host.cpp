@@ -1,0 +1,273 @@
+#include "platform/desktop/host.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "app/entry.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/desktop_backend.h"
+#include "engine/core/file_utils.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/settings.h"
+#include "engine/director/director.h"
+#include "engine/host/host_bridge.h"
+#include "engine/render/gl/gles2_renderer.h"
+#include "engine/render/image.h"
+#include "frame/screen_registry.h"
+#include "platform/desktop/dump.h"
+
+namespace fs = std::filesystem;
+
+namespace desktop {
+
+namespace {
+
+constexpr int kBackKey = 4;  // Android's key code
+
+// The generated asset pack: next to the executable when installed there,
+// else where the build put it.
+std::string assetPackDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path besideExe = exe.parent_path() / "assets_pack";
+    if (fs::is_directory(besideExe, ec)) return besideExe.string();
+  }
+#ifdef BB_ASSET_PACK_DIR
+  return BB_ASSET_PACK_DIR;
+#else
+  return {};
+#endif
+}
+
+std::string defaultWritableDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "busbuddies").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (fs::path(home) / ".local" / "share" / "busbuddies").string();
+  return "busbuddies-data";
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+bool Host::prepare(std::string& error) {
+  if (!options_.scene.empty()) {
+    std::vector<std::string> known = game::registeredScreens();
+    std::sort(known.begin(), known.end());
+    if (std::find(known.begin(), known.end(), options_.scene) == known.end()) {
+      error = "unknown scene '" + options_.scene + "' (known: " + joinNames(known) + ")";
+      return false;
+    }
+  }
+
+  // Asset lookup: the user's folder first, so real files replace placeholders.
+  eng::FileUtils& files = eng::FileUtils::instance();
+  std::vector<std::string> paths;
+  if (!options_.assetsDir.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(options_.assetsDir, ec)) {
+      error = "--assets: '" + options_.assetsDir + "' is not a directory";
+      return false;
+    }
+    paths.push_back(options_.assetsDir);
+  }
+  if (std::string pack = assetPackDir(); !pack.empty()) paths.push_back(pack);
+  files.setSearchPaths(paths);
+
+  std::string writable = options_.writableDir.empty() ? defaultWritableDir() : options_.writableDir;
+  std::error_code ec;
+  fs::create_directories(writable, ec);
+  if (!fs::is_directory(writable, ec)) {
+    error = "cannot create the writable directory '" + writable + "'";
+    return false;
+  }
+  files.setWritablePath(writable);
+
+  // The settings store belongs to the host: load it, apply --setting, save it back.
+  eng::Settings& settings = eng::Settings::instance();
+  std::string settingsFile = files.writablePathFor(eng::Settings::kDesktopFileName);
+  if (fs::exists(settingsFile, ec)) settings.loadFile(settingsFile);
+  for (const auto& [key, value] : options_.settings) settings.setString(key, value);
+  if (!options_.settings.empty() && !settings.saveFile(settingsFile)) {
+    error = "cannot write the settings file '" + settingsFile + "'";
+    return false;
+  }
+
+  if (!options_.traceFile.empty()) {
+    if (!trace_.open(options_.traceFile, error)) return false;
+    trace_.setClock([] { return eng::Director::instance().getTotalTime(); });
+    trace_.attach();
+  }
+
+  if (options_.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng::AudioEngine::instance().setBackend(std::make_unique<eng::DesktopAudioBackend>());
+
+  // Headless runs replay exactly; a window gets a fresh game each time.
+  if (options_.seed) {
+    eng::random().seed(*options_.seed);
+  } else if (!options_.headless) {
+    eng::random().seed(std::random_device{}());
+  }
+
+  std::string language = options_.language;
+  if (language.empty()) {
+    const char* lang = std::getenv("LANG");
+    language = languageFromLocale(lang ? lang : "");
+  }
+  eng::HostBridge::instance().setRecordedAnswer("getCurrentLanguage", language);
+
+  eng::Director::instance().setFixedTimeStep(options_.headless ? 1.0f / 60.0f : 0.0f);
+  return true;
+}
+
+bool Host::launch(int width, int height, std::string& error) {
+  auto renderer = std::make_unique<eng::GLES2Renderer>();
+  if (!renderer->initGL()) {
+    error = "the GLES2 renderer could not start on this GL context";
+    return false;
+  }
+  eng::Director::instance().setRenderer(std::move(renderer));
+  game::rendererInit(width, height);
+  if (!options_.scene.empty()) {
+    eng::Scene* scene = game::createScreenScene(options_.scene);
+    if (!scene) {
+      error = "the scene '" + options_.scene + "' could not be created";
+      return false;
+    }
+    eng::Director::instance().replaceScene(scene);
+  }
+  return true;
+}
+
+void Host::contextLosing() {
+  if (auto* gl = dynamic_cast<eng::GLES2Renderer*>(&eng::Director::instance().renderer())) gl->dropGPUObjects();
+}
+
+void Host::contextRecreated(int width, int height) { game::rendererInit(width, height); }
+
+void Host::frame() { game::renderFrame(); }
+
+bool Host::hasEnded() const { return game::hasEnded(); }
+
+void Host::shutdown() {
+  game::shutdown();
+  eng::Director::instance().setRenderer(std::make_unique<eng::NullRenderer>());
+  trace_.detach();
+}
+
+void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
+  if (trace_.isOpen()) {
+    static constexpr const char* kPhaseNames[] = {"down", "move", "up", "cancel"};
+    // Where the engine puts this touch in design points.
+    eng::Vec2 gl = eng::Director::instance().convertToGL({px, py});
+    trace_.emit("touch", {{"phase", kPhaseNames[static_cast<int>(phase)]}, {"id", id}, {"x", tidy(gl.x)},
+                          {"y", tidy(gl.y)}});
+  }
+  switch (phase) {
+    case TouchPhase::Down: game::touchesBegin(id, px, py); break;
+    case TouchPhase::Move: game::touchesMove({id}, {px}, {py}); break;
+    case TouchPhase::Up: game::touchesEnd(id, px, py); break;
+    case TouchPhase::Cancel: game::touchesCancel({id}, {px}, {py}); break;
+  }
+}
+
+void Host::touchDesign(TouchPhase phase, int id, float x, float y) {
+  // Design points (origin bottom-left) to surface pixels (origin top-left).
+  const eng::Director& director = eng::Director::instance();
+  eng::Size frame = director.getFrameSize();
+  eng::Size design = director.getWinSize();
+  float px = x * frame.width / design.width;
+  float py = (design.height - y) * frame.height / design.height;
+  touchPixels(phase, id, px, py);
+}
+
+void Host::back() { game::keyDown(kBackKey); }
+
+void Host::background() {
+  background_ = true;
+  game::onPause();
+}
+
+void Host::foreground() {
+  background_ = false;
+  game::onResume();
+}
+
+void Host::scaleMyView(const std::string& text) { game::scaleMyView(text); }
+
+bool Host::screenshot(const std::string& path, std::string& error) {
+  eng::Director& director = eng::Director::instance();
+  director.drawScene();
+  eng::Image image;
+  if (!director.renderer().readFramebuffer(image) || image.empty()) {
+    error = "screenshot: the frame could not be read";
+    return false;
+  }
+  if (!image.savePNG(path)) {
+    error = "screenshot: cannot write '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+// --- Scripts ------------------------------------------------------------------
+
+ScriptPlayer::Status ScriptPlayer::fail(const Command& cmd, const std::string& message) {
+  error_ = where(script_, cmd) + message;
+  return Status::Failed;
+}
+
+ScriptPlayer::Status ScriptPlayer::advance(double now) {
+  if (pendingTapUp_) {
+    host_.touchDesign(TouchPhase::Up, 0, pendingTapUp_->x, pendingTapUp_->y);
+    pendingTapUp_ = nullptr;
+  }
+  // Half a frame of slack: waits end on the frame nearest to their time.
+  constexpr double kSlack = 0.5 / 60.0;
+  if (now + kSlack < resumeAt_) return Status::Running;
+  while (next_ < script_.commands.size()) {
+    if (host_.hasEnded()) return Status::Finished;
+    const Command& cmd = script_.commands[next_++];
+    std::string error;
+    using K = Command::Kind;
+    switch (cmd.kind) {
+      case K::Wait:
+        resumeAt_ = now + cmd.seconds;
+        if (now + kSlack < resumeAt_) return Status::Running;
+        break;
+      case K::Down: host_.touchDesign(TouchPhase::Down, cmd.id, cmd.x, cmd.y); break;
+      case K::Move: host_.touchDesign(TouchPhase::Move, cmd.id, cmd.x, cmd.y); break;
+      case K::Up: host_.touchDesign(TouchPhase::Up, cmd.id, cmd.x, cmd.y); break;
+      case K::Tap:
+        host_.touchDesign(TouchPhase::Down, 0, cmd.x, cmd.y);
+        pendingTapUp_ = &cmd;
+        return Status::Running;
+      case K::Back: host_.back(); break;
+      case K::Background: host_.background(); break;
+      case K::Foreground: host_.foreground(); break;
+      case K::ContextLost:
+        if (!contextLost_(error)) return fail(cmd, "context-lost: " + error);
+        break;
+      case K::ScaleMyView: host_.scaleMyView(cmd.text); break;
+      case K::SaveShareCallback: game::saveShareCallback(); break;
+      case K::Screenshot:
+        if (!host_.screenshot(cmd.text, error)) return fail(cmd, error);
+        break;
+      case K::Dump:
+        if (!writeSceneDump(cmd.text, error)) return fail(cmd, error);
+        break;
+      case K::Quit: next_ = script_.commands.size(); return Status::Finished;
+    }
+  }
+  return Status::Finished;
+}
+
+}  // namespace desktop

@@ -1,0 +1,89 @@
+// The desktop host: what the Java host does on Android, for a window or the
+// headless runner. It prepares files, settings, audio, random seed and device
+// language before launch, puts the GLES2 renderer on the current context,
+// launches the game, forwards input and plays scripts.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/desktop/options.h"
+#include "platform/desktop/script.h"
+#include "platform/desktop/trace.h"
+
+namespace desktop {
+
+enum class TouchPhase { Down, Move, Up, Cancel };
+
+class Host {
+ public:
+  explicit Host(const Options& options) : options_(options) {}
+
+  // Everything the host sets before the game's renderer initialisation. False
+  // with a message when an option cannot be honoured.
+  bool prepare(std::string& error);
+  // GLES2 renderer on the current context, the game's renderer
+  // initialisation with the surface size, and the --scene screen.
+  bool launch(int width, int height, std::string& error);
+  // Call after the old context was destroyed and a new one made current:
+  // the game restores its GL state.
+  void contextRecreated(int width, int height);
+  // Deletes the renderer's GPU objects while the old context is still current.
+  void contextLosing();
+
+  void frame();
+  bool hasEnded() const;
+  // Tears the game down and lets go of the renderer while its context is
+  // still current.
+  void shutdown();
+
+  // Input. Surface pixels with the origin top-left, as a platform reports them.
+  void touchPixels(TouchPhase phase, int id, float px, float py);
+  // Design points with the origin bottom-left, converted to surface pixels.
+  void touchDesign(TouchPhase phase, int id, float x, float y);
+  void back();
+  void background();
+  void foreground();
+  bool isInBackground() const { return background_; }
+  void scaleMyView(const std::string& text);
+
+  // PNG of the running scene as drawn now.
+  bool screenshot(const std::string& path, std::string& error);
+
+  Trace& trace() { return trace_; }
+  const Options& options() const { return options_; }
+
+ private:
+  Options options_;
+  Trace trace_;
+  bool background_ = false;
+};
+
+// Plays a script against a host, frame by frame. `contextLost` destroys and
+// re-creates the GL context of the platform (window or headless).
+class ScriptPlayer {
+ public:
+  enum class Status { Running, Finished, Failed };
+
+  ScriptPlayer(Script script, Host& host, std::function<bool(std::string&)> contextLost)
+      : script_(std::move(script)), host_(host), contextLost_(std::move(contextLost)) {}
+
+  // Runs the commands that are due at host time `now` (seconds since the
+  // start; it keeps running while the game is in the background). Call once
+  // before each frame.
+  Status advance(double now);
+  const std::string& error() const { return error_; }
+
+ private:
+  Status fail(const Command& cmd, const std::string& message);
+  Script script_;
+  Host& host_;
+  std::function<bool(std::string&)> contextLost_;
+  size_t next_ = 0;
+  double resumeAt_ = 0;
+  const Command* pendingTapUp_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,33 @@
+// busbuddies: the game on a Linux desktop, in a window or headless.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/platform.h"
+
+int main(int argc, char** argv) {
+  using namespace desktop;
+  Options options;
+  std::string error;
+  if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  // The whole script is checked before anything runs.
+  Script script;
+  if (!options.scriptFile.empty() && !loadScript(options.scriptFile, script, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  Host host(options);
+  if (!host.prepare(error)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    return 2;
+  }
+  const Script* toRun = options.scriptFile.empty() ? nullptr : &script;
+  return options.headless ? runHeadless(host, toRun) : runWindow(host, toRun);
+}

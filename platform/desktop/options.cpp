@@ -1,0 +1,142 @@
+#include "platform/desktop/options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace desktop {
+
+namespace {
+
+constexpr int kMaxSurfaceSide = 8192;
+
+template <class T>
+bool parseWhole(std::string_view s, T& out) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
+
+bool parseSize(std::string_view s, int& w, int& h) {
+  size_t x = s.find('x');
+  if (x == std::string_view::npos) return false;
+  return parseWhole(s.substr(0, x), w) && parseWhole(s.substr(x + 1), h) && w > 0 && h > 0 &&
+         w <= kMaxSurfaceSide && h <= kMaxSurfaceSide;
+}
+
+// Options that take a value, and where it goes.
+enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene };
+struct ValueOption {
+  const char* name;
+  Opt opt;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--script", Opt::Script},      {"--trace", Opt::Trace}, {"--assets", Opt::Assets},
+    {"--writable-dir", Opt::WritableDir}, {"--language", Opt::Language}, {"--setting", Opt::Setting},
+    {"--seed", Opt::Seed},          {"--size", Opt::Size},   {"--scene", Opt::Scene},
+};
+
+// "" on success, else the message.
+std::string applyValue(Opt opt, const std::string& name, const std::string& value, Options& out) {
+  switch (opt) {
+    case Opt::Script: out.scriptFile = value; break;
+    case Opt::Trace: out.traceFile = value; break;
+    case Opt::Assets: out.assetsDir = value; break;
+    case Opt::WritableDir: out.writableDir = value; break;
+    case Opt::Language: out.language = value; break;
+    case Opt::Scene: out.scene = value; break;
+    case Opt::Setting: {
+      size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) return name + " expects KEY=VALUE, got '" + value + "'";
+      out.settings.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      break;
+    }
+    case Opt::Seed: {
+      uint64_t seed = 0;
+      if (!parseWhole(std::string_view(value), seed)) return name + " expects a whole number, got '" + value + "'";
+      out.seed = seed;
+      break;
+    }
+    case Opt::Size:
+      if (!parseSize(value, out.width, out.height))
+        return name + " expects WxH in pixels (1 to 8192 each), got '" + value + "'";
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--headless") {
+      out.headless = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+      continue;
+    }
+    size_t eq = arg.find('=');
+    std::string name = arg.substr(0, eq);
+    const ValueOption* found = nullptr;
+    for (const ValueOption& v : kValueOptions)
+      if (name == v.name) found = &v;
+    if (!found) {
+      error = "unknown option '" + arg + "' (see --help)";
+      return false;
+    }
+    std::string value;
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = name + " needs a value";
+      return false;
+    }
+    error = applyValue(found->opt, name, value, out);
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
+std::string languageFromLocale(std::string_view locale) {
+  std::string code;
+  for (char c : locale) {
+    if (c == '_' || c == '.' || c == '@' || c == '-') break;
+    code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (code.empty() || code == "c" || code == "posix") return "en";
+  return code;
+}
+
+const char* usageText() {
+  return R"(Usage: busbuddies [options]
+
+Without --headless a window opens. Mouse = finger 0; hold Space for a second
+finger where the mouse was last pressed; Escape or Backspace = back key;
+P = background/foreground; L = GL context loss; 1, 2, 3 = banner room
+"89", "-91", "99".
+
+Options:
+  --headless            no window: headless EGL, fixed 1/60 s steps, as fast as possible
+  --script FILE         run the script's commands, then quit
+  --trace FILE          write the event trace (JSON Lines) to FILE, '-' for standard output
+  --assets DIR          search DIR for assets before the generated pack
+  --writable-dir DIR    where the game writes files and settings.txt is kept
+  --language CODE       device language (default from LANG, e.g. fr_FR.UTF-8 -> fr)
+  --setting KEY=VALUE   write a key to the settings store before launch (repeatable)
+  --seed N              seed of the random numbers
+  --size WxH            surface size in pixels (default 1024x768)
+  --scene NAME          start with that screen class instead of the title screen
+  --help                this text
+
+Script commands (one per line, '#' comments; seconds of game time; design
+points with the origin at the bottom left):
+  wait S | down ID X Y | move ID X Y | up ID X Y | tap X Y | back |
+  background | foreground | context-lost | host ScaleMyView TEXT |
+  host saveShareCallback | screenshot FILE | dump FILE | quit
+)";
+}
+
+}  // namespace desktop

@@ -1,0 +1,76 @@
+#include "platform/desktop/options.h"
+
+#include <gtest/gtest.h>
+
+namespace desktop {
+namespace {
+
+TEST(Options, ReadsEveryOptionInBothSpellings) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parseOptions({"--headless", "--script", "s.txt", "--trace=-", "--assets", "real", "--writable-dir=w",
+                            "--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting=AdScaleRatio=",
+                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen"},
+                           o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.scriptFile, "s.txt");
+  EXPECT_EQ(o.traceFile, "-");
+  EXPECT_EQ(o.assetsDir, "real");
+  EXPECT_EQ(o.writableDir, "w");
+  EXPECT_EQ(o.language, "fr");
+  using Setting = std::pair<std::string, std::string>;
+  EXPECT_EQ(o.settings, (std::vector<Setting>{{"IsLocalAppLanguage", "true"}, {"AdScaleRatio", ""}}));
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.height, 480);
+  EXPECT_EQ(o.scene, "Level_Screen");
+}
+
+TEST(Options, DefaultsWithoutArguments) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parseOptions({}, o, error));
+  EXPECT_FALSE(o.headless);
+  EXPECT_FALSE(o.seed.has_value());
+  EXPECT_EQ(o.width, 1024);
+  EXPECT_EQ(o.height, 768);
+}
+
+TEST(Options, RejectsBadValues) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--fast"}, "unknown option '--fast' (see --help)"},
+      {{"--script"}, "--script needs a value"},
+      {{"--size", "640"}, "--size expects WxH in pixels (1 to 8192 each), got '640'"},
+      {{"--size=0x480"}, "--size expects WxH in pixels (1 to 8192 each), got '0x480'"},
+      {{"--size=640x480x2"}, "--size expects WxH in pixels (1 to 8192 each), got '640x480x2'"},
+      {{"--size=9000x480"}, "--size expects WxH in pixels (1 to 8192 each), got '9000x480'"},
+      {{"--seed", "-3"}, "--seed expects a whole number, got '-3'"},
+      {{"--setting", "novalue"}, "--setting expects KEY=VALUE, got 'novalue'"},
+      {{"--setting", "=1"}, "--setting expects KEY=VALUE, got '=1'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parseOptions(c.args, o, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Options, LanguageComesFromTheLocale) {
+  const struct {
+    const char* locale;
+    const char* code;
+  } cases[] = {
+      {"fr_FR.UTF-8", "fr"}, {"de_DE", "de"}, {"pt-BR", "pt"}, {"en_US.UTF-8", "en"}, {"ja", "ja"},
+      {"sr@latin", "sr"},    {"ZH_cn", "zh"}, {"C.UTF-8", "en"}, {"POSIX", "en"},     {"", "en"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(languageFromLocale(c.locale), c.code) << c.locale;
+}
+
+}  // namespace
+}  // namespace desktop

@@ -1,0 +1,266 @@
+// The busbuddies executable run headless on scripts, as users and CI run it:
+// the trace, the dumps and the screenshots it writes are read back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/render/image.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct GameRun {
+  int exitCode = -1;
+  std::string err;          // standard error
+  std::vector<json> trace;  // one event per line
+  fs::path dir;             // where the run's files are
+
+  // Events named `event` whose fields include every field of `match`.
+  std::vector<json> events(const std::string& event, const json& match = json::object()) const {
+    std::vector<json> out;
+    for (const json& e : trace) {
+      if (e.value("event", "") != event) continue;
+      bool ok = true;
+      for (const auto& [k, v] : match.items()) ok = ok && e.contains(k) && e[k] == v;
+      if (ok) out.push_back(e);
+    }
+    return out;
+  }
+  json readJson(const std::string& file) const {
+    std::ifstream in(dir / file);
+    return json::parse(in, nullptr, false);
+  }
+};
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs busbuddies headless in a fresh directory with `script` as script.txt
+// and the trace in trace.jsonl; `args` come after the standard ones.
+GameRun runGame(const std::string& script, const std::vector<std::string>& args = {}) {
+  static int counter = 0;
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  GameRun run;
+  run.dir = fs::path(testing::TempDir()) / ("runner_" + std::string(info->name()) + "_" + std::to_string(++counter));
+  fs::remove_all(run.dir);
+  fs::create_directories(run.dir);
+  std::ofstream(run.dir / "script.txt") << script;
+  std::string cmd = "cd " + quote(run.dir.string()) + " && " + quote(BB_BUSBUDDIES) +
+                    " --headless --writable-dir data --trace trace.jsonl --script script.txt";
+  for (const std::string& a : args) cmd += " " + quote(a);
+  cmd += " >out.txt 2>err.txt";
+  int status = std::system(cmd.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = readFile(run.dir / "err.txt");
+  std::ifstream trace(run.dir / "trace.jsonl");
+  for (std::string line; std::getline(trace, line);) run.trace.push_back(json::parse(line));
+  return run;
+}
+
+// Depth-first search of a dump for the first node matching `pred`.
+template <class Pred>
+const json* findNode(const json& node, Pred pred) {
+  if (pred(node)) return &node;
+  for (const json& child : node["children"])
+    if (const json* found = findNode(child, pred)) return found;
+  return nullptr;
+}
+
+TEST(Runner, BadScriptsStopBeforeAnythingRuns) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"wait 1\n\njump\n", "script.txt:3: unknown command 'jump'"},
+      {"# taps\ntap 100\n", "script.txt:2: tap: missing y"},
+      {"down 0 1 1\nmove 0 x 1\n", "script.txt:2: move: x 'x' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    GameRun run = runGame(c.script);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.err, std::string(c.error) + "\n");
+    EXPECT_FALSE(fs::exists(run.dir / "trace.jsonl"));
+  }
+  GameRun missing = runGame("", {"--script", "nowhere.txt"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_EQ(missing.err, "nowhere.txt: cannot read the script file\n");
+}
+
+// The runner turns design points into surface pixels; the engine turns them
+// back. Whatever the surface, the game must see the points of the script.
+TEST(Runner, TouchesArriveAtTheScriptsDesignPointsWhateverTheSize) {
+  const char* script =
+      "down 0 100 700\n"
+      "wait 0.1\n"
+      "move 0 1023 1\n"
+      "down 1 0 768\n"
+      "up 0 512 384\n"
+      "up 1 0.5 0.25\n"
+      "tap 10.5 20.25\n"
+      "wait 0.1\n";
+  const struct {
+    const char* phase;
+    int id;
+    double x, y;
+  } expected[] = {{"down", 0, 100, 700}, {"move", 0, 1023, 1},   {"down", 1, 0, 768},       {"up", 0, 512, 384},
+                  {"up", 1, 0.5, 0.25},  {"down", 0, 10.5, 20.25}, {"up", 0, 10.5, 20.25}};
+  for (const char* size : {"1024x768", "640x480", "1920x1080", "300x900"}) {
+    SCOPED_TRACE(size);
+    GameRun run = runGame(script, {"--size", size});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<json> touches = run.events("touch");
+    ASSERT_EQ(touches.size(), std::size(expected));
+    for (size_t i = 0; i < touches.size(); ++i) {
+      EXPECT_EQ(touches[i]["phase"], expected[i].phase);
+      EXPECT_EQ(touches[i]["id"], expected[i].id);
+      EXPECT_NEAR(touches[i]["x"].get<double>(), expected[i].x, 0.01);
+      EXPECT_NEAR(touches[i]["y"].get<double>(), expected[i].y, 0.01);
+    }
+    // The tap's two halves are one frame apart.
+    EXPECT_NEAR(touches[6]["t"].get<double>() - touches[5]["t"].get<double>(), 1.0 / 60, 1e-3);
+  }
+}
+
+// The dump's boxes are where touches land: tapping the centre of the Play
+// button's box, on surfaces of other shapes, leads to the activity map.
+TEST(Runner, TappingADumpedBoxHitsThatButton) {
+  for (const char* size : {"1024x768", "500x900"}) {
+    SCOPED_TRACE(size);
+    GameRun first = runGame("wait 11\ndump title.json\n", {"--size", size, "--language", "en"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    json dump = first.readJson("title.json");
+    ASSERT_FALSE(dump.is_discarded());
+    EXPECT_EQ(dump["type"], "scene");
+    EXPECT_EQ(dump["box"], json::array({0, 0, 1024, 768}));
+    const json* play = findNode(dump, [](const json& n) {
+      return n["type"] == "menu-item" && n["picture"] == "MainScrren_Play1.png";
+    });
+    ASSERT_NE(play, nullptr);
+    const json& box = (*play)["box"];
+    double cx = box[0].get<double>() + box[2].get<double>() / 2;
+    double cy = box[1].get<double>() + box[3].get<double>() / 2;
+    EXPECT_NEAR(cx, 530, 1);  // the Play menu's resting place
+    EXPECT_NEAR(cy, 255, 1);
+
+    std::ostringstream script;
+    script << "wait 11\ntap " << cx << " " << cy << "\nwait 2\ndump map.json\n";
+    GameRun second = runGame(script.str(), {"--size", size, "--language", "en"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.events("transition", {{"kind", "round-fade"}, {"duration", 1.0}, {"to", "Level_Screen"}}).size(),
+              1u);
+    EXPECT_EQ(second.events("scene", {{"name", "Level_Screen"}}).size(), 1u);
+    json map = second.readJson("map.json");
+    EXPECT_NE(findNode(map, [](const json& n) { return n["name"] == "Level_Screen"; }), nullptr);
+  }
+}
+
+// Launch: the device language and the settings store reach the game, which
+// reports its language index to the host and picks its title picture.
+TEST(Runner, LanguageAndSettingsReachTheLaunch) {
+  const struct {
+    std::vector<std::string> args;
+    const char* index;
+    const char* title;
+  } cases[] = {
+      {{"--language", "fr"}, "19", "French.png"},
+      {{"--language", "en"}, "13", "Main_title.png"},
+      {{"--language", "hr"}, "13", "Main_title.png"},
+      {{"--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting", "MyMultiLanguageID=26"}, "26",
+       "Japanese.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    GameRun run = runGame("wait 0.1\ndump d.json\n", c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.events("host", {{"method", "call_multilang"}, {"args", {c.index}}}).size(), 1u);
+    EXPECT_EQ(run.events("music", {{"action", "play"}, {"file", "ZBR_MainScreen.mp3"}, {"loop", true}}).size(), 1u);
+    EXPECT_EQ(run.events("scene", {{"name", "Main_Screen"}}).size(), 1u);
+    json dump = run.readJson("d.json");
+    EXPECT_NE(findNode(dump, [&](const json& n) { return n["picture"] == c.title; }), nullptr);
+  }
+}
+
+TEST(Runner, SceneOptionStartsThatScreenAtOnce) {
+  GameRun run = runGame("wait 0.5\ndump d.json\n", {"--scene", "Level_Screen"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.events("transition", {{"kind", "none"}, {"duration", 0}, {"to", "Level_Screen"}}).size(), 1u);
+  std::vector<json> scenes = run.events("scene");
+  ASSERT_FALSE(scenes.empty());
+  EXPECT_EQ(scenes.back()["name"], "Level_Screen");
+  json dump = run.readJson("d.json");
+  ASSERT_FALSE(dump["children"].empty());
+  EXPECT_EQ(dump["children"][0]["name"], "Level_Screen");
+
+  GameRun unknown = runGame("wait 1\n", {"--scene", "Nowhere_Screen"});
+  EXPECT_NE(unknown.exitCode, 0);
+  EXPECT_NE(unknown.err.find("unknown scene 'Nowhere_Screen' (known: "), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("Main_Screen"), std::string::npos);
+  EXPECT_TRUE(unknown.trace.empty());
+}
+
+// What the host does to a running game: background and foreground, a GL
+// context loss, the banner room, screenshots, the back key.
+TEST(Runner, HostCommandsReachTheGame) {
+  GameRun run = runGame(
+      "wait 1\n"
+      "background\n"
+      "wait 2\n"
+      "foreground\n"
+      "context-lost\n"
+      "host ScaleMyView 89\n"
+      "host saveShareCallback\n"
+      "wait 0.5\n"
+      "screenshot shot.png\n"
+      "wait 8\n"
+      "back\n"
+      "wait 5\n"
+      "dump never.json\n",
+      {"--size", "640x480"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // No game time passes in the background; both volumes go to 0 and come back.
+  std::vector<json> music = run.events("music-volume");
+  ASSERT_GE(music.size(), 3u);
+  EXPECT_EQ(music[music.size() - 2]["value"], 0);
+  EXPECT_EQ(music.back()["value"], 1);
+  EXPECT_NEAR(music.back()["t"].get<double>(), 1.0, 0.02);
+  EXPECT_EQ(run.events("effects-volume", {{"value", 0}}).size(), 1u);
+
+  eng::Image shot;
+  std::string png = readFile(run.dir / "shot.png");
+  ASSERT_TRUE(shot.decodePNG(reinterpret_cast<const uint8_t*>(png.data()), png.size(), "shot.png"));
+  EXPECT_EQ(shot.width(), 640);
+  EXPECT_EQ(shot.height(), 480);
+  // After the context loss the title screen still draws: not one flat colour.
+  bool varied = false;
+  for (int y = 0; y < shot.height() && !varied; y += 8)
+    for (int x = 0; x < shot.width() && !varied; x += 8) varied = shot.pixelRGBA(x, y) != shot.pixelRGBA(0, 0);
+  EXPECT_TRUE(varied);
+
+  // The back key on the idle title screen ends the game and the run.
+  std::vector<json> end = run.events("end");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_NEAR(end[0]["t"].get<double>(), 9.5, 0.05);
+  EXPECT_EQ(run.trace.back()["event"], "end");
+  EXPECT_FALSE(fs::exists(run.dir / "never.json"));
+}
+
+}  // namespace
