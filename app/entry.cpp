@@ -8,6 +8,7 @@
 
 #include "app/app_delegate.h"
 #include "app/demo_class.h"
+#include "engine/audio/audio_engine.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
@@ -79,6 +80,8 @@ void renderFrame() {
   eng::Director& director = eng::Director::instance();
   if (!app || director.isEnded() || !director.isAnimating()) return;
   director.mainLoop();
+  // The audio engine follows game time (sounds of a given length end on time).
+  eng::AudioEngine::instance().update(director.getDeltaTime());
 }
 
 void onPause() {

@@ -1,0 +1,316 @@
+// The scene frame: entry lock, banner room, leaving, the round-fade
+// transition, shared actions and the screen registry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "app/entry.h"
+#include "app/globals.h"
+#include "engine/actions/actions.h"
+#include "engine/director/director.h"
+#include "engine/scene/label.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/sprite.h"
+#include "frame/character.h"
+#include "frame/labels.h"
+#include "frame/leaving.h"
+#include "frame/screen.h"
+#include "frame/shared_actions.h"
+#include "frame/transition.h"
+#include "menus/level_screen.h"
+#include "tests/support/game_harness.h"
+
+using bbtest::GameHarness;
+
+namespace {
+
+// The plainest screen on the frame: entry lock of 1 s, counts back keys.
+class FrameProbe : public game::Screen {
+ public:
+  GAME_SCREEN(FrameProbe)
+  bool init() override {
+    if (!Screen::init()) return false;
+    finishEntry(1.0f);
+    return true;
+  }
+  void keyBackClicked() override { ++backKeys; }
+  int backKeys = 0;
+};
+
+GameHarness::Options probeFirst() {
+  GameHarness::Options options;
+  options.firstScene = &FrameProbe::scene;
+  return options;
+}
+
+struct FrameTest : ::testing::Test {
+  GameHarness game{probeFirst()};
+  FrameProbe* probe() const { return game.screenAs<FrameProbe>(); }
+};
+
+}  // namespace
+
+TEST_F(FrameTest, EntryLockKeepsInputOffForItsDelay) {
+  game.launch();
+  ASSERT_NE(probe(), nullptr);
+  EXPECT_EQ(probe()->getName(), "FrameProbe");
+  game.advance(0.9);
+  EXPECT_FALSE(probe()->isTouchEnabled());
+  game.backKey();
+  EXPECT_EQ(probe()->backKeys, 0) << "back key is off during the entry lock";
+  game.advance(0.2);
+  EXPECT_TRUE(probe()->isTouchEnabled());
+  game.backKey();
+  EXPECT_EQ(probe()->backKeys, 1);
+}
+
+TEST_F(FrameTest, BannerRoomIsAppliedAtOnceToANewScreen) {
+  const struct {
+    float pixels;
+    eng::Vec2 anchor;
+    float scaleY;
+  } cases[] = {{-90, {0.5f, 0}, 0.9f}, {80, {0.5f, 1}, 0.8f}, {100, {0.5f, 1}, 1.0f}};
+  for (const auto& c : cases) {
+    GameHarness g(probeFirst());
+    ScalePixels = c.pixels;
+    IsScaleWithAnimation = true;
+    g.launch();
+    eng::Layer* screen = g.screen();
+    EXPECT_EQ(screen->getAnchorPoint(), c.anchor) << c.pixels;
+    EXPECT_FLOAT_EQ(screen->getScaleY(), c.scaleY);
+    EXPECT_FLOAT_EQ(screen->getScaleX(), 1.0f);
+    EXPECT_FALSE(IsScaleWithAnimation.load());
+  }
+}
+
+TEST_F(FrameTest, BannerRoomChangeAnimatesAboutTheTopInHalfASecond) {
+  game.launch();
+  game.frames(1);
+  game::scaleMyView("79");
+  game.frames(1);
+  EXPECT_FALSE(IsScaleWithAnimation.load()) << "cleared by the first frame that sees it";
+  EXPECT_EQ(probe()->getAnchorPoint(), eng::Vec2(0.5f, 1));
+  game.advance(0.25);
+  EXPECT_GT(probe()->getScaleY(), 0.8f);
+  EXPECT_LT(probe()->getScaleY(), 1.0f);
+  game.advance(0.3);
+  EXPECT_NEAR(probe()->getScaleY(), 0.8f, 1e-5);
+  const eng::Rect box = probe()->worldBoundingBox();
+  EXPECT_NEAR(box.maxY(), 768, 1e-3) << "the top edge stays";
+  EXPECT_NEAR(box.minY(), 768 * 0.2f, 1e-3) << "the bottom strip is free";
+  EXPECT_NEAR(box.size.width, 1024, 1e-3);
+}
+
+TEST_F(FrameTest, OnlyTheLastOfSeveralBannerCallbacksIsAnimated) {
+  game.launch();
+  game.frames(1);
+  for (const char* text : {"49", "59", "-70"}) game::scaleMyView(text);
+  game.advance(0.6);
+  EXPECT_EQ(probe()->getAnchorPoint(), eng::Vec2(0.5f, 0));
+  EXPECT_NEAR(probe()->getScaleY(), 0.71f, 1e-5);
+  EXPECT_NEAR(probe()->worldBoundingBox().minY(), 0, 1e-3) << "the bottom edge stays";
+}
+
+TEST_F(FrameTest, FullBannerRoomChangesNothingVisible) {
+  game.launch();
+  game.frames(1);
+  game::scaleMyView("99");
+  game.advance(0.6);
+  EXPECT_EQ(probe()->worldBoundingBox(), eng::Rect(0, 0, 1024, 768));
+}
+
+// The host's UI thread writes the banner room while the GL thread runs frames.
+// Run under ThreadSanitizer (BB_SANITIZE=thread) this must stay clean.
+TEST(BannerRoomThreads, HostCallbackFromAnotherThreadWhileFramesRun) {
+  GameHarness game(probeFirst());
+  game.launch();
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int i = 0; i < 500; ++i) game::scaleMyView(std::to_string(40 + i % 50));
+    game::scaleMyView("79");
+    done = true;
+  });
+  while (!done) game.frames(1);
+  host.join();
+  game.advance(0.6);
+  EXPECT_NEAR(game.screen()->getScaleY(), 0.8f, 1e-5);
+  EXPECT_FALSE(IsScaleWithAnimation.load());
+}
+
+TEST_F(FrameTest, LeavingAnActivityForTheMap) {
+  game.launch();
+  game.advance(1.1);
+  auto* panel = eng::Node::create();
+  probe()->addChild(panel);
+
+  game::navigateToMap(probe(), &Level_Screen::scene, panel, 1.5f);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(probe()->isKeypadEnabled());
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "round-fade");
+  EXPECT_FLOAT_EQ(game.transitions()[0].duration, 1.5f);
+  EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
+  game.advance(1.6);
+  EXPECT_EQ(game.screenName(), "Level_Screen");
+}
+
+TEST_F(FrameTest, BackKeyOfAnActivityFadesToTheMap) {
+  game.launch();
+  game.advance(1.1);
+  eng::AudioEngine::instance().playEffect("loop.mp3", true);
+  game::backKeyToMap(probe(), &Level_Screen::scene);
+  EXPECT_FALSE(probe()->isKeypadEnabled());
+  EXPECT_TRUE(game.audio().playingEffects().empty());
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_FLOAT_EQ(game.transitions()[0].duration, 1.0f);
+  EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
+}
+
+TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
+  game.launch();
+  game.frames(2);
+  eng::Scene* outgoing = game.scene();
+  eng::Scene* incoming = FrameProbe::scene();
+  auto* transition = game::RoundFadeTransition::create(1.0f, incoming);
+  eng::Director::instance().replaceScene(transition);
+  game.frames(1);
+  auto* cover = dynamic_cast<eng::Sprite*>(transition->getChildByTag(game::RoundFadeTransition::kCoverTag));
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(cover->pictureName(), "RoundFade_Cover.png");
+  EXPECT_EQ(cover->getZOrder(), 2);
+  EXPECT_EQ(cover->getPosition(), eng::Vec2(512, 384));
+  EXPECT_GT(cover->getScale(), 16.0f);
+  EXPECT_FALSE(incoming->isVisible());
+  EXPECT_TRUE(outgoing->isVisible());
+
+  game.advanceTo(0.55 + 2.0 / 60);
+  EXPECT_LT(cover->getScaleX(), 2.0f) << "closed to the picture's size at half time";
+  EXPECT_TRUE(incoming->isVisible());
+  EXPECT_FALSE(outgoing->isVisible());
+
+  game.advanceTo(1.1);
+  EXPECT_EQ(game.scene(), incoming);
+  EXPECT_EQ(eng::Director::instance().getRunningTransition(), nullptr);
+  EXPECT_EQ(transition->getChildByTag(game::RoundFadeTransition::kCoverTag), nullptr);
+}
+
+TEST_F(FrameTest, SoundActionCutsItsFileOffAtItsDuration) {
+  game.writeAsset("three_seconds.wav", GameHarness::silentWav(3.0));
+  game.launch();
+  game.frames(1);
+  bool sequenceGoesOn = false;
+  probe()->runAction(eng::Sequence::create(game::SoundAction::create("three_seconds.wav", 1.0f),
+                                           eng::CallFunc::create([&] { sequenceGoesOn = true; })));
+  game.advance(0.9);
+  ASSERT_EQ(game.soundsOf("three_seconds.wav").size(), 1u);
+  EXPECT_TRUE(game.soundsOf("three_seconds.wav")[0].playing());
+  EXPECT_FALSE(sequenceGoesOn);
+  game.advance(0.2);
+  const eng::RecordedSound sound = game.soundsOf("three_seconds.wav")[0];
+  EXPECT_NEAR(sound.duration, 3.0, 0.05);
+  EXPECT_EQ(sound.end, eng::RecordedSound::End::Stopped);
+  EXPECT_NEAR(sound.stop - sound.start, 1.0, 2.0 / 60);
+  EXPECT_FALSE(sound.loop);
+  EXPECT_TRUE(sequenceGoesOn) << "the sequence was held for the sound's 1 s";
+}
+
+TEST(SharedActions, CloneAndReverseKeepFileAndDuration) {
+  GameHarness game;
+  auto* sound = game::SoundAction::create("a.mp3", 2.0f);
+  auto* image = game::ImageChange::create("b.png", 0.5f);
+  for (eng::FiniteTimeAction* copy : {static_cast<eng::FiniteTimeAction*>(sound->clone()),
+                                      static_cast<eng::FiniteTimeAction*>(sound->reverse())}) {
+    auto* s = dynamic_cast<game::SoundAction*>(copy);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getFileName(), "a.mp3");
+    EXPECT_FLOAT_EQ(s->getDuration(), 2.0f);
+    EXPECT_EQ(s->getID(), 0u);
+  }
+  game::ImageChange* imageCopy = image->clone();
+  EXPECT_EQ(imageCopy->getFileName(), "b.png");
+  EXPECT_FLOAT_EQ(imageCopy->getDuration(), 0.5f);
+  EXPECT_FLOAT_EQ(game::ImageChange::create("c.png")->getDuration(), 0.0f);
+}
+
+TEST_F(FrameTest, ImageChangeShowsTheNewPictureAfterItsDelay) {
+  game.writeAsset("before.png", GameHarness::solidPng(10, 10, {255, 0, 0, 255}));
+  game.writeAsset("after.png", GameHarness::solidPng(20, 16, {0, 0, 255, 255}));
+  game.launch();
+  game.frames(1);
+  eng::Sprite* token = eng::Sprite::create("before.png");
+  probe()->addChild(token);
+  token->runAction(game::ImageChange::create("after.png", 0.5f));
+  game.advance(0.4);
+  EXPECT_EQ(token->pictureName(), "before.png");
+  game.advance(0.3);
+  EXPECT_EQ(token->pictureName(), "after.png");
+  EXPECT_EQ(token->getContentSize(), eng::Size(20, 16));
+  game.advance(1.0);
+  EXPECT_EQ(token->pictureName(), "after.png") << "the old picture is not restored";
+}
+
+TEST_F(FrameTest, ShakingJellyLastsFiveStepsAndEndsAtTheUniformFactor) {
+  game.launch();
+  game.frames(1);
+  auto* item = eng::MenuItemImage::create("a.png", "a.png", nullptr, nullptr);
+  probe()->addChild(eng::Menu::create({item}));
+  game::ShakingJelly_Circle_Inner(item, 0.3f, 0.3f);
+  const struct {
+    double at;
+    float sx, sy;
+  } steps[] = {{0.3, 1.2f, 1.2f}, {0.6, 1.0f, 1.2f}, {0.9, 1.2f, 1.0f}, {1.2, 1.0f, 1.2f}, {1.5, 1.0f, 1.0f}};
+  const double start = game.time();
+  for (const auto& s : steps) {
+    game.advanceTo(start + s.at + 1e-6);
+    EXPECT_NEAR(item->getScaleX(), s.sx, 1e-4) << "at " << s.at;
+    EXPECT_NEAR(item->getScaleY(), s.sy, 1e-4) << "at " << s.at;
+  }
+  game.frames(1);
+  EXPECT_EQ(item->numberOfRunningActions(), 0u);
+}
+
+TEST(Characters, SetUpOnTrackOneWithScaleAndTimeScale) {
+  GameHarness game;
+  eng::SkeletonAnimation* girl = game::createCharacter("Girl_1", "Happy", true, 0.25f, 0.4f);
+  ASSERT_NE(girl, nullptr);
+  EXPECT_TRUE(girl->isLoaded());
+  EXPECT_EQ(girl->currentAnimationName(game::kCharacterTrack), "Happy");
+  EXPECT_FLOAT_EQ(girl->getScaleX(), 0.25f);
+  EXPECT_FLOAT_EQ(girl->getScaleY(), 0.25f);
+  EXPECT_FLOAT_EQ(girl->timeScale, 0.4f);
+  EXPECT_FALSE(girl->debugBones);
+}
+
+TEST(Labels, FitRuleShrinksOnlyLabelsWiderThanTheirWidth) {
+  GameHarness game;
+  const struct {
+    const char* text;
+    float size, maxWidth;
+  } cases[] = {{"Fun Activities", 80, 400}, {"Buddies", 130, 530}, {"Hi", 20, 400}, {"Drive Bus", 18, 80}};
+  for (const auto& c : cases) {
+    eng::LabelTTF* label = eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size);
+    const float width = label->renderedTextWidth();
+    ASSERT_GT(width, 0) << c.text;
+    game::fitLabelToWidth(label, c.maxWidth);
+    const float expected = width > c.maxWidth ? std::floor(c.size * c.maxWidth / width) : c.size;
+    EXPECT_EQ(label->getFontSize(), expected) << c.text;
+    EXPECT_LE(label->renderedTextWidth(), c.maxWidth * 1.02f) << c.text;
+  }
+}
+
+TEST(ScreenRegistry, FindsScreensByClassName) {
+  GameHarness game;
+  game.launch();
+  const std::vector<std::string> names = game::registeredScreens();
+  for (const char* name : {"Main_Screen", "Level_Screen"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    eng::Scene* scene = game::createScreenScene(name);
+    ASSERT_NE(scene, nullptr) << name;
+    EXPECT_EQ(scene->screenName(), name);
+  }
+  EXPECT_EQ(game::createScreenScene("No_Such_Screen"), nullptr);
+}

@@ -1,0 +1,125 @@
+package org.busbuddies.test;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import org.busbuddies.app.AndroidJNI;
+import org.busbuddies.engine.GameRenderer;
+
+/** Loads the game library into this JVM and plays one scenario through its natives. */
+public final class JvmTest {
+  private static final int W = 1024, H = 768;
+  private static int frames = 0;
+
+  private JvmTest() {}
+
+  private static void check(boolean ok, String what) {
+    if (!ok) {
+      System.err.println("FAIL: " + what + " (host calls " + HostLog.calls() + ")");
+      System.exit(1);
+    }
+  }
+
+  /** Runs frames up to game time t (fixed 1/60 s step). */
+  private static void until(double t) {
+    while (frames < Math.round(t * 60)) {
+      GameRenderer.nativeRender();
+      frames++;
+    }
+  }
+
+  /** A tap at a design point: surface pixels, origin top left. */
+  private static void tap(float x, float y) {
+    float vx = x * W / 1024f, vy = (768f - y) * H / 768f;
+    GameRenderer.nativeTouchesBegin(0, vx, vy);
+    GameRenderer.nativeRender();
+    frames++;
+    GameRenderer.nativeTouchesEnd(0, vx, vy);
+    GameRenderer.nativeRender();
+    frames++;
+  }
+
+  private static boolean near(float a, float b) {
+    return Math.abs(a - b) < 1e-3f;
+  }
+
+  public static void main(String[] args) throws Exception {
+    String scenario = args[0];
+    Path writable = Paths.get(System.getenv("BB_WRITABLE_DIR"));
+    Files.createDirectories(writable);
+    Path settings = writable.resolve("settings.txt");
+    if (scenario.equals("settings")) {
+      Files.writeString(settings, "IsLocalAppLanguage=true\nMyMultiLanguageID=26\n");
+    } else {
+      Files.deleteIfExists(settings);
+    }
+
+    System.loadLibrary("busbuddies");
+    System.loadLibrary("busbuddies_probe");
+    GameRenderer.nativeInit(W, H);
+    until(1);
+    check(Probe.runningScreen().equals("Main_Screen"), "the title screen runs, not " + Probe.runningScreen());
+
+    switch (scenario) {
+      case "launch" -> {
+        check(HostLog.count("call_multilang:13") == 1, "language 13 reported once");
+        check(HostLog.count("hideMore") == 1, "more-apps button hidden");
+        until(11);
+        tap(80, 680);  // the music switch
+        check(Probe.music() == 0, "the music switch turns music off");
+        tap(530, 255);  // Play
+        until(13.5);
+        check(HostLog.count("hideMore") == 2, "Play hides the more-apps button");
+        check(Probe.runningScreen().equals("Level_Screen"), "Play leads to the map, not " + Probe.runningScreen());
+      }
+      case "device-fr" -> check(HostLog.count("call_multilang:19") == 1, "French device reports 19");
+      case "settings" -> {
+        check(HostLog.count("call_multilang:26") == 1, "stored language 26 reported");
+        check(HostLog.count("getCurrentLanguage") == 0, "the device language is not asked");
+      }
+      case "scale" -> {
+        // The banner callback comes from another thread, as Android's UI thread does.
+        Thread ui = new Thread(() -> AndroidJNI.ScaleMyView("89"));
+        ui.start();
+        ui.join();
+        until(1.25);
+        float halfway = Probe.screenScaleY();
+        check(halfway < 1f && halfway > 0.9f, "halfway through the animation, scale " + halfway);
+        until(2);
+        check(near(Probe.screenScaleY(), 0.9f), "screen at 90 %, scale " + Probe.screenScaleY());
+        check(near(Probe.screenTop(), 768f), "about its top edge, top " + Probe.screenTop());
+        check(near(Probe.screenBottom(), 768f * 0.1f), "bottom strip free, bottom " + Probe.screenBottom());
+      }
+      case "reinit" -> {
+        GameRenderer.nativeInit(W, H);  // the GL context was re-created
+        until(2);
+        check(Probe.notificationCount("event_come_to_foreground") == 1, "foreground notification posted");
+        check(HostLog.count("call_multilang:13") == 1, "no second launch");
+        check(Probe.runningScreen().equals("Main_Screen"), "the same title screen runs");
+      }
+      case "back-key" -> {
+        check(GameRenderer.nativeKeyDown(4), "back key handled");
+        GameRenderer.nativeRender();
+        check(!Probe.hasEnded(), "the back key is off during the entry");
+        check(!GameRenderer.nativeKeyDown(24), "other keys are not handled");
+        until(9);
+        GameRenderer.nativeKeyDown(4);
+        GameRenderer.nativeRender();
+        check(Probe.hasEnded(), "the back key at 9 s ends the game");
+      }
+      case "missing" -> {
+        check(HostLog.count("call_multilang:13") == 1, "present methods are still called");
+        check(HostLog.count("hideMore") == 0, "hideMore is absent");
+        check(!Probe.callHost("PavoPromotion_HideMoreButton"), "missing method: no-op");
+        check(!Probe.callHost("ShowFullScreenAd"), "missing class: no-op");
+        check(!Probe.callHost("setMultiTouchOn"), "missing class: no-op");
+        check(Probe.callHost("Open_Share_Sheet"), "present method called");
+        check(HostLog.count("SaveImageAndroidJNI:Image_Save.png") == 1, "share sheet asked with the file name");
+        until(3);
+        check(Probe.runningScreen().equals("Main_Screen"), "the game goes on");
+      }
+      default -> check(false, "unknown scenario " + scenario);
+    }
+    System.out.println("ok " + scenario);
+  }
+}
