@@ -1,0 +1,95 @@
+// The title screen to the map through `busbuddies --headless`, read from its trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<Json> runScript(const std::string& name) {
+  const std::string out = std::string(BB_E2E_OUT) + "/" + name;
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  const std::string trace = out + "/trace.jsonl";
+  const std::string command = std::string(BB_RUNNER) + " --headless --seed 1 --language en --writable-dir " + out +
+                              " --script " + BB_E2E_DIR + "/" + name + ".script --trace " + trace + " > " + out +
+                              "/stdout.txt 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<Json> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) events.push_back(Json::parse(line));
+  return events;
+}
+
+// The events named `event` whose fields include every field of `match`.
+std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {}) {
+  std::vector<Json> out;
+  for (const Json& e : events) {
+    if (e.value("event", "") != event) continue;
+    bool all = true;
+    if (match.is_object())
+      for (const auto& [key, value] : match.items()) all = all && e.contains(key) && e[key] == value;
+    if (all) out.push_back(e);
+  }
+  return out;
+}
+
+double at(const Json& e) { return e.at("t").get<double>(); }
+
+}  // namespace
+
+TEST(EndToEnd, TitleScreenToTheMap) {
+  const std::vector<Json> events = runScript("title_to_map");
+  ASSERT_FALSE(events.empty());
+
+  // Launch: the music loops, 0.5 then 1.0 from the title's switch; English is reported.
+  const auto music = select(events, "music", {{"action", "play"}});
+  ASSERT_EQ(music.size(), 1u);
+  EXPECT_EQ(music[0]["file"], "ZBR_MainScreen.mp3");
+  EXPECT_EQ(music[0]["loop"], true);
+  const auto volumes = select(events, "music-volume");
+  ASSERT_GE(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0]["value"], 0.5);
+  EXPECT_EQ(volumes[1]["value"], 1.0);
+  const auto language = select(events, "host", {{"method", "call_multilang"}});
+  ASSERT_EQ(language.size(), 1u);
+  EXPECT_EQ(language[0]["args"], Json::array({"13"}));
+  EXPECT_EQ(at(language[0]), 0);
+
+  // The bus sound loops from the start and stops when the title drops at 8.5 s.
+  const auto bus = select(events, "effect", {{"action", "play"}, {"file", "bus start.mp3"}});
+  ASSERT_EQ(bus.size(), 1u);
+  EXPECT_EQ(bus[0]["loop"], true);
+  const auto busStop = select(events, "effect", {{"action", "stop"}, {"id", bus[0]["id"]}});
+  ASSERT_EQ(busStop.size(), 1u);
+  EXPECT_NEAR(at(busStop[0]), 8.5, 0.05);
+
+  // Play at 11 s: more-apps hidden again, the burst sound, the round fade at 11.5 s.
+  const auto hideMore = select(events, "host", {{"method", "hideMore"}});
+  ASSERT_EQ(hideMore.size(), 2u);
+  EXPECT_NEAR(at(hideMore[1]), 11.0, 0.05);
+  const auto burst = select(events, "effect", {{"action", "play"}, {"file", "particle.mp3"}});
+  ASSERT_EQ(burst.size(), 1u);
+  EXPECT_NEAR(at(burst[0]), 11.0, 0.05);
+  const auto transitions = select(events, "transition");
+  ASSERT_EQ(transitions.size(), 1u);
+  EXPECT_EQ(transitions[0]["kind"], "round-fade");
+  EXPECT_EQ(transitions[0]["duration"], 1.0);
+  EXPECT_EQ(transitions[0]["to"], "Level_Screen");
+  EXPECT_NEAR(at(transitions[0]), 11.5, 0.05);
+  const auto map = select(events, "scene", {{"name", "Level_Screen"}});
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_NEAR(at(map[0]), 12.5, 0.05);
+
+  // Every asset the title screen names is in the pack.
+  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
+  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+}
