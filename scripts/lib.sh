@@ -1,0 +1,55 @@
+# Shared by ./play, ./check and .ci/run: the package list and the build.
+# Source it from the repository root.
+
+BB_ROOT=$(pwd)
+BB_JOBS=$(nproc 2>/dev/null || echo 2)
+
+bb_packages() {
+  grep -v '^[[:space:]]*\(#\|$\)' "$BB_ROOT/scripts/debian-packages.txt"
+}
+
+bb_missing_packages() {
+  for p in $(bb_packages); do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+# Installs the packages of the list that are missing: as root directly, else
+# through sudo; otherwise says what is missing and fails.
+bb_install_missing() {
+  missing=$(bb_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing Debian packages:" $missing >&2
+  if [ "$(id -u)" = 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "Missing Debian packages (run as root or install them):" $missing >&2
+    return 1
+  fi
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update >&2 &&
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2
+}
+
+# bb_build DIR [cmake options...] -- [targets...]: configure and build.
+bb_build() {
+  dir=$1
+  shift
+  options=""
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    options="$options $1"
+    shift
+  done
+  [ "${1:-}" = "--" ] && shift
+  targets=""
+  for t in "$@"; do targets="$targets --target $t"; done
+  cmake -S "$BB_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $options >&2 &&
+    cmake --build "$dir" -j "$BB_JOBS" $targets >&2
+}
+
+# Tests never need a display or a sound card.
+bb_headless_env() {
+  export SDL_AUDIODRIVER=dummy
+  export SDL_VIDEODRIVER=dummy
+}
