@@ -29,7 +29,8 @@ class RenderTexture : public Node {
   void drawNode(Node* node);
 
   Sprite* getSprite() const { return sprite_; }
-  // Pixels of the target (top row first); empty without a GPU.
+  // Pixels of the target (top row first), straight (not premultiplied) alpha.
+  // Without a GPU only clears change them.
   Image newImage() const;
   // Saves in the writable directory under the base name of fileName;
   // reports the written path to FileUtils' observer. False on failure (logged).
@@ -38,15 +39,26 @@ class RenderTexture : public Node {
   void visit(Renderer& renderer, const AffineTransform& parentWorld) override;
   const char* typeName() const override { return "render-texture"; }
 
-  // Called after a context loss.
+  // Called after a context loss: releaseAllTargets forgets the lost GL names
+  // before textures are re-uploaded, reloadAll then rebuilds every target from
+  // its CPU copy.
+  static void releaseAllTargets();
   static void reloadAll();
 
  private:
+  void ensureTarget(Renderer& renderer);
+  // Makes `texture_` show the target's colour texture.
+  void attachTargetTexture(Renderer& renderer);
+
   RenderTarget target_;
   Sprite* sprite_ = nullptr;
   Texture2D* texture_ = nullptr;
   int width_ = 0, height_ = 0;
   bool drawing_ = false;
+  Renderer* drawingWith_ = nullptr;
+  // Premultiplied copy of the target, read back after every end(): what a
+  // context loss restores and what gets saved.
+  Image pixels_;
 };
 
 }  // namespace eng

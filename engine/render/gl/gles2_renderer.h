@@ -1,0 +1,104 @@
+// GLES2 renderer: draws on whatever GLES2 context is current (an EGL headless
+// context, an SDL2 window, the Android host's surface). Quads and triangles
+// are collected into one vertex batch; the batch goes out as one draw call
+// until the texture or the blend function changes.
+//
+// The frame's framebuffer is the one bound when beginFrame is called (0 for a
+// window, an FBO for surfaceless EGL), so the renderer assumes no platform.
+// Render targets are drawn with the picture's top row first in texture memory,
+// the same layout uploaded pictures have, so sprites show them unflipped.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+class GLES2Renderer : public Renderer {
+ public:
+  GLES2Renderer();
+  ~GLES2Renderer() override;
+
+  bool isNull() const override { return false; }
+  bool initGL() override;
+
+  void beginFrame(int surfaceW, int surfaceH, const Size& design, const Color4F& clear) override;
+  void endFrame() override;
+
+  void drawQuads(Texture2D* texture, const Vertex* vertices, int quadCount, const BlendFunc& blend) override;
+  void drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount, const uint16_t* indices,
+                     int indexCount, const BlendFunc& blend) override;
+  void flush() override;
+
+  uint32_t createTexture(int w, int h, const uint8_t* rgba) override;
+  void updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) override;
+  void deleteTexture(uint32_t tex) override;
+
+  bool createRenderTarget(RenderTarget& target, int w, int h) override;
+  void deleteRenderTarget(RenderTarget& target) override;
+  void beginRenderTarget(const RenderTarget& target, const Rect& designViewport) override;
+  void clearRenderTarget(const Color4F& color) override;
+  void endRenderTarget() override;
+  bool readRenderTarget(const RenderTarget& target, Image& out) override;
+  bool readFramebuffer(Image& out) override;
+
+  // Deletes every GPU object this renderer made (programs, buffers, textures,
+  // targets) while the CPU copies stay: what a context loss leaves behind.
+  // The next initGL brings it all back.
+  void dropGPUObjects();
+
+  bool isReady() const { return ready_; }
+
+ private:
+  struct Program {
+    uint32_t id = 0;
+    int transform = -1;  // uniform vec4: clip = pos * xy + zw
+    int sampler = -1;
+    unsigned projectionVersion = 0;  // last projection set on it
+  };
+  // Maps a design-space rectangle onto clip space (flipY: top row first).
+  struct Projection {
+    float sx = 1, sy = 1, tx = 0, ty = 0;
+  };
+  struct SavedTarget {
+    int framebuffer = 0;
+    int viewport[4] = {0, 0, 0, 0};
+    Projection projection;
+  };
+
+  bool buildProgram(Program& p, const char* fragmentSource, bool textured);
+  void setProjection(const Rect& design, bool flipY);
+  // Starts a new batch when the state differs from the open one.
+  void prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount);
+  uint32_t textureName(Texture2D* texture);
+  void applyBlend(const BlendFunc& blend);
+  bool readPixels(int framebuffer, int w, int h, bool flipRows, Image& out);
+
+  bool ready_ = false;
+  Program textured_, colored_;
+  uint32_t vbo_ = 0, ibo_ = 0;
+  Projection projection_;
+  unsigned projectionVersion_ = 1;
+
+  // The open batch.
+  std::vector<Vertex> vertices_;
+  std::vector<uint16_t> indices_;
+  uint32_t batchTexture_ = 0;
+  BlendFunc batchBlend_;
+  bool batchTextured_ = false;
+
+  // GL state as last set, to skip redundant calls.
+  uint32_t boundProgram_ = 0, boundTexture_ = 0;
+  BlendFunc currentBlend_{0xffffffffu, 0xffffffffu};
+
+  int screenFramebuffer_ = 0;
+  int surfaceW_ = 0, surfaceH_ = 0;
+  std::vector<SavedTarget> targetStack_;
+  std::unordered_set<uint32_t> liveTextures_;
+  std::unordered_set<uint32_t> liveFramebuffers_;
+};
+
+}  // namespace eng

@@ -1,0 +1,187 @@
+#include "engine/scene/render_texture.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/file_utils.h"
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+#include "engine/scene/sprite.h"
+
+namespace eng {
+
+namespace {
+
+// Live render textures, for restoring after a context loss.
+std::unordered_set<RenderTexture*>& liveRenderTextures() {
+  static std::unordered_set<RenderTexture*> all;
+  return all;
+}
+
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
+RenderTexture* RenderTexture::create(int width, int height) {
+  auto* rt = new RenderTexture();
+  if (!rt->initWithSize(width, height)) {
+    delete rt;
+    return nullptr;
+  }
+  rt->autorelease();
+  return rt;
+}
+
+bool RenderTexture::initWithSize(int width, int height) {
+  if (width <= 0 || height <= 0 || width > Image::kMaxSide || height > Image::kMaxSide) {
+    logWarn("render texture: refused size %dx%d", width, height);
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  pixels_.reset(width, height);
+  texture_ = Texture2D::createEmpty(width, height, "render-texture");
+  if (!texture_) return false;
+  texture_->retain();
+  if (Renderer* r = Renderer::current()) ensureTarget(*r);
+
+  // The picture is shown by a sprite centred on the node; its content is
+  // premultiplied (drawn with source-alpha blending into a cleared target).
+  sprite_ = Sprite::createWithTexture(texture_);
+  if (!sprite_) return false;
+  sprite_->setBlendFunc(BlendFunc::alphaPremultiplied());
+  sprite_->setPosition(width * 0.5f, height * 0.5f);
+  setContentSize(Size(static_cast<float>(width), static_cast<float>(height)));
+  addChild(sprite_);
+  liveRenderTextures().insert(this);
+  return true;
+}
+
+RenderTexture::~RenderTexture() {
+  liveRenderTextures().erase(this);
+  if (drawing_) end();
+  if (texture_) {
+    texture_->setGLName(0);  // the target owns the GL texture
+    if (Renderer* r = Renderer::current()) r->deleteRenderTarget(target_);
+    texture_->release();
+  }
+}
+
+void RenderTexture::ensureTarget(Renderer& renderer) {
+  if (target_.framebuffer != 0 || renderer.isNull()) return;
+  if (!renderer.createRenderTarget(target_, width_, height_)) {
+    logWarn("render texture: no GPU target of %dx%d", width_, height_);
+    return;
+  }
+  attachTargetTexture(renderer);
+}
+
+void RenderTexture::attachTargetTexture(Renderer& renderer) {
+  // A texture uploaded for the empty picture is replaced by the target's own.
+  if (texture_->glName() != 0 && texture_->glName() != target_.texture) renderer.deleteTexture(texture_->glName());
+  texture_->setGLName(target_.texture);
+}
+
+// --- Drawing into the target ---------------------------------------------------------
+void RenderTexture::begin() {
+  Renderer* r = Renderer::current();
+  if (drawing_ || !r) return;
+  ensureTarget(*r);
+  r->beginRenderTarget(target_, Rect(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
+  drawing_ = true;
+  drawingWith_ = r;
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a) {
+  begin();
+  clear(r, g, b, a);
+}
+
+void RenderTexture::clear(float r, float g, float b, float a) {
+  bool wasDrawing = drawing_;
+  if (!wasDrawing) begin();
+  if (!drawing_) return;
+  // The target holds premultiplied colour.
+  Color4F c{r * a, g * a, b * a, a};
+  drawingWith_->clearRenderTarget(c);
+  if (drawingWith_->isNull()) {
+    uint8_t px[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+    auto& p = pixels_.pixels();
+    for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
+  }
+  if (!wasDrawing) end();
+}
+
+void RenderTexture::drawNode(Node* node) {
+  if (!drawing_ || !node) return;
+  AffineTransform parentWorld = node->getParent() ? node->getParent()->nodeToWorldTransform() : AffineTransform();
+  node->visit(*drawingWith_, parentWorld);
+}
+
+void RenderTexture::end() {
+  if (!drawing_) return;
+  Renderer* r = drawingWith_;
+  drawing_ = false;
+  drawingWith_ = nullptr;
+  r->endRenderTarget();
+  Image copy;
+  if (r->readRenderTarget(target_, copy)) pixels_ = std::move(copy);
+}
+
+void RenderTexture::visit(Renderer& renderer, const AffineTransform& parentWorld) {
+  // A target cannot show itself while it is being drawn into.
+  if (drawing_) return;
+  Node::visit(renderer, parentWorld);
+}
+
+// --- Pictures out ------------------------------------------------------------------------
+Image RenderTexture::newImage() const {
+  Image img = pixels_;
+  auto& p = img.pixels();
+  for (size_t i = 0; i + 3 < p.size(); i += 4) {
+    unsigned a = p[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (int k = 0; k < 3; ++k) p[i + k] = static_cast<uint8_t>(std::min(255u, (p[i + k] * 255u + a / 2) / a));
+  }
+  return img;
+}
+
+bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format) {
+  const FileUtils& files = FileUtils::instance();
+  std::string path = files.writablePathFor(fileName);
+  if (path.empty()) {
+    logWarn("render texture: cannot save as \"%s\" (no writable path for it)", fileName.c_str());
+    return false;
+  }
+  if (drawing_) end();
+  // JPEG has no alpha: the premultiplied pixels are the picture over black.
+  bool ok = format == Image::Format::PNG ? newImage().savePNG(path) : pixels_.saveJPEG(path);
+  if (!ok) {
+    logWarn("render texture: could not write %s", path.c_str());
+    return false;
+  }
+  files.notifyFileWritten(path);
+  return true;
+}
+
+// --- Context loss ------------------------------------------------------------------------
+void RenderTexture::releaseAllTargets() {
+  for (RenderTexture* rt : liveRenderTextures()) {
+    rt->target_ = {};
+    rt->drawing_ = false;
+    rt->drawingWith_ = nullptr;
+    if (rt->texture_) rt->texture_->setGLName(0);
+  }
+}
+
+void RenderTexture::reloadAll() {
+  Renderer* r = Renderer::current();
+  if (!r || r->isNull()) return;
+  for (RenderTexture* rt : liveRenderTextures()) {
+    rt->target_ = {};
+    rt->ensureTarget(*r);
+    if (rt->target_.texture) r->updateTexture(rt->target_.texture, rt->width_, rt->height_, rt->pixels_.pixels().data());
+  }
+}
+
+}  // namespace eng

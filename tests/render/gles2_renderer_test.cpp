@@ -1,0 +1,221 @@
+// The GLES2 renderer on headless EGL: placement, z order, batching, the
+// exact-fit projection and recovery from a context loss.
+#include <gtest/gtest.h>
+
+#include "engine/render/texture.h"
+#include "engine/scene/label.h"
+#include "engine/scene/node.h"
+#include "engine/scene/progress_timer.h"
+#include "engine/scene/render_texture.h"
+#include "engine/scene/sprite.h"
+#include "tests/render/render_test_util.h"
+
+namespace rendertest {
+namespace {
+
+using namespace eng;
+
+constexpr Color4B kRed{255, 0, 0, 255};
+constexpr Color4B kGreen{0, 255, 0, 255};
+constexpr Color4B kBlue{0, 0, 255, 255};
+constexpr Color4B kBlack{0, 0, 0, 255};
+
+TEST(EglHeadlessContextTest, CreatesAGles2ContextOfTheRequestedSize) {
+  EglHeadlessContext ctx;
+  ASSERT_TRUE(ctx.create(40, 30)) << "headless EGL is required";
+  EXPECT_EQ(ctx.width(), 40);
+  EXPECT_EQ(ctx.height(), 30);
+  GLES2Renderer r;
+  ASSERT_TRUE(r.initGL());
+  r.beginFrame(40, 30, Size(40, 30), Color4F{0, 1, 0, 1});
+  r.endFrame();
+  Image img;
+  ASSERT_TRUE(r.readFramebuffer(img));
+  EXPECT_EQ(img.width(), 40);
+  EXPECT_EQ(img.height(), 30);
+  EXPECT_TRUE(near(at(img, 39, 29), kGreen));
+  ctx.destroy();
+  EXPECT_FALSE(ctx.isValid());
+}
+
+// --- A 16 x 8 red sprite at (32, 32) on a 64 x 64 surface -----------------------------
+struct Probe {
+  int x, y;
+  Color4B expected;
+};
+struct PlacementCase {
+  const char* name;
+  Vec2 anchor;
+  float rotation;
+  uint8_t opacity;
+  std::vector<Probe> probes;
+};
+
+class SpritePlacementTest : public GLTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(SpritePlacementTest, DrawsWhereTheTransformPutsIt) {
+  const PlacementCase& c = GetParam();
+  Sprite* s = solidSprite("red.png", 16, 8, kRed);
+  ASSERT_NE(s, nullptr);
+  s->setPosition(32, 32);
+  s->setAnchorPoint(c.anchor);
+  s->setRotation(c.rotation);
+  s->setOpacity(c.opacity);
+  root()->addChild(s);
+  Image img = render(root());
+  for (const Probe& p : c.probes) EXPECT_TRUE(near(at(img, p.x, p.y), p.expected)) << "at " << p.x << "," << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpritePlacementTest,
+    ::testing::Values(
+        PlacementCase{"centred", {0.5f, 0.5f}, 0, 255,
+                      {{32, 32, kRed}, {24, 28, kRed}, {39, 35, kRed}, {23, 32, kBlack}, {40, 32, kBlack},
+                       {32, 36, kBlack}, {32, 27, kBlack}}},
+        PlacementCase{"anchor_bottom_left", {0, 0}, 0, 255,
+                      {{32, 32, kRed}, {47, 39, kRed}, {31, 33, kBlack}, {33, 31, kBlack}, {48, 35, kBlack}}},
+        PlacementCase{"quarter_turn_centred", {0.5f, 0.5f}, 90, 255,
+                      {{32, 39, kRed}, {28, 24, kRed}, {36, 32, kBlack}, {27, 32, kBlack}}},
+        // Clockwise about the anchor: the picture's width now points down.
+        PlacementCase{"quarter_turn_about_corner", {0, 0}, 90, 255,
+                      {{35, 20, kRed}, {39, 16, kRed}, {35, 35, kBlack}, {28, 20, kBlack}}},
+        PlacementCase{"half_opacity", {0.5f, 0.5f}, 0, 128, {{32, 32, {128, 0, 0, 255}}, {20, 32, kBlack}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Draw order ---------------------------------------------------------------------------
+TEST_F(GLTest, DrawsChildrenByZThenArrivalWithNegativeZUnderTheParent) {
+  // Left: red z 1 added before blue z 0 -> red on top.
+  Sprite* red = solidSprite("red.png", 10, 10, kRed);
+  Sprite* blue = solidSprite("blue.png", 10, 10, kBlue);
+  red->setPosition(12, 32);
+  blue->setPosition(14, 32);
+  root()->addChild(red, 1);
+  root()->addChild(blue, 0);
+  // Middle: equal z -> the later one on top.
+  Sprite* first = solidSprite("red.png", 10, 10, kRed);
+  Sprite* second = solidSprite("green.png", 10, 10, kGreen);
+  first->setPosition(32, 32);
+  second->setPosition(34, 32);
+  root()->addChild(first, 2);
+  root()->addChild(second, 2);
+  // Right: a child at z -1 draws under its parent.
+  Sprite* parent = solidSprite("blue.png", 10, 10, kBlue);
+  parent->setPosition(52, 32);
+  Sprite* under = solidSprite("green.png", 10, 10, kGreen);
+  under->setPosition(7, 5);  // parent space: 2 points right of the parent's centre
+  parent->addChild(under, -1);
+  root()->addChild(parent);
+
+  Image img = render(root());
+  EXPECT_TRUE(near(at(img, 13, 32), kRed));
+  EXPECT_TRUE(near(at(img, 35, 32), kGreen));
+  EXPECT_TRUE(near(at(img, 54, 32), kBlue));
+  EXPECT_TRUE(near(at(img, 57, 32), kGreen));  // the child's part outside the parent
+}
+
+// --- Batching: one draw call per run of equal texture and blend ----------------------------
+struct BatchCase {
+  const char* name;
+  const char* textures;  // one letter per sprite, in draw order; '+' after a letter: additive blend
+  int drawCalls;
+};
+
+class BatchingTest : public GLTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(BatchingTest, DrawCallsFollowTextureAndBlendChanges) {
+  int sprites = 0;
+  for (const char* p = GetParam().textures; *p; ++p) {
+    if (*p == '+') continue;
+    std::string file = std::string(1, *p) + ".png";
+    Sprite* s = solidSprite(file, 4, 4, Color4B{static_cast<uint8_t>(*p * 3), 100, 50, 255});
+    if (p[1] == '+') s->setBlendFunc(BlendFunc::additive());
+    s->setPosition(4.0f + sprites * 3, 10);
+    root()->addChild(s);
+    ++sprites;
+  }
+  render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().drawCalls, GetParam().drawCalls);
+  EXPECT_EQ(renderer_.lastFrameStats().quads, sprites);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchingTest,
+                         ::testing::Values(BatchCase{"one_texture", "AAAA", 1}, BatchCase{"two_runs", "AABB", 2},
+                                           BatchCase{"alternating", "ABAB", 4}, BatchCase{"back_again", "AABBAA", 3},
+                                           BatchCase{"blend_change", "AA+A", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Exact fit: 1024 x 768 design points over a 128 x 96 surface ----------------------------
+class ExactFitTest : public GLTest {
+ protected:
+  Size surface() const override { return {128, 96}; }
+};
+
+TEST_F(ExactFitTest, DesignAreaCoversTheSurfaceAndPicturesStayUpright) {
+  design_ = Size(1024, 768);
+  Image pic;
+  pic.reset(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      Color4B c = y < 32 ? kRed : kBlue;  // top half red
+      uint8_t* p = pic.pixels().data() + (y * 64 + x) * 4;
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+    }
+  writePNG(dir_, "halves.png", pic);
+  Sprite* s = Sprite::create("halves.png");
+  s->setScale(8, 6);  // 512 x 384 design points: the bottom-left quarter
+  s->setPosition(256, 192);
+  root()->addChild(s);
+  Image img = render(root());
+  ASSERT_EQ(img.width(), 128);
+  EXPECT_TRUE(near(at(img, 10, 40), kRed));
+  EXPECT_TRUE(near(at(img, 60, 5), kBlue));
+  EXPECT_TRUE(near(at(img, 70, 40), kBlack));
+  EXPECT_TRUE(near(at(img, 10, 50), kBlack));
+}
+
+// --- Context loss ------------------------------------------------------------------------
+enum class Loss { DroppedObjects, NewContext };
+
+class ContextLossTest : public GLTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(ContextLossTest, SameSceneRendersTheSamePixelsAfterInitGLAgain) {
+  Sprite* back = solidSprite("blue.png", 64, 64, kBlue);
+  back->setPosition(32, 32);
+  root()->addChild(back);
+  LabelTTF* label = LabelTTF::create("Ok", "NoSuchFontForLoss", 20);
+  label->setPosition(20, 50);
+  label->setColor({255, 255, 0});
+  root()->addChild(label);
+  RenderTexture* rt = RenderTexture::create(20, 20);
+  rt->setPosition(50, 50);
+  rt->beginWithClear(0, 1, 0, 1);
+  rt->end();
+  root()->addChild(rt);
+  ProgressTimer* bar = ProgressTimer::create(solidSprite("red.png", 30, 10, kRed));
+  bar->setType(ProgressTimer::Type::Bar);
+  bar->setMidpoint({0, 0.5f});
+  bar->setBarChangeRate({1, 0});
+  bar->setPercentage(50);
+  bar->setPosition(32, 15);
+  root()->addChild(bar);
+
+  Image before = render(root());
+  if (GetParam() == Loss::DroppedObjects) {
+    renderer_.dropGPUObjects();
+  } else {
+    context_.destroy();
+    ASSERT_TRUE(context_.create(64, 64));
+  }
+  ASSERT_TRUE(renderer_.initGL());
+  Image after = render(root());
+  EXPECT_EQ(before.pixels(), after.pixels());
+  EXPECT_TRUE(near(at(after, 50, 50), kGreen));  // the render texture's content came back
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ContextLossTest, ::testing::Values(Loss::DroppedObjects, Loss::NewContext),
+                         [](const auto& info) {
+                           return std::string(info.param == Loss::DroppedObjects ? "dropped_objects" : "new_context");
+                         });
+
+}  // namespace
+}  // namespace rendertest
