@@ -6,6 +6,7 @@
 // that was added somewhere survives the drain. RefPtr owns one reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

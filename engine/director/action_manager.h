@@ -2,6 +2,7 @@
 // Targets that are paused (off stage) keep their actions without stepping.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -30,9 +31,11 @@ class ActionManager {
  private:
   struct Element;
   Element* find(const Node* target) const;
+  void compact();  // drops emptied slots and elements (not while stepping)
   std::vector<Element*> elements_;
+  std::unordered_map<const Node*, Element*> index_;
   Element* current_ = nullptr;
-  bool currentSalvaged_ = false;
+  bool stepping_ = false;
 };
 
 }  // namespace eng

@@ -126,6 +126,7 @@ class Director {
  private:
   Director();
   ~Director();
+  void dispatchInput();
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Renderer> renderer_;

@@ -37,6 +37,7 @@ class TransitionScene : public Scene {
   Scene* inScene_ = nullptr;
   Scene* outScene_ = nullptr;
   float duration_ = 0;
+  bool finished_ = false;
   void finishCallback();  // ends the transition (called from a scheduled step)
   void sceneOrder();
 };

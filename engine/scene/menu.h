@@ -74,6 +74,7 @@ class MenuItemSprite : public MenuItem {
 
  protected:
   void updateImagesVisibility();
+  Sprite* shownImage() const;
   Sprite* normal_ = nullptr;
   Sprite* selected_img_ = nullptr;
   Sprite* disabled_ = nullptr;

@@ -50,6 +50,7 @@ class Sprite : public Node {
 
  protected:
   Texture2D* texture_ = nullptr;  // retained
+  std::string file_;              // picture asked for, kept even when missing
   Rect rect_;
   bool flipX_ = false, flipY_ = false;
   BlendFunc blend_;

@@ -1,0 +1,105 @@
+#include "engine/core/file_utils.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+
+namespace eng {
+namespace {
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+FileUtils& FileUtils::instance() {
+  static FileUtils* fu = new FileUtils();
+  return *fu;
+}
+
+void FileUtils::setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+  if (front) searchPaths_.insert(searchPaths_.begin(), path);
+  else searchPaths_.push_back(path);
+}
+
+bool FileUtils::isSafeRelativeName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+  if (!isSafeRelativeName(name)) {
+    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"", name.c_str());
+    return {};
+  }
+  for (const auto& dir : searchPaths_) {
+    std::string p = joinPath(dir, name);
+    if (isRegularFile(p)) return p;
+  }
+  logWarnOnce("missing:" + name, "file not found: \"%s\"", name.c_str());
+  return {};
+}
+
+bool FileUtils::isFileExist(const std::string& name) const {
+  if (!isSafeRelativeName(name)) return false;
+  for (const auto& dir : searchPaths_)
+    if (isRegularFile(joinPath(dir, name))) return true;
+  return false;
+}
+
+std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) const {
+  std::string path = fullPathForFilename(name);
+  if (path.empty()) return std::nullopt;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\"", path.c_str());
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\"", path.c_str());
+    return std::nullopt;
+  }
+  return data;
+}
+
+std::optional<std::string> FileUtils::getString(const std::string& name) const {
+  auto data = getData(name);
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
+void FileUtils::setWritablePath(const std::string& dir) { writablePath_ = dir; }
+
+std::string FileUtils::writablePathFor(const std::string& fileName) const {
+  size_t slash = fileName.find_last_of('/');
+  std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (base.empty() || base == "." || base == ".." || base.find('\0') != std::string::npos) return {};
+  return joinPath(writablePath_, base);
+}
+
+}  // namespace eng

@@ -1,0 +1,244 @@
+#include "engine/render/image.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+#include "engine/core/file_utils.h"
+#include "engine/core/log.h"
+
+namespace eng {
+namespace {
+
+// libpng reads from memory through this cursor and never past its end.
+struct ReadCursor {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+void readFromCursor(png_structp png, png_bytep out, png_size_t n) {
+  auto* c = static_cast<ReadCursor*>(png_get_io_ptr(png));
+  if (n > c->size - c->pos) png_error(png, "truncated data");
+  std::memcpy(out, c->data + c->pos, n);
+  c->pos += n;
+}
+
+void pngErrorToLog(png_structp png, png_const_charp msg) {
+  auto* what = static_cast<std::string*>(png_get_error_ptr(png));
+  logWarn("picture \"%s\" is broken: %s", what ? what->c_str() : "?", msg);
+  png_longjmp(png, 1);
+}
+
+void pngWarningIgnored(png_structp, png_const_charp) {}
+
+void writeToVector(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+void flushNothing(png_structp) {}
+
+bool hasPngSignature(const uint8_t* data, size_t size) {
+  return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+}  // namespace
+
+void Image::reset(int w, int h) {
+  width_ = w > 0 ? w : 0;
+  height_ = h > 0 ? h : 0;
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+}
+
+uint32_t Image::pixelRGBA(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
+  // Signature (8), IHDR length (4) and type (4), then width and height.
+  if (!hasPngSignature(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [&](size_t off) {
+    return (uint32_t(data[off]) << 24) | (uint32_t(data[off + 1]) << 16) | (uint32_t(data[off + 2]) << 8) |
+           data[off + 3];
+  };
+  uint32_t pw = be32(16), ph = be32(20);
+  if (pw == 0 || ph == 0 || pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide)) return false;
+  w = int(pw);
+  h = int(ph);
+  return true;
+}
+
+bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what) {
+  reset(0, 0);
+  if (!hasPngSignature(data, size)) {
+    logWarn("picture \"%s\" is not a PNG file", what.c_str());
+    return false;
+  }
+  int hw = 0, hh = 0;
+  if (!readPNGSize(data, size, hw, hh)) {
+    logWarn("picture \"%s\" has a bad header or a side over %d pixels", what.c_str(), kMaxSide);
+    return false;
+  }
+  std::string whatCopy = what;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &whatCopy, pngErrorToLog, pngWarningIgnored);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  ReadCursor cursor{data, size, 0};
+  // Locals changed after setjmp must be volatile or live outside the frame.
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    reset(0, 0);
+    return false;
+  }
+  png_set_read_fn(png, &cursor, readFromCursor);
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  int depth = png_get_bit_depth(png, info);
+  int type = png_get_color_type(png, info);
+  if (depth == 16) png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
+  pixels.resize(size_t(w) * h * 4);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + size_t(y) * w * 4;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  width_ = int(w);
+  height_ = int(h);
+  pixels_ = std::move(pixels);
+  return true;
+}
+
+bool Image::loadFile(const std::string& assetName) {
+  reset(0, 0);
+  auto data = FileUtils::instance().getData(assetName);
+  if (!data) return false;
+  return decodePNG(data->data(), data->size(), assetName);
+}
+
+std::vector<uint8_t> Image::encodePNG() const {
+  std::vector<uint8_t> out;
+  if (empty()) return out;
+  std::string what = "(encoding)";
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &what, pngErrorToLog, pngWarningIgnored);
+  if (!png) return out;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return out;
+  }
+  std::vector<png_const_bytep> rows(height_);
+  for (int y = 0; y < height_; ++y) rows[y] = pixels_.data() + size_t(y) * width_ * 4;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    out.clear();
+    return out;
+  }
+  png_set_write_fn(png, &out, writeToVector, flushNothing);
+  png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+bool Image::savePNG(const std::string& path) const {
+  std::vector<uint8_t> bytes = encodePNG();
+  if (bytes.empty()) {
+    logWarn("cannot encode an empty picture to \"%s\"", path.c_str());
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    logWarn("cannot write \"%s\"", path.c_str());
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) logWarn("cannot write \"%s\"", path.c_str());
+  return ok;
+}
+
+namespace {
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+void jpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  std::longjmp(err->jump, 1);
+}
+}  // namespace
+
+bool Image::saveJPEG(const std::string& path, int quality) const {
+  if (empty()) {
+    logWarn("cannot encode an empty picture to \"%s\"", path.c_str());
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    logWarn("cannot write \"%s\"", path.c_str());
+    return false;
+  }
+  // JPEG has no alpha: drop it.
+  std::vector<uint8_t> rgb(size_t(width_) * height_ * 3);
+  for (size_t i = 0, n = size_t(width_) * height_; i < n; ++i) {
+    rgb[i * 3] = pixels_[i * 4];
+    rgb[i * 3 + 1] = pixels_[i * 4 + 1];
+    rgb[i * 3 + 2] = pixels_[i * 4 + 2];
+  }
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegErrorExit;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+    logWarn("cannot encode \"%s\" as JPEG", path.c_str());
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = JDIMENSION(width_);
+  cinfo.image_height = JDIMENSION(height_);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * width_ * 3;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  bool ok = std::fclose(f) == 0;
+  if (!ok) logWarn("cannot write \"%s\"", path.c_str());
+  return ok;
+}
+
+}  // namespace eng
