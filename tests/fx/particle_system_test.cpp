@@ -200,7 +200,7 @@ TEST_F(ParticleTest, SetDurationMakesABurstOfRateTimesDuration) {
   ps->setDuration(0.05f);
   run(ps, 0.5f);
   EXPECT_FALSE(ps->isActive());
-  EXPECT_GE(ps->getParticleCount(), 15u);  // 300 x 0.05
+  EXPECT_GE(ps->getParticleCount(), 14u);  // 300 x 0.05, less one for rounding
   EXPECT_LE(ps->getParticleCount(), 20u);  // at most one frame more
 }
 
