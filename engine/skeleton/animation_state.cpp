@@ -186,12 +186,13 @@ void AnimationState::update(float dt) {
       q.pop_front();
       q.front().trackTime = excess;
     }
-    // With nothing waiting, keep the clock small: whole loops and time past
-    // the end of a finished entry change nothing that is shown or queued.
+    // With nothing waiting, keep the clock small (and precise over hours):
+    // whole loops and time past the end of a finished entry change nothing
+    // that is shown or queued.
     if (q.size() == 1) {
       TrackEntry& e = q.front();
       float dur = e.animation->duration;
-      if (e.loop && dur > 0 && e.trackTime >= 64 * dur) e.trackTime = std::fmod(e.trackTime, dur);
+      if (e.loop && dur > 0 && e.trackTime >= dur) e.trackTime = std::fmod(e.trackTime, dur);
       else if (!e.loop && e.trackTime > dur) e.trackTime = dur;
     }
   }
