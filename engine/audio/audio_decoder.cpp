@@ -317,13 +317,25 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
 
   DecodedAudio audio = sink.take();
   if (audio.duration <= 0) return fail(readError ? "damaged file" : "no sound in the file");
-  // A file cut short decodes to less than its container says it holds. The
-  // margin allows for encoder priming and padding.
   double stated = statedDuration(fmt.get(), stream);
-  if (stated > 0 && audio.duration < stated - std::max(0.1, 0.02 * stated)) {
+  if (stated <= 0) return audio;
+  // A file cut short decodes to less than its container says it holds. The
+  // margin allows for encoder delay and padding that some containers count.
+  if (audio.duration < stated - std::max(0.1, 0.02 * stated)) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "truncated (%.3f s of %.3f s)", audio.duration, stated);
     return fail(buf);
+  }
+  // The last AAC frame is padded to full length; the container's edit list
+  // says where the sound really ends.
+  if (audio.duration > stated) {
+    if (options.keepPcm) {
+      auto frames = size_t(std::llround(stated * audio.sampleRate));
+      audio.pcm.resize(frames * size_t(audio.channels));
+      audio.duration = double(frames) / audio.sampleRate;
+    } else {
+      audio.duration = stated;
+    }
   }
   return audio;
 }

@@ -1,0 +1,232 @@
+// What the game relies on from the audio engine, on every backend: the
+// recording one, the desktop one on SDL's dummy driver, and the desktop one
+// without any device (silent).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "audio_test_util.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/desktop_backend.h"
+#include "engine/audio/recording_backend.h"
+
+using namespace audio_test;
+
+namespace {
+
+struct BackendCase {
+  const char* name;
+  const char* sdlDriver;  // SDL_AUDIODRIVER for the desktop backend
+  std::function<std::unique_ptr<eng::AudioBackend>()> make;
+  // The volume a playing effect is heard at, as the backend holds it; null
+  // when the backend cannot tell (silent).
+  std::function<float(eng::AudioBackend&, unsigned)> volumeOf;
+};
+
+void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
+
+const BackendCase kBackends[] = {
+    {"Recording", nullptr, [] { return std::make_unique<eng::RecordingAudioBackend>(); },
+     [](eng::AudioBackend& b, unsigned id) {
+       auto s = static_cast<eng::RecordingAudioBackend&>(b).effect(id);
+       return s ? s->volume : -1.0f;
+     }},
+    {"DesktopDummyDevice", "dummy", [] { return std::make_unique<eng::DesktopAudioBackend>(); },
+     [](eng::AudioBackend& b, unsigned id) { return static_cast<eng::DesktopAudioBackend&>(b).mixerVolume(id); }},
+    {"DesktopNoDevice", "no-such-driver", [] { return std::make_unique<eng::DesktopAudioBackend>(); }, nullptr},
+};
+
+class Playback : public testing::TestWithParam<BackendCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().sdlDriver) setenv("SDL_AUDIODRIVER", GetParam().sdlDriver, 1);
+    audio.setBackend(GetParam().make());
+    audio.reset();
+    audio.setObserver(nullptr);
+  }
+  void TearDown() override {
+    audio.setBackend(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) audio.update(kFrame);
+  }
+  // Frames until the effect is no longer playing (at most `limit`).
+  int framesUntilEnded(unsigned id, int limit = 600) {
+    int n = 0;
+    while (audio.isEffectPlaying(id) && n < limit) {
+      audio.update(kFrame);
+      ++n;
+    }
+    return n;
+  }
+  static int framesOf(double seconds) { return int(std::ceil(seconds * 60 - 1e-6)); }
+
+  LogCapture log;
+  eng::AudioEngine& audio = eng::AudioEngine::instance();
+};
+
+TEST_P(Playback, IdsAreUniqueAndStopOnlyTheirSound) {
+  const std::string files[] = {asset("bus start.mp3"), asset("tone.m4a"), asset("bus start.mp3"),
+                               asset("click.wav")};
+  std::vector<unsigned> ids;
+  for (const auto& f : files) ids.push_back(audio.playEffect(f, true));
+  EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size());
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+
+  audio.stopEffect(ids[2]);
+  audio.stopEffect(ids[2]);  // again: nothing more
+  audio.stopEffect(0);
+  audio.stopEffect(ids.back() + 1000);  // never handed out
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(audio.isEffectPlaying(ids[i]), i != 2) << i;
+}
+
+TEST_P(Playback, StopAllEndsEveryEffectButNotTheMusic) {
+  audio.playBackgroundMusic(asset("voice line.mp3"), true);
+  std::vector<unsigned> ids = {audio.playEffect(asset("beep.mp3")), audio.playEffect(asset("tone.m4a"), true),
+                               audio.playEffect(asset("bus start.mp3"), true)};
+  audio.stopAllEffects();
+  for (unsigned id : ids) EXPECT_FALSE(audio.isEffectPlaying(id));
+  EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+
+  unsigned next = audio.playEffect(asset("beep.mp3"));
+  EXPECT_TRUE(audio.isEffectPlaying(next));
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), next), 0) << "ids are not reused";
+}
+
+TEST_P(Playback, LoopingEffectPlaysUntilStopped) {
+  unsigned id = audio.playEffect(asset("bus start.mp3"), true);  // 0.2 s
+  frames(600);
+  EXPECT_TRUE(audio.isEffectPlaying(id));
+  audio.stopEffect(id);
+  EXPECT_FALSE(audio.isEffectPlaying(id));
+}
+
+TEST_P(Playback, OneShotEffectEndsByItselfAfterItsDuration) {
+  unsigned loop = audio.playEffect(asset("bus start.mp3"), true);
+  for (const char* name : {"beep.mp3", "tone.m4a", "voice line.mp3", "short.m4a"}) {
+    unsigned id = audio.playEffect(asset(name));
+    ASSERT_NE(id, 0u) << name;
+    EXPECT_NEAR(framesUntilEnded(id), framesOf(tone(name).seconds), 1) << name;
+    audio.stopEffect(id);  // finished: a no-op
+  }
+  EXPECT_TRUE(audio.isEffectPlaying(loop));
+}
+
+TEST_P(Playback, SoundsStartAtVolumeZero) {
+  audio.setEffectsVolume(0);
+  audio.setBackgroundMusicVolume(0);
+  unsigned id = audio.playEffect(asset("beep.mp3"));
+  audio.playBackgroundMusic(asset("voice line.mp3"));
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(audio.isEffectPlaying(id));
+  EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+}
+
+TEST_P(Playback, EffectsVolumeAppliesToPlayingAndLaterEffects) {
+  if (!GetParam().volumeOf) GTEST_SKIP() << "a silent backend has no volumes to read";
+  auto& backend = audio.backend();
+  unsigned first = audio.playEffect(asset("bus start.mp3"), true);
+  EXPECT_FLOAT_EQ(GetParam().volumeOf(backend, first), 1.0f);
+  audio.setEffectsVolume(0.25f);
+  EXPECT_NEAR(GetParam().volumeOf(backend, first), 0.25f, 0.01f);
+  unsigned later = audio.playEffect(asset("tone.m4a"), true);
+  EXPECT_NEAR(GetParam().volumeOf(backend, later), 0.25f, 0.01f);
+  audio.setEffectsVolume(0);
+  EXPECT_FLOAT_EQ(GetParam().volumeOf(backend, first), 0.0f);
+  EXPECT_FLOAT_EQ(GetParam().volumeOf(backend, later), 0.0f);
+  EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.0f);
+}
+
+TEST_P(Playback, MusicLoopsOrPlaysOnce) {
+  audio.playBackgroundMusic(asset("beep.mp3"), false);
+  frames(framesOf(0.5) - 1);
+  EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+  frames(2);
+  EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+
+  audio.playBackgroundMusic(asset("beep.mp3"), true);
+  frames(300);
+  EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+  audio.stopBackgroundMusic();
+  EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+}
+
+TEST_P(Playback, PausedSoundsWaitForResume) {
+  unsigned id = audio.playEffect(asset("beep.mp3"));  // 30 frames
+  frames(10);
+  audio.pauseAll();
+  frames(100);
+  EXPECT_TRUE(audio.isEffectPlaying(id));
+  audio.resumeAll();
+  EXPECT_NEAR(framesUntilEnded(id), 20, 1);
+}
+
+TEST_P(Playback, BrokenFilesPlayNothingAndLogOnce) {
+  unsigned good = audio.playEffect(asset("bus start.mp3"), true);
+  for (const std::string& name : brokenFiles()) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      unsigned id = audio.playEffect(asset(name), attempt == 1);
+      EXPECT_EQ(id, 0u) << name;
+      audio.stopEffect(id);
+      EXPECT_FALSE(audio.isEffectPlaying(id));
+    }
+    audio.playBackgroundMusic(asset(name));
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying()) << name;
+    EXPECT_EQ(log.count(name), 1) << name;
+  }
+  EXPECT_TRUE(audio.isEffectPlaying(good));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Playback, testing::ValuesIn(kBackends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The desktop backend's device ---------------------------------------------------
+
+class DesktopDevice : public testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+  LogCapture log;
+};
+
+TEST_F(DesktopDevice, MixerPlaysWhatTheBackendStarts) {
+  eng::DesktopAudioBackend backend;
+  ASSERT_TRUE(backend.hasDevice()) << "SDL's dummy audio driver should open";
+  unsigned a = backend.playEffect(asset("bus start.mp3"), true, 0.5f);
+  unsigned b = backend.playEffect(asset("tone.m4a"), true, 0.5f);
+  EXPECT_TRUE(backend.isMixing(a));
+  EXPECT_TRUE(backend.isMixing(b));
+  EXPECT_NEAR(backend.mixerVolume(a), 0.5f, 0.01f);
+  backend.stopEffect(a);
+  EXPECT_FALSE(backend.isMixing(a));
+  EXPECT_TRUE(backend.isMixing(b));
+}
+
+TEST_F(DesktopDevice, WithoutADeviceItStaysSilentAndSaysSo) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  eng::DesktopAudioBackend backend;
+  EXPECT_FALSE(backend.hasDevice());
+  EXPECT_EQ(log.count("silent"), 1);
+  unsigned id = backend.playEffect(asset("bus start.mp3"), true, 1);
+  EXPECT_TRUE(backend.isEffectPlaying(id));
+  EXPECT_FALSE(backend.isMixing(id));
+}
+
+TEST_F(DesktopDevice, ManyLoopingEffectsAllKeepTheirIds) {
+  eng::DesktopAudioBackend backend;
+  std::vector<unsigned> ids;
+  for (int i = 0; i < 300; ++i) ids.push_back(backend.playEffect(asset("bus start.mp3"), true, 1));
+  EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size());
+  for (unsigned id : ids) EXPECT_TRUE(backend.isEffectPlaying(id));
+  EXPECT_TRUE(backend.isMixing(ids[100])) << "channels grow past the first 32";
+  backend.stopAllEffects();
+  for (unsigned id : ids) EXPECT_FALSE(backend.isEffectPlaying(id));
+}
+
+}  // namespace
