@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -89,10 +89,17 @@ struct MemoryReader {
     if (whence & AVSEEK_SIZE) return size;
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-      case SEEK_SET: base = 0; break;
-      case SEEK_CUR: base = int64_t(r->pos); break;
-      case SEEK_END: base = size; break;
-      default: return AVERROR(EINVAL);
+      case SEEK_SET:
+        base = 0;
+        break;
+      case SEEK_CUR:
+        base = int64_t(r->pos);
+        break;
+      case SEEK_END:
+        base = size;
+        break;
+      default:
+        return AVERROR(EINVAL);
     }
     int64_t target = base + offset;
     if (target < 0 || target > size) return AVERROR(EINVAL);
@@ -252,8 +259,7 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
   constexpr int kIoBufferSize = 16 * 1024;
   auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (!ioBuffer) return fail("out of memory");
-  IoPtr io(avio_alloc_context(ioBuffer, kIoBufferSize, 0, &reader, &MemoryReader::read, nullptr,
-                              &MemoryReader::seek));
+  IoPtr io(avio_alloc_context(ioBuffer, kIoBufferSize, 0, &reader, &MemoryReader::read, nullptr, &MemoryReader::seek));
   if (!io) {
     av_free(ioBuffer);
     return fail("out of memory");

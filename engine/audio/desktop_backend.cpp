@@ -35,8 +35,7 @@ struct DesktopAudioBackend::Clip {
 
 // --- Device ---------------------------------------------------------------------------
 
-DesktopAudioBackend::DesktopAudioBackend()
-    : clips_([this](const std::string& path) { return makeClip(path); }) {
+DesktopAudioBackend::DesktopAudioBackend() : clips_([this](const std::string& path) { return makeClip(path); }) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logWarn("audio: no audio driver (%s); sounds are silent", SDL_GetError());
     return;

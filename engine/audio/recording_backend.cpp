@@ -18,8 +18,8 @@ void RecordingAudioBackend::playMusic(const std::string& file, bool loop) {
   if (!clip) return;
   musicVoice_ = musicClock_.start(clip->duration, loop);
   music_ = sounds_.size();
-  sounds_.push_back({.music = true, .file = file, .loop = loop, .duration = clip->duration, .start = time(),
-                     .volume = musicVolume_});
+  sounds_.push_back(
+      {.music = true, .file = file, .loop = loop, .duration = clip->duration, .start = time(), .volume = musicVolume_});
 }
 
 void RecordingAudioBackend::stopMusic() { endMusic(RecordedSound::End::Stopped, time()); }

@@ -42,10 +42,10 @@ bool encode(const Tone& t, const fs::path& out) {
                       : ext == ".m4a" ? "-c:a aac -b:a 96k -movflags +faststart"
                                       : "-c:a pcm_s16le";
   fs::path tmp = dir() / ("encoding" + ext);
-  std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"sine=frequency=" +
-                    std::to_string(t.frequency) + ":sample_rate=" + std::to_string(t.sampleRate) +
-                    ":duration=" + std::to_string(t.seconds) + "\" -ac " + std::to_string(t.channels) + " " +
-                    codec + " '" + tmp.string() + "'";
+  std::string cmd =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"sine=frequency=" + std::to_string(t.frequency) +
+      ":sample_rate=" + std::to_string(t.sampleRate) + ":duration=" + std::to_string(t.seconds) + "\" -ac " +
+      std::to_string(t.channels) + " " + codec + " '" + tmp.string() + "'";
   if (std::system(cmd.c_str()) != 0) return false;
   fs::rename(tmp, out);
   return true;
@@ -70,9 +70,8 @@ void writeCut(const std::string& from, const fs::path& out) {
 
 const std::vector<Tone>& tones() {
   static const std::vector<Tone> list = {
-      {"beep.mp3", 0.5, 44100, 2, 880},       {"bus start.mp3", 0.2, 44100, 1, 330},
-      {"voice line.mp3", 1.25, 22050, 1, 440}, {"tone.m4a", 0.75, 44100, 2, 660},
-      {"short.m4a", 0.1, 22050, 1, 550},       {"click.wav", 0.3, 48000, 1, 1000},
+      {"beep.mp3", 0.5, 44100, 2, 880},  {"bus start.mp3", 0.2, 44100, 1, 330}, {"voice line.mp3", 1.25, 22050, 1, 440},
+      {"tone.m4a", 0.75, 44100, 2, 660}, {"short.m4a", 0.1, 22050, 1, 550},     {"click.wav", 0.3, 48000, 1, 1000},
   };
   return list;
 }

@@ -62,11 +62,8 @@ TEST(DecodeBroken, EachBadFileIsRefusedWithItsReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"empty.mp3", "empty"},
-      {"notes.mp3", "not a sound file"},
-      {"picture.m4a", "not a sound file"},
-      {"cut off.mp3", "truncated"},
-      {"cut off.m4a", "truncated"},
+      {"empty.mp3", "empty"},       {"notes.mp3", "not a sound file"}, {"picture.m4a", "not a sound file"},
+      {"cut off.mp3", "truncated"}, {"cut off.m4a", "truncated"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -72,8 +72,7 @@ class Playback : public testing::TestWithParam<BackendCase> {
 };
 
 TEST_P(Playback, IdsAreUniqueAndStopOnlyTheirSound) {
-  const std::string files[] = {asset("bus start.mp3"), asset("tone.m4a"), asset("bus start.mp3"),
-                               asset("click.wav")};
+  const std::string files[] = {asset("bus start.mp3"), asset("tone.m4a"), asset("bus start.mp3"), asset("click.wav")};
   std::vector<unsigned> ids;
   for (const auto& f : files) ids.push_back(audio.playEffect(f, true));
   EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size());

@@ -1,10 +1,11 @@
 // The recording backend's log, read by screen tests, and the events the audio
 // engine reports to its observer.
+#include "engine/audio/recording_backend.h"
+
 #include <gtest/gtest.h>
 
 #include "audio_test_util.h"
 #include "engine/audio/audio_engine.h"
-#include "engine/audio/recording_backend.h"
 
 using namespace audio_test;
 using End = eng::RecordedSound::End;
