@@ -109,12 +109,15 @@ TEST_P(FontLookupTest, FindsTheAssetOrFallsBackWithOneLogLine) {
   LabelTTF::create("Again", c.fontName, 20);
   float fallbackWidth = LabelTTF::create("Hello Bus", "Arial Rounded MT Bold", 40)->renderedTextWidth();
   EXPECT_EQ(log.count({c.fontName}), c.fallbackLines);
-  if (!c.validFont && *c.assetFile) EXPECT_EQ(log.count({c.assetFile, "not a font"}), 1);
+  if (!c.validFont && *c.assetFile) {
+    EXPECT_EQ(log.count({c.assetFile, "not a font"}), 1);
+  }
   // The regular face is narrower than the bold fallback.
-  if (c.fallbackLines == 0)
+  if (c.fallbackLines == 0) {
     EXPECT_LT(width, fallbackWidth);
-  else
+  } else {
     EXPECT_EQ(width, fallbackWidth);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FontLookupTest,

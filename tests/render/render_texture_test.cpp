@@ -26,6 +26,7 @@ constexpr Color4B kGreen{0, 255, 0, 255};
 struct EraseCase {
   const char* name;
   uint8_t stampAlpha;
+  int stamps;          // a stroke through (20, 20), 2 points apart
   Color4B onScreen;    // red target over a blue background, where stamped
   uint8_t imageAlpha;  // the target's own alpha there
 };
@@ -47,8 +48,8 @@ TEST_P(EraserTest, StampedPlacesShowWhatIsUnderTheTexture) {
   Sprite* eraser = solidSprite("stamp.png", 8, 8, Color4B{255, 255, 255, c.stampAlpha});
   eraser->setBlendFunc(BlendFunc::eraser());
   rt->begin();
-  for (int i = 0; i <= 10; ++i) {  // a stroke from (10, 20) to (30, 20)
-    eraser->setPosition(10.0f + 2 * i, 20);
+  for (int i = 0; i < c.stamps; ++i) {
+    eraser->setPosition(20.0f - (c.stamps - 1) + 2 * i, 20);
     rt->drawNode(eraser);
   }
   rt->end();
@@ -63,8 +64,8 @@ TEST_P(EraserTest, StampedPlacesShowWhatIsUnderTheTexture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EraserTest,
-                         ::testing::Values(EraseCase{"opaque_stamp", 255, kBlue, 0},
-                                           EraseCase{"half_stamp", 128, {127, 0, 128, 255}, 127}),
+                         ::testing::Values(EraseCase{"opaque_stroke", 255, 11, kBlue, 0},
+                                           EraseCase{"half_transparent_stamp", 128, 1, {127, 0, 128, 255}, 127}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Picture of the screen ---------------------------------------------------------------

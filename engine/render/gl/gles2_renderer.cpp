@@ -111,10 +111,10 @@ bool GLES2Renderer::initGL() {
   boundProgram_ = boundTexture_ = 0;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
   ++projectionVersion_;
-  if (!current()) setCurrent(this);
 
-  // Bring back what was on the GPU: pictures first, then text, then render
-  // targets, which take over their textures' GL names.
+  // Bring back what was on the GPU through this renderer: pictures first,
+  // then text, then render targets, which take over their textures' GL names.
+  setCurrent(this);
   RenderTexture::releaseAllTargets();
   Texture2D::reloadAll();
   LabelTTF::reloadAll();
