@@ -212,8 +212,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     emissionRate_ = static_cast<float>(maxParticles_) / config_.life;
   } else {
     emissionRate_ = 0;
-    logWarn("particles %s: particleLifespan %g is not positive; nothing is emitted", plistFile.c_str(),
-            config_.life);
+    logWarn("particles %s: particleLifespan %g is not positive; nothing is emitted", plistFile.c_str(), config_.life);
   }
   setPosition(config_.sourcePosition);
   particles_.reserve(static_cast<size_t>(maxParticles_));

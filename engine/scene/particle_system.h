@@ -42,8 +42,8 @@ class ParticleSystem : public Node {
   // Emission time in seconds; -1 (any negative) forever.
   void setDuration(float d) { duration_ = d; }
   float getDuration() const { return duration_; }
-  void stopSystem();  // stop emitting; live particles finish
-  void resetSystem(); // drop live particles and restart emitting from zero
+  void stopSystem();   // stop emitting; live particles finish
+  void resetSystem();  // drop live particles and restart emitting from zero
   bool isActive() const { return active_; }
   // Not emitting and no particle left.
   bool isFinished() const { return !active_ && particles_.empty(); }
@@ -95,7 +95,8 @@ class ParticleSystem : public Node {
     float speed = 0, speedVar = 0;
     float radialAccel = 0, radialAccelVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
     bool rotationIsDir = false;
-    // Radius mode: from the start radius to the end radius over a life.
+    // Radius mode: a particle starts on the start-radius circle in the
+    // direction `angle` from the centre and moves to the end radius over its life.
     float startRadius = 0, startRadiusVar = 0, endRadius = 0, endRadiusVar = 0;
     float rotatePerSecond = 0, rotatePerSecondVar = 0;
     std::string textureFileName;
@@ -113,8 +114,8 @@ class ParticleSystem : public Node {
   float duration_ = -1, elapsed_ = 0, emitCounter_ = 0, emissionRate_ = 0;
   int maxParticles_ = 0;
   std::vector<Particle> particles_;
-  std::vector<Vertex> vertices_;        // draw scratch, kept between frames
-  Texture2D* texture_ = nullptr;         // retained
+  std::vector<Vertex> vertices_;  // draw scratch, kept between frames
+  Texture2D* texture_ = nullptr;  // retained
   BlendFunc blend_;
   Config config_;
 };
