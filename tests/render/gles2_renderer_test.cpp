@@ -2,6 +2,8 @@
 // exact-fit projection and recovery from a context loss.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/render/texture.h"
 #include "engine/scene/label.h"
 #include "engine/scene/node.h"
@@ -20,9 +22,16 @@ constexpr Color4B kGreen{0, 255, 0, 255};
 constexpr Color4B kBlue{0, 0, 255, 255};
 constexpr Color4B kBlack{0, 0, 0, 255};
 
-TEST(EglHeadlessContextTest, CreatesAGles2ContextOfTheRequestedSize) {
+class EglHeadlessContextTest : public ::testing::TestWithParam<EglHeadlessContext::Mode> {};
+
+TEST_P(EglHeadlessContextTest, CreatesAGles2ContextOfTheRequestedSize) {
+  const bool pbuffer = GetParam() == EglHeadlessContext::Mode::PbufferOnly;
+  // Without a display server Mesa's default display is only usable on its
+  // surfaceless platform; a desktop session would give X11 or Wayland here.
+  if (pbuffer) ::setenv("EGL_PLATFORM", "surfaceless", 0);
   EglHeadlessContext ctx;
-  ASSERT_TRUE(ctx.create(40, 30)) << "headless EGL is required";
+  ASSERT_TRUE(ctx.create(40, 30, GetParam())) << "headless EGL is required";
+  EXPECT_EQ(ctx.isSurfaceless(), !pbuffer);
   EXPECT_EQ(ctx.width(), 40);
   EXPECT_EQ(ctx.height(), 30);
   GLES2Renderer r;
@@ -37,6 +46,12 @@ TEST(EglHeadlessContextTest, CreatesAGles2ContextOfTheRequestedSize) {
   ctx.destroy();
   EXPECT_FALSE(ctx.isValid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, EglHeadlessContextTest,
+                         ::testing::Values(EglHeadlessContext::Mode::Auto, EglHeadlessContext::Mode::PbufferOnly),
+                         [](const auto& info) {
+                           return std::string(info.param == EglHeadlessContext::Mode::Auto ? "auto" : "pbuffer");
+                         });
 
 // --- A 16 x 8 red sprite at (32, 32) on a 64 x 64 surface -----------------------------
 struct Probe {

@@ -27,7 +27,7 @@ const EGLint kContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
 }  // namespace
 
-bool EglHeadlessContext::create(int width, int height) {
+bool EglHeadlessContext::create(int width, int height, Mode mode) {
   destroy();
   if (width <= 0 || height <= 0) {
     logError("egl: bad surface size %dx%d", width, height);
@@ -35,7 +35,7 @@ bool EglHeadlessContext::create(int width, int height) {
   }
   width_ = width;
   height_ = height;
-  if (createSurfaceless() || createPbuffer()) {
+  if ((mode == Mode::Auto && createSurfaceless()) || createPbuffer()) {
     makeCurrent();
     return true;
   }

@@ -17,8 +17,10 @@ class EglHeadlessContext {
   EglHeadlessContext& operator=(const EglHeadlessContext&) = delete;
   ~EglHeadlessContext() { destroy(); }
 
-  // False (logged) when no GLES2 context can be had.
-  bool create(int width, int height);
+  enum class Mode { Auto, PbufferOnly };
+  // False (logged) when no GLES2 context can be had. Auto tries surfaceless
+  // first; PbufferOnly skips it (to exercise the fallback).
+  bool create(int width, int height, Mode mode = Mode::Auto);
   // Makes the context current and binds its framebuffer.
   void makeCurrent();
   // Releases the context and everything in it (a context loss, in tests).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/render/image.h"
@@ -106,6 +107,7 @@ bool GLES2Renderer::initGL() {
   if (!ready_) return false;
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   boundProgram_ = boundTexture_ = 0;
@@ -315,10 +317,9 @@ void GLES2Renderer::flush() {
 uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
   if (!ready_ || w <= 0 || h <= 0) return 0;
   flush();
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (w > maxSize || h > maxSize) {
-    logWarn("gles2: texture %dx%d exceeds the GPU's limit of %d", w, h, maxSize);
+  if (w > maxTextureSize_ || h > maxTextureSize_) {
+    logWarnOnce("gles2:size:" + std::to_string(w) + "x" + std::to_string(h),
+                "gles2: texture %dx%d exceeds the GPU's limit of %d; not drawn", w, h, maxTextureSize_);
     return 0;
   }
   GLuint tex = 0;

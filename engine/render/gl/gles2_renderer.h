@@ -80,6 +80,7 @@ class GLES2Renderer : public Renderer {
   bool ready_ = false;
   Program textured_, colored_;
   uint32_t vbo_ = 0, ibo_ = 0;
+  int maxTextureSize_ = 0;
   Projection projection_;
   unsigned projectionVersion_ = 1;
 
