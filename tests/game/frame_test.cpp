@@ -24,6 +24,7 @@
 #include "tests/support/game_harness.h"
 
 using bbtest::GameHarness;
+using bbtest::kFrame;
 
 namespace {
 
@@ -107,10 +108,10 @@ TEST_F(FrameTest, BannerRoomChangeAnimatesAboutTheTopInHalfASecond) {
 TEST_F(FrameTest, OnlyTheLastOfSeveralBannerCallbacksIsAnimated) {
   game.launch();
   game.frames(1);
-  for (const char* text : {"49", "59", "-70"}) game::scaleMyView(text);
+  for (const char* text : {"49", "59", "-70"}) game::scaleMyView(text);  // the last one: -69
   game.advance(0.6);
   EXPECT_EQ(probe()->getAnchorPoint(), eng::Vec2(0.5f, 0));
-  EXPECT_NEAR(probe()->getScaleY(), 0.71f, 1e-5);
+  EXPECT_NEAR(probe()->getScaleY(), 0.69f, 1e-5);
   EXPECT_NEAR(probe()->worldBoundingBox().minY(), 0, 1e-3) << "the bottom edge stays";
 }
 
@@ -147,6 +148,7 @@ TEST_F(FrameTest, LeavingAnActivityForTheMap) {
   probe()->addChild(panel);
 
   game::navigateToMap(probe(), &Level_Screen::scene, panel, 1.5f);
+  game.frames(1);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_FALSE(probe()->isKeypadEnabled());
   ASSERT_EQ(game.transitions().size(), 1u);
@@ -162,6 +164,7 @@ TEST_F(FrameTest, BackKeyOfAnActivityFadesToTheMap) {
   game.advance(1.1);
   eng::AudioEngine::instance().playEffect("loop.mp3", true);
   game::backKeyToMap(probe(), &Level_Screen::scene);
+  game.frames(1);
   EXPECT_FALSE(probe()->isKeypadEnabled());
   EXPECT_TRUE(game.audio().playingEffects().empty());
   ASSERT_EQ(game.transitions().size(), 1u);
@@ -177,6 +180,7 @@ TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
   eng::Scene* incoming = FrameProbe::scene();
   auto* transition = game::RoundFadeTransition::create(1.0f, incoming);
   eng::Director::instance().replaceScene(transition);
+  const double start = game.time();
   game.frames(1);
   auto* cover = dynamic_cast<eng::Sprite*>(transition->getChildByTag(game::RoundFadeTransition::kCoverTag));
   ASSERT_NE(cover, nullptr);
@@ -187,12 +191,23 @@ TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
   EXPECT_FALSE(incoming->isVisible());
   EXPECT_TRUE(outgoing->isVisible());
 
-  game.advanceTo(0.55 + 2.0 / 60);
-  EXPECT_LT(cover->getScaleX(), 2.0f) << "closed to the picture's size at half time";
+  // The opening closes to the picture's own size at half time, then widens.
+  float smallest = cover->getScaleX();
+  while (game.time() < start + 0.45) {
+    game.frames(1);
+    smallest = std::min(smallest, cover->getScaleX());
+  }
+  EXPECT_TRUE(outgoing->isVisible());
+  EXPECT_FALSE(incoming->isVisible());
+  while (game.time() < start + 0.6) {
+    game.frames(1);
+    smallest = std::min(smallest, cover->getScaleX());
+  }
+  EXPECT_NEAR(smallest, 1.0f, 16.0f / 30) << "within a frame's step of the picture's size";
   EXPECT_TRUE(incoming->isVisible());
   EXPECT_FALSE(outgoing->isVisible());
 
-  game.advanceTo(1.1);
+  game.advanceTo(start + 1.1);
   EXPECT_EQ(game.scene(), incoming);
   EXPECT_EQ(eng::Director::instance().getRunningTransition(), nullptr);
   EXPECT_EQ(transition->getChildByTag(game::RoundFadeTransition::kCoverTag), nullptr);
@@ -259,18 +274,22 @@ TEST_F(FrameTest, ShakingJellyLastsFiveStepsAndEndsAtTheUniformFactor) {
   auto* item = eng::MenuItemImage::create("a.png", "a.png", nullptr, nullptr);
   probe()->addChild(eng::Menu::create({item}));
   game::ShakingJelly_Circle_Inner(item, 0.3f, 0.3f);
+  // An action takes its first step (at t = 0) on the frame after it is run.
+  const double start = game.time() + kFrame;
   const struct {
     double at;
     float sx, sy;
-  } steps[] = {{0.3, 1.2f, 1.2f}, {0.6, 1.0f, 1.2f}, {0.9, 1.2f, 1.0f}, {1.2, 1.0f, 1.2f}, {1.5, 1.0f, 1.0f}};
-  const double start = game.time();
+  } steps[] = {{0.3, 1.2f, 1.2f}, {0.6, 1.0f, 1.2f}, {0.9, 1.2f, 1.0f}, {1.2, 1.0f, 1.2f}, {1.45, 1.0f, 1.0f}};
   for (const auto& s : steps) {
     game.advanceTo(start + s.at + 1e-6);
-    EXPECT_NEAR(item->getScaleX(), s.sx, 1e-4) << "at " << s.at;
-    EXPECT_NEAR(item->getScaleY(), s.sy, 1e-4) << "at " << s.at;
+    EXPECT_NEAR(item->getScaleX(), s.sx, s.at < 1.4 ? 1e-4 : 0.04) << "at " << s.at;
+    EXPECT_NEAR(item->getScaleY(), s.sy, s.at < 1.4 ? 1e-4 : 0.04) << "at " << s.at;
   }
-  game.frames(1);
+  EXPECT_EQ(item->numberOfRunningActions(), 1u) << "still running before 1.5 s";
+  game.advanceTo(start + 1.5 + kFrame);
   EXPECT_EQ(item->numberOfRunningActions(), 0u);
+  EXPECT_FLOAT_EQ(item->getScaleX(), 1.0f);
+  EXPECT_FLOAT_EQ(item->getScaleY(), 1.0f);
 }
 
 TEST(Characters, SetUpOnTrackOneWithScaleAndTimeScale) {

@@ -36,13 +36,14 @@ TEST_F(TitleScreenTest, InputStaysOffUntilTheTitleEntryAt8_5Seconds) {
   ASSERT_EQ(game.soundsOf("bus start.mp3").size(), 1u);
   EXPECT_TRUE(game.soundsOf("bus start.mp3")[0].loop);
 
-  game.advanceTo(8.45);
+  game.advanceTo(8.35);  // the three frames of tap and back key end before 8.5 s
   EXPECT_FALSE(title()->isTouchEnabled());
   EXPECT_FALSE(title()->isKeypadEnabled());
   game.tap(title()->title());  // a title press before 8.5 s does nothing
   EXPECT_EQ(title()->title()->numberOfRunningActions(), 0u);
   game.backKey();
   EXPECT_FALSE(game.ended());
+  EXPECT_FALSE(title()->isKeypadEnabled());
   EXPECT_TRUE(game.soundsOf("bus start.mp3")[0].playing());
 
   game.advanceTo(8.55);
@@ -57,7 +58,7 @@ TEST_F(TitleScreenTest, BusDrivesInTwiceAndStopsAt9Seconds) {
   const struct {
     double at;
     float x;
-  } route[] = {{3.0, 450}, {6.05, 1400}, {7.5, 75}, {9.05, 550}, {12.0, 550}};
+  } route[] = {{3.0, 450}, {5.98, 1400}, {7.5, 75}, {9.05, 550}, {12.0, 550}};
   for (const auto& r : route) {
     game.advanceTo(r.at);
     EXPECT_NEAR(title()->bus()->getPositionX(), r.x, 12) << "at " << r.at;
