@@ -9,6 +9,7 @@
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
 #include "engine/host/host_bridge.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 
 namespace {
@@ -52,6 +53,10 @@ JNIEXPORT jstring JNICALL Java_org_busbuddies_test_Probe_runningScreen(JNIEnv* e
 
 JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_hasEnded(JNIEnv*, jclass) {
   return eng::Director::instance().isEnded() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_drawsWithGL(JNIEnv*, jclass) {
+  return eng::Director::instance().renderer().isNull() ? JNI_FALSE : JNI_TRUE;
 }
 
 JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_notificationCount(JNIEnv* env, jclass, jstring name) {

@@ -62,6 +62,7 @@ public final class JvmTest {
 
     switch (scenario) {
       case "launch" -> {
+        check(Probe.drawsWithGL(), "no GL context of the host's: frames go to a headless one");
         check(HostLog.count("call_multilang:13") == 1, "language 13 reported once");
         check(HostLog.count("hideMore") == 1, "more-apps button hidden");
         until(11);
@@ -72,7 +73,10 @@ public final class JvmTest {
         check(HostLog.count("hideMore") == 2, "Play hides the more-apps button");
         check(Probe.runningScreen().equals("Level_Screen"), "Play leads to the map, not " + Probe.runningScreen());
       }
-      case "device-fr" -> check(HostLog.count("call_multilang:19") == 1, "French device reports 19");
+      case "device-fr" -> {
+        check(!Probe.drawsWithGL(), "BB_RENDERER=null draws nothing");
+        check(HostLog.count("call_multilang:19") == 1, "French device reports 19");
+      }
       case "settings" -> {
         check(HostLog.count("call_multilang:26") == 1, "stored language 26 reported");
         check(HostLog.count("getCurrentLanguage") == 0, "the device language is not asked");

@@ -17,6 +17,9 @@ public final class Probe {
 
   public static native boolean hasEnded();
 
+  /** True when frames are drawn with GL (the host's context or a headless one). */
+  public static native boolean drawsWithGL();
+
   public static native int notificationCount(String name);
 
   public static native int music();
