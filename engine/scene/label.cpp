@@ -153,6 +153,12 @@ std::vector<char32_t> decodeUTF8(const std::string& s) {
 
 using Line = std::vector<char32_t>;
 
+// Glyphs are placed by their unhinted advances, so a text's width grows in
+// proportion to the font size (the fit-to-width rule relies on it).
+constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING;
+
+long advanceOf(FT_GlyphSlot slot) { return slot->linearHoriAdvance >> 10; }  // 16.16 -> 26.6
+
 // Pen advance of a run of text in 26.6 pixels, kerning included.
 long runWidth(FT_Face face, const Line& line) {
   long width = 0;
@@ -161,9 +167,9 @@ long runWidth(FT_Face face, const Line& line) {
     FT_UInt glyph = FT_Get_Char_Index(face, cp);
     if (previous && glyph && FT_HAS_KERNING(face)) {
       FT_Vector k;
-      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &k) == 0) width += k.x;
+      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &k) == 0) width += k.x;
     }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) width += face->glyph->advance.x;
+    if (FT_Load_Glyph(face, glyph, kLoadFlags) == 0) width += advanceOf(face->glyph);
     previous = glyph;
   }
   return width;
@@ -223,10 +229,10 @@ void rasterLine(FT_Face face, const Line& line, int penX, int baseline, Image& i
     FT_UInt glyph = FT_Get_Char_Index(face, cp);
     if (previous && glyph && FT_HAS_KERNING(face)) {
       FT_Vector k;
-      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
+      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &k) == 0) pen += k.x;
     }
     previous = glyph;
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Glyph(face, glyph, kLoadFlags | FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     int x0 = static_cast<int>(pen >> 6) + slot->bitmap_left;
@@ -244,7 +250,7 @@ void rasterLine(FT_Face face, const Line& line, int penX, int baseline, Image& i
         }
       }
     }
-    pen += slot->advance.x;
+    pen += advanceOf(slot);
   }
 }
 
