@@ -142,6 +142,8 @@ bool Host::launch(int width, int height, std::string& error) {
       error = "the scene '" + options_.scene + "' could not be created";
       return false;
     }
+    // The title's looping sounds would outlive it: its own timers stop them.
+    eng::AudioEngine::instance().stopAllEffects();
     eng::Director::instance().replaceScene(scene);
   }
   return true;
