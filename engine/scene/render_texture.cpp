@@ -87,6 +87,7 @@ void RenderTexture::begin() {
   Renderer* r = Renderer::current();
   if (drawing_ || !r) return;
   ensureTarget(*r);
+  if (!r->isNull() && target_.framebuffer == 0) return;  // no target: never draw on the screen instead
   r->beginRenderTarget(target_, Rect(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
   drawing_ = true;
   drawingWith_ = r;
