@@ -1,0 +1,138 @@
+// Bus Race: the child's bus races a pink bus along a long scrolling road.
+// After a spoken introduction and a four-step countdown the pink bus drives
+// off at a constant speed; the child holds the accelerator pedal (bottom left)
+// and pushes the gear stick (bottom right) through four gears. The first bus
+// past the finish line decides the result popup, which offers the map or a
+// replay. Pedal and stick are worked with two fingers at once.
+#pragma once
+
+#include "engine/scene/label.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/progress_timer.h"
+#include "engine/scene/sprite.h"
+#include "engine/skeleton/skeleton_node.h"
+#include "frame/screen.h"
+
+class SettingPanel;
+
+class Phase9 : public game::Screen {
+ public:
+  GAME_SCREEN(Phase9)
+
+  // Race geometry, in road-layer design points.
+  static constexpr float kStartX = 300;
+  static constexpr float kFinishX = 13984;
+  static constexpr float kProgressLength = 13384;
+  static constexpr float kBusStartX = 301;
+  static constexpr float kPlayerY = 248, kPinkY = 394;
+  static constexpr float kStepPerGear = 10;      // points per frame and gear
+  static constexpr float kPinkStep = 175;        // points every kPinkInterval
+  static constexpr float kPinkInterval = 0.5f;
+  static constexpr float kShiftThreshold = 20;   // drag distance for one shift
+  static constexpr float kTouchOnDelay = 7.5f;
+  static constexpr float kStickX = 925;
+  static constexpr int kGearCount = 4;
+  static constexpr int kEngineStarted = 10;      // speed_sound once the loop runs
+  static constexpr int kSettingsZ = 50;
+  static constexpr int kCountdownZ = 125;
+  static constexpr int kPopupZ = 150;
+  static constexpr float kPopupAwayXY = 11000000;
+  static constexpr const char* kWon = "You Won";
+  static constexpr const char* kLost = "You Lost";
+
+  bool init() override;
+
+  // Introduction, countdown and start of the pink bus.
+  void fun_CallCountDown_Once();
+  void fun_CallCountDown(float dt = 0);
+  void Touch_Enable();
+  void PinkBusProgress(float dt = 0);
+
+  // Camera, driving and the finish test.
+  void update(float dt) override;
+  void EyeBlink(float dt = 0);
+  void run_eyeblink(float dt = 0);
+  // Stops the four engine loops by their ids.
+  void stopsound();
+
+  // Result.
+  void SoundYouWon();
+  void SoundYouLost();
+  void PopUp_Opne(float dt = 0);
+  void Complete_Popup();
+  void LevelCall(eng::Ref* sender);
+  void ReplayCall(eng::Ref* sender);
+
+  void ccTouchesBegan(const eng::TouchSet& touches) override;
+  void ccTouchesMoved(const eng::TouchSet& touches) override;
+  void ccTouchesEnded(const eng::TouchSet& touches) override;
+  void keyBackClicked() override;
+
+  // --- Read access for tests and tools -----------------------------------
+  eng::Layer* roadLayer() const { return road_layer; }
+  eng::Sprite* cameraTarget() const { return camera_target; }
+  eng::SkeletonAnimation* playerBus() const { return player_bus; }
+  eng::SkeletonAnimation* pinkBus() const { return pink_bus; }
+  eng::Sprite* gasPedal() const { return gas_pedal; }
+  eng::Sprite* gearBox() const { return gear_box; }
+  eng::Sprite* gearStick() const { return gear_stick; }
+  eng::Sprite* countdownPicture() const { return countdown; }
+  eng::ProgressTimer* pinkBar() const { return pink_bar; }
+  eng::ProgressTimer* playerBar() const { return player_bar; }
+  eng::Layer* popupLayer() const { return popup_layer; }
+  eng::LabelTTF* resultLabel() const { return result_label; }
+  SettingPanel* settingsPanel() const { return settings_panel; }
+  bool pedalDown() const { return pedal_down; }
+  int currentGear() const { return gear; }
+  int speedSound() const { return speed_sound; }
+  int touchCount() const { return touch_count; }
+  bool onStick() const { return on_stick; }
+  bool gearDrag() const { return gear_drag; }
+  bool hasWon() const { return won; }
+  bool hasLost() const { return lost; }
+  float playerPercent() const { return player_percent; }
+  float pinkPercent() const { return pink_percent; }
+
+ private:
+  void buildRoad();
+  void buildBuses();
+  void buildControls();
+  void buildProgress();
+  void pressPedal();
+  void releasePedal();
+  void shiftTo(int newGear);
+  // Result shared by both outcomes: engine off, pink bus's timer stopped,
+  // settings panel hidden, label text, touch off.
+  void showResult(const char* text);
+  void celebrate();
+  float finishX() const;
+  float percentOf(float x) const;
+
+  eng::Layer* road_layer;
+  eng::Sprite* camera_target;
+  eng::SkeletonAnimation* player_bus;
+  eng::SkeletonAnimation* pink_bus;
+  eng::Sprite* gas_pedal;
+  eng::Sprite* gear_box;
+  eng::Sprite* gear_stick;
+  bool pedal_down;
+  int gear;
+  int speed_sound;
+  unsigned speed_loop_id[kGearCount];
+  bool gear_drag;
+  eng::Vec2 gear_drag_start;
+  bool on_stick;
+  int touch_count;
+  eng::Sprite* countdown;
+  int countdown_step;
+  eng::ProgressTimer* pink_bar;
+  eng::ProgressTimer* player_bar;
+  float pink_percent;
+  float player_percent;
+  eng::Layer* popup_layer;
+  eng::LabelTTF* result_label;
+  bool won, lost, celebrated;
+  SettingPanel* settings_panel;
+  eng::Vec2 touch_point;
+  eng::Size window_size;
+};
