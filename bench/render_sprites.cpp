@@ -9,8 +9,8 @@
 // the whole tree out of view, so llvmpipe culls every triangle at once and
 // the time left is the engine's own submission (tree walk, batching, upload
 // and GL calls).
-#include <benchmark/benchmark.h>
 #include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>

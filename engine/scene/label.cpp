@@ -82,8 +82,8 @@ class FontLibrary {
   }
 
   static std::vector<std::string> candidates(const std::string& name) {
-    bool hasExt = name.size() > 4 && (name.compare(name.size() - 4, 4, ".ttf") == 0 ||
-                                      name.compare(name.size() - 4, 4, ".TTF") == 0);
+    bool hasExt = name.size() > 4 &&
+                  (name.compare(name.size() - 4, 4, ".ttf") == 0 || name.compare(name.size() - 4, 4, ".TTF") == 0);
     std::string file = hasExt ? name : name + ".ttf";
     return {file, "fonts/" + file};
   }
@@ -115,8 +115,8 @@ class FontLibrary {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error = "missing";
     if (!bytes.empty()) fallback_ = load(std::move(bytes), error);
-    if (!fallback_) logError("label: the fallback font %s cannot be used (%s); labels stay empty", kFallbackFont,
-                             error.c_str());
+    if (!fallback_)
+      logError("label: the fallback font %s cannot be used (%s); labels stay empty", kFallbackFont, error.c_str());
     return fallback_.get();
   }
 
@@ -180,8 +180,10 @@ int pixels26(long v) { return static_cast<int>((v + 63) >> 6); }
 std::vector<Line> splitLines(const std::vector<char32_t>& text) {
   std::vector<Line> lines(1);
   for (char32_t cp : text) {
-    if (cp == U'\n') lines.emplace_back();
-    else if (cp != U'\r') lines.back().push_back(cp);
+    if (cp == U'\n')
+      lines.emplace_back();
+    else if (cp != U'\r')
+      lines.back().push_back(cp);
   }
   return lines;
 }
@@ -208,8 +210,8 @@ std::vector<Line> wrapLines(FT_Face face, const std::vector<Line>& lines, int ma
       // Break a single over-long word by characters.
       while (current.size() > 1 && pixels26(runWidth(face, current)) > maxWidth) {
         size_t fit = current.size() - 1;
-        while (fit > 1 && pixels26(runWidth(face, Line(current.begin(), current.begin() + static_cast<long>(fit)))) >
-                              maxWidth)
+        while (fit > 1 &&
+               pixels26(runWidth(face, Line(current.begin(), current.begin() + static_cast<long>(fit)))) > maxWidth)
           --fit;
         out.emplace_back(current.begin(), current.begin() + static_cast<long>(fit));
         current.erase(current.begin(), current.begin() + static_cast<long>(fit));
@@ -266,8 +268,8 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
   return create(text, fontName, fontSize, Size(), TextHAlignment::Center, TextVAlignment::Center);
 }
 
-LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
-                           const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
+                           TextHAlignment h, TextVAlignment v) {
   auto* label = new LabelTTF();
   if (!label->initWithString(text, fontName, fontSize, dimensions, h, v)) {
     delete label;
@@ -339,7 +341,8 @@ void LabelTTF::refresh() {
     lineHeight = pixels26(face->size->metrics.height);
     int ascender = pixels26(face->size->metrics.ascender);
     std::vector<Line> lines = splitLines(decodeUTF8(text_));
-    for (const Line& line : lines) textWidth_ = std::max(textWidth_, static_cast<float>(pixels26(runWidth(face, line))));
+    for (const Line& line : lines)
+      textWidth_ = std::max(textWidth_, static_cast<float>(pixels26(runWidth(face, line))));
 
     int boxW = static_cast<int>(std::lround(dimensions_.width));
     int boxH = static_cast<int>(std::lround(dimensions_.height));

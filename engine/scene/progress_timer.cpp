@@ -81,8 +81,7 @@ Rect ProgressTimer::visibleRect() const {
 void ProgressTimer::draw(Renderer& renderer, const AffineTransform& world) {
   Texture2D* texture = sprite_ ? sprite_->getTexture() : nullptr;
   const Size& s = contentSize_;
-  if (!texture || percentage_ <= 0 || s.width <= 0 || s.height <= 0 || texture->width() <= 0 ||
-      texture->height() <= 0)
+  if (!texture || percentage_ <= 0 || s.width <= 0 || s.height <= 0 || texture->width() <= 0 || texture->height() <= 0)
     return;
 
   // A point in the normalised picture (y up) to a vertex: texture rectangle in

@@ -181,7 +181,8 @@ void RenderTexture::reloadAll() {
   for (RenderTexture* rt : liveRenderTextures()) {
     rt->target_ = {};
     rt->ensureTarget(*r);
-    if (rt->target_.texture) r->updateTexture(rt->target_.texture, rt->width_, rt->height_, rt->pixels_.pixels().data());
+    if (rt->target_.texture)
+      r->updateTexture(rt->target_.texture, rt->width_, rt->height_, rt->pixels_.pixels().data());
   }
 }
 

@@ -1,7 +1,6 @@
 // Broken files met while rendering: each is logged with its name, shows
 // nothing (or the fallback font) and crashes nothing.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <fstream>
@@ -53,8 +52,8 @@ class BrokenInputTest : public GLTest, public ::testing::WithParamInterface<Brok
 TEST_P(BrokenInputTest, IsLoggedByNameAndDrawsSafely) {
   const BrokenCase& c = GetParam();
   auto bytes = c.bytes();
-  std::ofstream(dir_ / c.file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(dir_ / c.file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   LogRecorder log;
   if (c.isFont) {
     std::string fontName = std::string(c.file).substr(0, std::string(c.file).size() - 4);

@@ -1,5 +1,7 @@
 // TTF labels: sizes and widths (no GPU needed), font lookup by name with the
 // fallback font, and the pixels of the text inside its box.
+#include "engine/scene/label.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "engine/core/ref.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/scene/label.h"
 #include "tests/render/render_test_util.h"
 
 namespace rendertest {
@@ -42,8 +43,8 @@ TEST_F(LabelMetricsTest, ContentSizeIsTheTextsOrTheFixedDimensions) {
   EXPECT_GE(plain->getContentSize().height, 40);
   EXPECT_LT(plain->getContentSize().height, 40 * 1.5f);
 
-  LabelTTF* boxed = LabelTTF::create("Fun Activities", "Arial Rounded MT Bold", 40, Size(150, 90),
-                                     TextHAlignment::Left, TextVAlignment::Top);
+  LabelTTF* boxed = LabelTTF::create("Fun Activities", "Arial Rounded MT Bold", 40, Size(150, 90), TextHAlignment::Left,
+                                     TextVAlignment::Top);
   EXPECT_EQ(boxed->getContentSize(), Size(150, 90));
   EXPECT_EQ(boxed->renderedTextWidth(), width) << "the rendered width ignores the dimensions";
 
@@ -85,10 +86,10 @@ TEST_F(LabelMetricsTest, TheLabelPictureIsWhiteGlyphsWithAlphaCoverage) {
 // --- Fonts by name -------------------------------------------------------------------------
 struct FontCase {
   const char* name;
-  const char* fontName;     // unique per case: lookups are cached by name
-  const char* assetFile;    // written before the lookup, "" for none
-  bool validFont;           // a copy of a real font, or bytes that are not one
-  int fallbackLines;        // log lines naming the font
+  const char* fontName;   // unique per case: lookups are cached by name
+  const char* assetFile;  // written before the lookup, "" for none
+  bool validFont;         // a copy of a real font, or bytes that are not one
+  int fallbackLines;      // log lines naming the font
 };
 
 class FontLookupTest : public LabelMetricsTest, public ::testing::WithParamInterface<FontCase> {};
@@ -162,15 +163,27 @@ TEST_P(LabelPixelsTest, TintedTextLiesInsideItsBoxWhereTheAlignmentPutsIt) {
   EXPECT_LT(maxY, 52);
   const float textW = label->renderedTextWidth();
   switch (c.h) {
-    case TextHAlignment::Left: EXPECT_LE(minX, 4 + 3); break;
-    case TextHAlignment::Right: EXPECT_GE(maxX, 59 - 3); break;
-    case TextHAlignment::Center: EXPECT_NEAR((minX + maxX) / 2.0f, 32, 2); break;
+    case TextHAlignment::Left:
+      EXPECT_LE(minX, 4 + 3);
+      break;
+    case TextHAlignment::Right:
+      EXPECT_GE(maxX, 59 - 3);
+      break;
+    case TextHAlignment::Center:
+      EXPECT_NEAR((minX + maxX) / 2.0f, 32, 2);
+      break;
   }
   EXPECT_LE(maxX - minX, textW);
   switch (c.v) {
-    case TextVAlignment::Top: EXPECT_GE(maxY, 51 - 6); break;
-    case TextVAlignment::Bottom: EXPECT_LE(minY, 12 + 6); break;
-    case TextVAlignment::Center: EXPECT_NEAR((minY + maxY) / 2.0f, 32, 3); break;
+    case TextVAlignment::Top:
+      EXPECT_GE(maxY, 51 - 6);
+      break;
+    case TextVAlignment::Bottom:
+      EXPECT_LE(minY, 12 + 6);
+      break;
+    case TextVAlignment::Center:
+      EXPECT_NEAR((minY + maxY) / 2.0f, 32, 3);
+      break;
   }
 }
 

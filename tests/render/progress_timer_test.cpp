@@ -1,10 +1,11 @@
 // Progress timers: the visible part of the picture for bar settings, and
 // what is drawn.
+#include "engine/scene/progress_timer.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/ref.h"
 #include "engine/render/texture.h"
-#include "engine/scene/progress_timer.h"
 #include "engine/scene/sprite.h"
 #include "tests/render/render_test_util.h"
 
@@ -27,8 +28,8 @@ TEST_P(BarRectTest, VisiblePartGrowsFromTheMidpointAlongTheRate) {
   Renderer::setCurrent(&null);
   {
     const BarCase& c = GetParam();
-    ProgressTimer* bar = ProgressTimer::create(Sprite::createWithTexture(Texture2D::createWithImage(
-        solid(40, 10, {255, 255, 255, 255}), "bar")));
+    ProgressTimer* bar = ProgressTimer::create(
+        Sprite::createWithTexture(Texture2D::createWithImage(solid(40, 10, {255, 255, 255, 255}), "bar")));
     ASSERT_NE(bar, nullptr);
     bar->setType(ProgressTimer::Type::Bar);
     bar->setMidpoint(c.midpoint);
@@ -41,17 +42,16 @@ TEST_P(BarRectTest, VisiblePartGrowsFromTheMidpointAlongTheRate) {
   Renderer::setCurrent(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BarRectTest,
-    ::testing::Values(BarCase{"from_left_half", {0, 0.5f}, {1, 0}, 50, {0, 0, 20, 10}},
-                      BarCase{"from_right_half", {1, 1}, {1, 0}, 50, {20, 0, 20, 10}},
-                      BarCase{"from_left_quarter", {0, 0}, {1, 0}, 25, {0, 0, 10, 10}},
-                      BarCase{"from_centre", {0.5f, 0.5f}, {1, 0}, 50, {10, 0, 20, 10}},
-                      BarCase{"upwards", {0, 0}, {0, 1}, 50, {0, 0, 40, 5}},
-                      BarCase{"empty", {0, 0.5f}, {1, 0}, 0, {0, 0, 0, 10}},
-                      BarCase{"full", {0, 0.5f}, {1, 0}, 100, {0, 0, 40, 10}},
-                      BarCase{"clamped_above_full", {0, 0.5f}, {1, 0}, 150, {0, 0, 40, 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BarRectTest,
+                         ::testing::Values(BarCase{"from_left_half", {0, 0.5f}, {1, 0}, 50, {0, 0, 20, 10}},
+                                           BarCase{"from_right_half", {1, 1}, {1, 0}, 50, {20, 0, 20, 10}},
+                                           BarCase{"from_left_quarter", {0, 0}, {1, 0}, 25, {0, 0, 10, 10}},
+                                           BarCase{"from_centre", {0.5f, 0.5f}, {1, 0}, 50, {10, 0, 20, 10}},
+                                           BarCase{"upwards", {0, 0}, {0, 1}, 50, {0, 0, 40, 5}},
+                                           BarCase{"empty", {0, 0.5f}, {1, 0}, 0, {0, 0, 0, 10}},
+                                           BarCase{"full", {0, 0.5f}, {1, 0}, 100, {0, 0, 40, 10}},
+                                           BarCase{"clamped_above_full", {0, 0.5f}, {1, 0}, 150, {0, 0, 40, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Drawn pixels: a 40 x 10 picture, left half green, right half red, at (32, 32) ---------
 struct DrawCase {
@@ -89,14 +89,22 @@ constexpr Color4B kGreen{0, 255, 0, 255}, kRed{255, 0, 0, 255}, kBlack{0, 0, 0, 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgressDrawTest,
-    ::testing::Values(
-        DrawCase{"bar_half_from_left", ProgressTimer::Type::Bar, {0, 0.5f}, 50,
-                 {{{12, 32}, kGreen}, {{31, 28}, kGreen}, {{33, 32}, kBlack}, {{50, 36}, kBlack}}},
-        DrawCase{"bar_half_from_right", ProgressTimer::Type::Bar, {1, 0.5f}, 50,
-                 {{{13, 32}, kBlack}, {{30, 32}, kBlack}, {{33, 32}, kRed}, {{51, 36}, kRed}}},
-        // Clockwise from twelve o'clock: a quarter is the top-right part.
-        DrawCase{"radial_quarter", ProgressTimer::Type::Radial, {0.5f, 0.5f}, 25,
-                 {{{45, 35}, kRed}, {{45, 28}, kBlack}, {{20, 35}, kBlack}, {{20, 28}, kBlack}}}),
+    ::testing::Values(DrawCase{"bar_half_from_left",
+                               ProgressTimer::Type::Bar,
+                               {0, 0.5f},
+                               50,
+                               {{{12, 32}, kGreen}, {{31, 28}, kGreen}, {{33, 32}, kBlack}, {{50, 36}, kBlack}}},
+                      DrawCase{"bar_half_from_right",
+                               ProgressTimer::Type::Bar,
+                               {1, 0.5f},
+                               50,
+                               {{{13, 32}, kBlack}, {{30, 32}, kBlack}, {{33, 32}, kRed}, {{51, 36}, kRed}}},
+                      // Clockwise from twelve o'clock: a quarter is the top-right part.
+                      DrawCase{"radial_quarter",
+                               ProgressTimer::Type::Radial,
+                               {0.5f, 0.5f},
+                               25,
+                               {{{45, 35}, kRed}, {{45, 28}, kBlack}, {{20, 35}, kBlack}, {{20, 28}, kBlack}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

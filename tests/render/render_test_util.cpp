@@ -49,8 +49,8 @@ Color4B at(const Image& img, int x, int y) {
 ::testing::AssertionResult near(Color4B a, Color4B e, int tolerance) {
   auto off = [&](int x, int y) { return std::abs(x - y) > tolerance; };
   if (off(a.r, e.r) || off(a.g, e.g) || off(a.b, e.b) || off(a.a, e.a))
-    return ::testing::AssertionFailure() << "got (" << +a.r << "," << +a.g << "," << +a.b << "," << +a.a
-                                         << ") want (" << +e.r << "," << +e.g << "," << +e.b << "," << +e.a << ")";
+    return ::testing::AssertionFailure() << "got (" << +a.r << "," << +a.g << "," << +a.b << "," << +a.a << ") want ("
+                                         << +e.r << "," << +e.g << "," << +e.b << "," << +e.a << ")";
   return ::testing::AssertionSuccess();
 }
 

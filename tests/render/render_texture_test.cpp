@@ -1,7 +1,8 @@
 // Render textures: the eraser stamp, the CPU copy and saving a picture of the
 // screen with a node left out.
-#include <gtest/gtest.h>
+#include "engine/scene/render_texture.h"
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 
 #include "engine/core/file_utils.h"
 #include "engine/scene/node.h"
-#include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
 #include "tests/render/render_test_util.h"
 

@@ -58,8 +58,19 @@ bool EglHeadlessContext::createSurfaceless() {
     releaseDisplay();
     return false;
   }
-  const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0,
-                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+  const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_ES2_BIT,
+                            EGL_SURFACE_TYPE,
+                            0,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            8,
+                            EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count < 1 || !createContext(config)) {
@@ -83,8 +94,19 @@ bool EglHeadlessContext::createPbuffer() {
   EGLDisplay dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
   if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr)) return false;
   display_ = dpy;
-  const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+  const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_ES2_BIT,
+                            EGL_SURFACE_TYPE,
+                            EGL_PBUFFER_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            8,
+                            EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count < 1) {
@@ -108,9 +130,8 @@ bool EglHeadlessContext::createPbuffer() {
 
 bool EglHeadlessContext::createContext(void* config) {
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return false;
-  EGLContext ctx =
-      eglCreateContext(static_cast<EGLDisplay>(display_), static_cast<EGLConfig>(config), EGL_NO_CONTEXT,
-                       kContextAttribs);
+  EGLContext ctx = eglCreateContext(static_cast<EGLDisplay>(display_), static_cast<EGLConfig>(config), EGL_NO_CONTEXT,
+                                    kContextAttribs);
   if (ctx == EGL_NO_CONTEXT) return false;
   context_ = ctx;
   return true;

@@ -55,7 +55,7 @@ void main() { gl_FragColor = v_color; }
 
 enum Attrib : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
-constexpr size_t kMaxBatchVertices = 65535;  // 16-bit indices
+constexpr size_t kMaxBatchVertices = 65535;               // 16-bit indices
 constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};  // BL, BR, TL, TR
 
 GLuint compileShader(GLenum type, const char* source) {
@@ -249,8 +249,8 @@ void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int qu
   }
 }
 
-void GLES2Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount,
-                                  const uint16_t* indices, int indexCount, const BlendFunc& blend) {
+void GLES2Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount, const uint16_t* indices,
+                                  int indexCount, const BlendFunc& blend) {
   if (!ready_ || vertexCount <= 0 || indexCount < 3 || !vertices || !indices) return;
   if (static_cast<size_t>(vertexCount) > kMaxBatchVertices) {
     logWarnOnce("gles2:triangles", "gles2: %d vertices in one mesh exceed the batch limit; not drawn", vertexCount);
@@ -298,8 +298,8 @@ void GLES2Renderer::flush() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(uint16_t)),
-               indices_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(uint16_t)), indices_.data(),
+               GL_STREAM_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   glEnableVertexAttribArray(kPosition);
   glEnableVertexAttribArray(kTexCoord);
