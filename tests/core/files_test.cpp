@@ -1,0 +1,205 @@
+// File lookup, the writable directory, settings, logging, random numbers,
+// notifications and reference counting.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/file_utils.h"
+#include "engine/core/log.h"
+#include "engine/core/notification_center.h"
+#include "engine/core/random.h"
+#include "engine/core/ref.h"
+#include "engine/core/settings.h"
+#include "tests/core/core_test_util.h"
+
+namespace {
+
+using namespace eng;
+using coretest::EngineTest;
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class FilesTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    first_ = tempDir() + "/first";
+    second_ = tempDir() + "/second";
+    writeFile(first_ + "/both.txt", "first");
+    writeFile(second_ + "/both.txt", "second");
+    writeFile(second_ + "/sub/only.txt", "only");
+    writeFile(tempDir() + "/outside.txt", "secret");
+    FileUtils::instance().setSearchPaths({first_, second_});
+  }
+  std::string first_, second_;
+};
+
+TEST_F(FilesTest, SearchPathsAreTriedInOrder) {
+  FileUtils& fu = FileUtils::instance();
+  EXPECT_EQ(fu.getString("both.txt").value_or(""), "first");
+  EXPECT_EQ(fu.getString("sub/only.txt").value_or(""), "only");
+  fu.addSearchPath(second_, true);
+  EXPECT_EQ(fu.getString("both.txt").value_or(""), "second");
+  EXPECT_EQ(fu.fullPathForFilename("sub/only.txt"), second_ + "/sub/only.txt");
+}
+
+TEST_F(FilesTest, MissingFileIsLoggedOnceByName) {
+  FileUtils& fu = FileUtils::instance();
+  EXPECT_FALSE(fu.getData("nope.png").has_value());
+  EXPECT_EQ(fu.fullPathForFilename("nope.png"), "");
+  EXPECT_FALSE(fu.isFileExist("nope.png"));
+  EXPECT_EQ(warningsContaining("nope.png"), 1);
+}
+
+TEST_F(FilesTest, NamesThatLeaveTheSearchPathAreRefused) {
+  struct Case {
+    const char* name;
+    bool safe;
+  };
+  for (Case c : {Case{"../outside.txt", false}, Case{"sub/../../outside.txt", false}, Case{"sub/..", false},
+                 Case{"/etc/passwd", false}, Case{"", false}, Case{"..", false}, Case{"sub/only.txt", true},
+                 Case{"..only.txt", true}, Case{"a..b/c", true}}) {
+    EXPECT_EQ(FileUtils::isSafeRelativeName(c.name), c.safe) << c.name;
+  }
+  EXPECT_FALSE(FileUtils::instance().getData("../outside.txt").has_value());
+  EXPECT_FALSE(FileUtils::instance().isFileExist("../outside.txt"));
+}
+
+TEST_F(FilesTest, WritablePathsUseTheBaseNameOnly) {
+  FileUtils& fu = FileUtils::instance();
+  fu.setWritablePath("/w");
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  for (Case c : {Case{"shot.jpg", "/w/shot.jpg"}, Case{"a/b/shot.png", "/w/shot.png"},
+                 Case{"../../etc/passwd", "/w/passwd"}, Case{"dir/", ""}, Case{"..", ""}, Case{"", ""}}) {
+    EXPECT_EQ(fu.writablePathFor(c.name), c.path) << c.name;
+  }
+}
+
+TEST_F(FilesTest, SettingsFileReadsTypedValuesWithDefaults) {
+  const std::string path = tempDir() + "/settings.txt";
+  writeFile(path, "music=true\nsound = 0\nlevel=7\nspeed=1.5\nbroken line\n=novalue\nword=maybe\n");
+  Settings& s = Settings::instance();
+  s.clear();
+  ASSERT_TRUE(s.loadFile(path));
+  EXPECT_EQ(warningsContaining("settings"), 2);
+  struct BoolCase {
+    const char* key;
+    bool def, expected;
+  };
+  for (BoolCase c : {BoolCase{"music", false, true}, BoolCase{"sound", true, false}, BoolCase{"missing", true, true},
+                     BoolCase{"word", true, true}, BoolCase{"level", false, false}}) {
+    EXPECT_EQ(s.getBool(c.key, c.def), c.expected) << c.key;
+  }
+  EXPECT_EQ(s.getInt("level", 1), 7);
+  EXPECT_EQ(s.getInt("speed", 1), 1);  // not an integer
+  EXPECT_EQ(s.getInt("missing", 3), 3);
+  EXPECT_FLOAT_EQ(s.getFloat("speed", 0), 1.5f);
+  EXPECT_FLOAT_EQ(s.getFloat("word", 2.5f), 2.5f);
+
+  s.setFloat("ratio", 0.25f);
+  s.setBool("on", true);
+  ASSERT_TRUE(s.saveFile(path));
+  s.clear();
+  ASSERT_TRUE(s.loadFile(path));
+  EXPECT_FLOAT_EQ(s.getFloat("ratio"), 0.25f);
+  EXPECT_TRUE(s.getBool("on"));
+  EXPECT_FALSE(s.loadFile(tempDir() + "/absent.txt"));
+  s.clear();
+}
+
+TEST(LogTest, SinksLevelsAndOnce) {
+  setLogToStderr(false);
+  std::vector<std::string> lines;
+  int id = addLogSink([&](LogLevel level, std::string_view m) {
+    lines.push_back(std::string(logLevelName(level)) + ":" + std::string(m));
+  });
+  resetLogOnce();
+  logDebug("hidden %d", 1);
+  logInfo("shown %d", 2);
+  logWarnOnce("k", "once %s", "a");
+  logWarnOnce("k", "once %s", "b");
+  setLogLevel(LogLevel::Error);
+  logWarn("dropped");
+  setLogLevel(LogLevel::Info);
+  removeLogSink(id);
+  logError("after removal");
+  EXPECT_EQ(lines, (std::vector<std::string>{"info:shown 2", "warn:once a"}));
+}
+
+TEST(RandomTest, SeededSequencesReplayAndStayInRange) {
+  Random& r = eng::random();
+  r.seed(42);
+  std::vector<uint32_t> a;
+  for (int i = 0; i < 5; ++i) a.push_back(r.next());
+  r.seed(42);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.next(), a[i]);
+  bool sawLo = false, sawHi = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = r.range(-2, 2);
+    ASSERT_GE(v, -2);
+    ASSERT_LE(v, 2);
+    sawLo |= v == -2;
+    sawHi |= v == 2;
+    float f = r.next01();
+    ASSERT_GE(f, 0.0f);
+    ASSERT_LT(f, 1.0f);
+    float m = r.minus1to1();
+    ASSERT_GE(m, -1.0f);
+    ASSERT_LT(m, 1.0f);
+  }
+  EXPECT_TRUE(sawLo && sawHi);
+  EXPECT_EQ(r.range(5, 3), 5);
+}
+
+TEST(NotificationTest, ObserversGetPostsUntilRemoved) {
+  NotificationCenter& nc = NotificationCenter::instance();
+  int a = 0, b = 0;
+  int owner1 = 0, owner2 = 0;
+  const int before = nc.postCount("ping");
+  nc.addObserver(&owner1, "ping", [&](Ref*) {
+    ++a;
+    nc.removeObserver(&owner1, "ping");  // removing itself while posting
+  });
+  nc.addObserver(&owner2, "ping", [&](Ref*) { ++b; });
+  nc.postNotification("ping");
+  nc.postNotification("ping");
+  nc.removeAllObservers(&owner2);
+  nc.postNotification("ping");
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(nc.postCount("ping") - before, 3);
+}
+
+TEST(RefTest, PoolAndRefPtrOwnership) {
+  struct Probe : Ref {
+    explicit Probe(int* d) : destroyed(d) {}
+    ~Probe() override { ++*destroyed; }
+    int* destroyed;
+  };
+  int destroyed = 0;
+  AutoreleasePool& pool = AutoreleasePool::instance();
+  pool.drain();
+  Probe* loose = new Probe(&destroyed);
+  loose->autorelease();
+  Probe* kept = new Probe(&destroyed);
+  kept->autorelease();
+  RefPtr<Probe> owner(kept);
+  EXPECT_EQ(kept->referenceCount(), 2u);
+  EXPECT_TRUE(pool.contains(loose));
+  pool.drain();
+  EXPECT_EQ(destroyed, 1);
+  RefPtr<Probe> copy = owner;
+  owner.reset();
+  EXPECT_EQ(destroyed, 1);
+  copy.reset();
+  EXPECT_EQ(destroyed, 2);
+}
+
+}  // namespace

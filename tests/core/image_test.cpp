@@ -1,0 +1,231 @@
+// PNG decoding of every pixel layout, broken files, encoders, textures and
+// the texture cache.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/file_utils.h"
+#include "engine/director/director.h"
+#include "engine/render/image.h"
+#include "engine/render/texture.h"
+#include "engine/scene/sprite.h"
+#include "tests/core/core_test_util.h"
+
+namespace {
+
+using namespace eng;
+using coretest::EngineTest;
+
+struct PngSpec {
+  int colorType, bitDepth;
+  std::vector<std::vector<uint8_t>> rows;  // raw row bytes as libpng takes them
+  std::vector<png_color> palette;
+  std::vector<uint8_t> trns;  // palette alpha
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// Encodes a 2 x 2 picture in the given layout.
+std::vector<uint8_t> encode(const PngSpec& spec, int w = 2, int h = 2) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, appendBytes, nullptr);
+  png_set_IHDR(png, info, w, h, spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+  if (!spec.trns.empty()) png_set_tRNS(png, info, spec.trns.data(), int(spec.trns.size()), nullptr);
+  png_write_info(png, info);
+  for (const auto& row : spec.rows) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct DecodeCase {
+  const char* name;
+  PngSpec spec;
+  uint32_t topLeft, bottomRight;  // 0xRRGGBBAA
+};
+
+class PngDecodeTest : public EngineTest, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(PngDecodeTest, DecodesToRGBA8) {
+  const DecodeCase& c = GetParam();
+  std::vector<uint8_t> bytes = encode(c.spec);
+  ASSERT_FALSE(bytes.empty());
+  Image img;
+  ASSERT_TRUE(img.decodePNG(bytes.data(), bytes.size(), c.name));
+  EXPECT_EQ(img.width(), 2);
+  EXPECT_EQ(img.height(), 2);
+  EXPECT_EQ(img.pixelRGBA(0, 0), c.topLeft);
+  EXPECT_EQ(img.pixelRGBA(1, 1), c.bottomRight);
+  int w = 0, h = 0;
+  EXPECT_TRUE(Image::readPNGSize(bytes.data(), bytes.size(), w, h));
+  EXPECT_EQ(w * 10 + h, 22);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, PngDecodeTest,
+    ::testing::Values(
+        DecodeCase{"rgba8", {PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 4, 0, 0, 0, 0}, {0, 0, 0, 0, 9, 8, 7, 6}}, {}, {}},
+                   0x01020304, 0x09080706},
+        DecodeCase{"rgb8", {PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 0, 0, 0}, {0, 0, 0, 40, 50, 60}}, {}, {}},
+                   0x0a141eff, 0x28323cff},
+        DecodeCase{"grey8", {PNG_COLOR_TYPE_GRAY, 8, {{7, 0}, {0, 200}}, {}, {}}, 0x070707ff, 0xc8c8c8ff},
+        DecodeCase{"grey_alpha8", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{7, 8, 0, 0}, {0, 0, 200, 100}}, {}, {}},
+                   0x07070708, 0xc8c8c864},
+        DecodeCase{"grey1", {PNG_COLOR_TYPE_GRAY, 1, {{0x80}, {0x40}}, {}, {}}, 0xffffffff, 0xffffffff},
+        DecodeCase{"palette_with_alpha",
+                   {PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}, {1, 0}}, {{255, 0, 0}, {0, 0, 255}}, {128}},
+                   0xff000080, 0xff000080},
+        DecodeCase{"rgba16",
+                   {PNG_COLOR_TYPE_RGBA, 16,
+                    {{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0},
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0xab, 0, 0xcd, 0, 0xef, 0, 0x01, 0}},
+                    {},
+                    {}},
+                   0x12569aff, 0xabcdef01}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using ImageTest = EngineTest;
+
+TEST_F(ImageTest, BrokenDataFailsCleanlyAtEveryLength) {
+  PngSpec spec{PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, {}, {}};
+  std::vector<uint8_t> bytes = encode(spec);
+  // Every cut short of the whole file fails; bytes past the cut are never read
+  // (each cut is copied to a buffer of its own size, so ASan sees an overrun).
+  for (size_t n = 0; n < bytes.size() - 12; ++n) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);
+    Image img;
+    EXPECT_FALSE(img.decodePNG(cut.data(), cut.size(), "cut")) << n;
+    EXPECT_TRUE(img.empty());
+  }
+  std::vector<uint8_t> garbage = bytes;
+  for (size_t i = 40; i < garbage.size(); i += 3) garbage[i] ^= 0x5a;
+  Image img;
+  EXPECT_FALSE(img.decodePNG(garbage.data(), garbage.size(), "garbage"));
+  const uint8_t text[] = "not a picture at all";
+  EXPECT_FALSE(img.decodePNG(text, sizeof text, "text"));
+  EXPECT_FALSE(img.decodePNG(nullptr, 0, "nothing"));
+}
+
+TEST_F(ImageTest, OversizedPicturesAreRefusedFromTheHeader) {
+  for (int side : {Image::kMaxSide + 1, 100000}) {
+    PngSpec spec{PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}};
+    // Header only: a huge declared size is refused before any allocation.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> out;
+    png_set_write_fn(png, &out, appendBytes, nullptr);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(png, info, side, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_destroy_write_struct(&png, &info);
+    Image img;
+    EXPECT_FALSE(img.decodePNG(out.data(), out.size(), "huge"));
+    int w = 0, h = 0;
+    EXPECT_FALSE(Image::readPNGSize(out.data(), out.size(), w, h));
+  }
+  EXPECT_GE(warningsContaining("huge"), 2);
+}
+
+TEST_F(ImageTest, EncodersWriteReadableFiles) {
+  Image img;
+  img.reset(3, 2);
+  img.pixels()[0] = 255;
+  img.pixels()[3] = 255;
+  std::vector<uint8_t> png = img.encodePNG();
+  Image back;
+  ASSERT_TRUE(back.decodePNG(png.data(), png.size(), "round trip"));
+  EXPECT_EQ(back.pixels(), img.pixels());
+
+  const std::string jpg = tempDir() + "/shot.jpg";
+  ASSERT_TRUE(img.save(jpg, Image::Format::JPEG));
+  std::ifstream in(jpg, std::ios::binary);
+  unsigned char soi[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(soi), 2);
+  EXPECT_EQ(soi[0], 0xFF);
+  EXPECT_EQ(soi[1], 0xD8);
+  EXPECT_TRUE(img.save(tempDir() + "/shot.png", Image::Format::PNG));
+  EXPECT_FALSE(img.savePNG(tempDir() + "/no/such/dir/x.png"));
+  EXPECT_FALSE(Image().saveJPEG(tempDir() + "/empty.jpg"));
+}
+
+class TextureCacheTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    FileUtils::instance().setSearchPaths({tempDir()});
+    PngSpec spec{PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}};
+    std::vector<uint8_t> bytes = encode(spec);
+    std::ofstream(tempDir() + "/pic.png", std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    std::ofstream(tempDir() + "/broken.png", std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), 30);
+  }
+};
+
+TEST_F(TextureCacheTest, OneTexturePerFileName) {
+  TextureCache& cache = TextureCache::instance();
+  Texture2D* a = cache.addImage("pic.png");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(cache.addImage("pic.png"), a);
+  EXPECT_EQ(cache.textureForKey("pic.png"), a);
+  EXPECT_EQ(a->width(), 2);
+  EXPECT_EQ(a->image().pixelRGBA(1, 1), 0x0a0b0cffu);
+  Sprite* s = Sprite::create("pic.png");
+  EXPECT_EQ(s->getTexture(), a);
+  EXPECT_EQ(s->getContentSize(), Size(2, 2));
+  EXPECT_EQ(s->pictureName(), "pic.png");
+}
+
+TEST_F(TextureCacheTest, MissingOrBrokenPicturesGiveSizeZeroAndOneLogLine) {
+  for (const char* name : {"absent.png", "broken.png"}) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(TextureCache::instance().addImage(name), nullptr);
+      Sprite* s = Sprite::create(name);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->getContentSize(), Size(0, 0));
+      EXPECT_EQ(s->pictureName(), name);
+    }
+    EXPECT_EQ(warningsContaining(name), 1) << name;
+  }
+}
+
+TEST_F(TextureCacheTest, EmptyingTheCacheKeepsTexturesStillShown) {
+  RefPtr<Sprite> shown(Sprite::create("pic.png"));
+  Texture2D* tex = shown->getTexture();
+  const size_t live = Texture2D::liveCount();
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeAllTextures();
+  EXPECT_EQ(TextureCache::instance().size(), 0u);
+  EXPECT_EQ(Texture2D::liveCount(), live);
+  EXPECT_EQ(tex->width(), 2);
+  EXPECT_NE(TextureCache::instance().addImage("pic.png"), tex);  // a fresh load
+  shown.reset();
+  EXPECT_EQ(Texture2D::liveCount(), live);  // the old one gone, the new one cached
+}
+
+TEST_F(TextureCacheTest, TexturesUploadThroughTheCurrentRendererAndReloadAfterContextLoss) {
+  auto* r = new coretest::RecordingRenderer();
+  Director::instance().setRenderer(std::unique_ptr<Renderer>(r));
+  EXPECT_EQ(Renderer::current(), r);
+  Texture2D* t = TextureCache::instance().addImage("pic.png");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->glName(), 1u);
+  Texture2D::reloadAll();
+  EXPECT_EQ(r->created, Texture2D::liveCount() + 1);
+  EXPECT_NE(t->glName(), 1u);
+}
+
+}  // namespace
