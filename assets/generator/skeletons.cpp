@@ -1,0 +1,432 @@
+#include "assets/generator/skeletons.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "assets/generator/pictures.h"
+
+namespace assets {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Bone {
+  std::string name, parent;
+  float x = 0, y = 0, length = 0;
+};
+
+// One region of the atlas, drawn at its pixel size.
+struct Region {
+  std::string name;
+  int w = 0, h = 0;
+  std::function<void(Canvas&)> paint;
+  int x = 0, y = 0;  // place in the page
+};
+
+// A slot shows one of its attachments; an attachment shows a region, placed
+// at (x, y) in the bone's space.
+struct Attachment {
+  std::string name;
+  float x = 0, y = 0;
+};
+struct Slot {
+  std::string name, bone;
+  std::vector<Attachment> attachments;  // the first is shown in the setup pose
+};
+
+struct Rig {
+  std::vector<Bone> bones;
+  std::vector<Slot> slots;
+  std::vector<Region> regions;
+  const Region* region(const std::string& name) const {
+    for (const Region& r : regions)
+      if (r.name == name) return &r;
+    return nullptr;
+  }
+};
+
+// --- People ----------------------------------------------------------------------
+
+struct PersonLook {
+  Colour shirt, trousers, skin, hair, hat;
+  bool legs = true, wearsHat = false;
+  std::string label;
+};
+
+void paintHead(Canvas& c, const PersonLook& p) {
+  float w = c.width(), h = c.height();
+  c.ellipse(w * 0.08f, h * 0.55f, w * 0.08f, h * 0.1f, p.skin.shade(-0.15f));
+  c.ellipse(w * 0.92f, h * 0.55f, w * 0.08f, h * 0.1f, p.skin.shade(-0.15f));
+  c.ellipse(w / 2, h * 0.5f, w * 0.44f, h * 0.48f, p.hair.shade(-0.3f));
+  c.ellipse(w / 2, h * 0.42f, w * 0.43f, h * 0.4f, p.hair);
+  c.ellipse(w / 2, h * 0.58f, w * 0.4f, h * 0.4f, p.skin);
+  c.ellipse(w / 2, h * 0.8f, w * 0.16f, h * 0.08f, Colour{0.65f, 0.2f, 0.2f, 1});
+  c.ellipse(w / 2, h * 0.76f, w * 0.17f, h * 0.07f, p.skin);
+  c.ellipse(w * 0.28f, h * 0.72f, w * 0.07f, h * 0.04f, Colour{1, 0.5f, 0.5f, 0.5f});
+  c.ellipse(w * 0.72f, h * 0.72f, w * 0.07f, h * 0.04f, Colour{1, 0.5f, 0.5f, 0.5f});
+  if (p.wearsHat) {
+    c.roundRect(w * 0.1f, h * 0.02f, w * 0.8f, h * 0.26f, h * 0.1f, p.hat);
+    c.roundRect(w * 0.05f, h * 0.22f, w * 0.95f, h * 0.08f, h * 0.04f, p.hat.shade(-0.3f));
+  }
+}
+
+void paintEyes(Canvas& c, bool open) {
+  float w = c.width(), h = c.height();
+  const Colour ink{0.1f, 0.1f, 0.12f, 1};
+  for (float x : {0.25f, 0.75f}) {
+    if (open) {
+      c.ellipse(w * x, h / 2, w * 0.16f, h * 0.46f, Colour{1, 1, 1, 1});
+      c.ellipse(w * x, h * 0.55f, w * 0.09f, h * 0.34f, ink);
+      c.ellipse(w * x + w * 0.03f, h * 0.4f, w * 0.03f, h * 0.1f, Colour{1, 1, 1, 1});
+    } else {
+      c.line({w * (x - 0.13f), h * 0.55f}, {w * (x + 0.13f), h * 0.55f}, std::max(2.0f, h * 0.16f), ink);
+    }
+  }
+}
+
+Rig personRig(const Row& row, const PersonLook& p) {
+  const float W = row.width, H = row.height;
+  Rig rig;
+  // Proportions of the parts; a bust has no legs and a bigger upper body.
+  const float bodyY = p.legs ? 0.30f * H : 0.0f;
+  const float bodyW = (p.legs ? 0.5f : 0.66f) * W, bodyH = (p.legs ? 0.42f : 0.56f) * H;
+  const float neck = (p.legs ? 0.38f : 0.5f) * H;
+  const float headW = (p.legs ? 0.62f : 0.8f) * W, headH = (p.legs ? 0.34f : 0.46f) * H;
+  const float armW = (p.legs ? 0.13f : 0.16f) * W, armH = (p.legs ? 0.34f : 0.42f) * H;
+  const float shoulderX = bodyW * 0.5f, shoulderY = neck * 0.88f;
+
+  rig.bones.push_back({"root", "", 0, 0, 0});
+  rig.bones.push_back({"body", "root", 0, bodyY, bodyH});
+  rig.bones.push_back({"head", "body", 0, neck, headH});
+  rig.bones.push_back({"arm_l", "body", -shoulderX, shoulderY, armH});
+  rig.bones.push_back({"arm_r", "body", shoulderX, shoulderY, armH});
+  if (p.legs) {
+    rig.bones.push_back({"leg_l", "root", -0.1f * W, 0.31f * H, 0.31f * H});
+    rig.bones.push_back({"leg_r", "root", 0.1f * W, 0.31f * H, 0.31f * H});
+    rig.slots.push_back({"leg_l", "leg_l", {{"leg", 0, -0.155f * H}}});
+    rig.slots.push_back({"leg_r", "leg_r", {{"leg", 0, -0.155f * H}}});
+    rig.regions.push_back({"leg", static_cast<int>(0.17f * W), static_cast<int>(0.32f * H), [p](Canvas& c) {
+                             float w = c.width(), h = c.height();
+                             c.roundRect(w * 0.1f, 0, w * 0.8f, h * 0.9f, w * 0.2f, p.trousers);
+                             c.roundRect(0, h * 0.84f, w, h * 0.16f, h * 0.07f, Colour{0.2f, 0.15f, 0.12f, 1});
+                           }});
+  }
+  rig.slots.push_back({"body", "body", {{"body", 0, bodyH * 0.46f}}});
+  rig.slots.push_back({"arm_l", "arm_l", {{"arm", 0, -armH * 0.42f}}});
+  rig.slots.push_back({"arm_r", "arm_r", {{"arm", 0, -armH * 0.42f}}});
+  rig.slots.push_back({"head", "head", {{"head", 0, headH * 0.44f}}});
+  rig.slots.push_back({"eyes", "head", {{"eyes_open", 0, headH * 0.46f}, {"eyes_closed", 0, headH * 0.46f}}});
+
+  rig.regions.push_back({"body", static_cast<int>(bodyW), static_cast<int>(bodyH), [p](Canvas& c) {
+                           float w = c.width(), h = c.height();
+                           c.roundRect(0, 0, w, h, w * 0.25f, p.shirt.shade(-0.4f));
+                           c.roundRect(3, 3, w - 6, h - 6, w * 0.25f - 3, p.shirt);
+                           c.ellipse(w / 2, 0, w * 0.2f, h * 0.08f, p.skin);
+                           auto [fill, outline] = labelColours(p.shirt);
+                           c.text(p.label, w * 0.08f, h * 0.3f, w * 0.84f, h * 0.3f, fill, outline);
+                         }});
+  rig.regions.push_back({"arm", static_cast<int>(armW), static_cast<int>(armH), [p](Canvas& c) {
+                           float w = c.width(), h = c.height();
+                           c.roundRect(0, h * 0.3f, w, h * 0.62f, w / 2, p.skin);
+                           c.roundRect(0, 0, w, h * 0.45f, w * 0.4f, p.shirt.shade(-0.15f));
+                           c.ellipse(w / 2, h - w / 2, w / 2, w / 2, p.skin.shade(-0.1f));
+                         }});
+  rig.regions.push_back({"head", static_cast<int>(headW), static_cast<int>(headH), [p](Canvas& c) { paintHead(c, p); }});
+  const int eyesW = static_cast<int>(headW * 0.55f), eyesH = static_cast<int>(headH * 0.2f);
+  rig.regions.push_back({"eyes_open", eyesW, eyesH, [](Canvas& c) { paintEyes(c, true); }});
+  rig.regions.push_back({"eyes_closed", eyesW, eyesH, [](Canvas& c) { paintEyes(c, false); }});
+  return rig;
+}
+
+// --- Buses -----------------------------------------------------------------------
+
+Rig busRig(const Row& row, Colour colour, const std::string& label) {
+  const float W = row.width, H = row.height, R = 0.13f * H;
+  Rig rig;
+  rig.bones.push_back({"root", "", 0, 0, 0});
+  rig.bones.push_back({"body", "root", 0, 0.1f * H, 0.5f * W});
+  rig.bones.push_back({"wheel_back", "root", -0.268f * W, R, R});
+  rig.bones.push_back({"wheel_front", "root", 0.241f * W, R, R});
+  rig.slots.push_back({"body", "body", {{"body", 0, 0.45f * H}}});
+  rig.slots.push_back({"wheel_back", "wheel_back", {{"wheel", 0, 0}}});
+  rig.slots.push_back({"wheel_front", "wheel_front", {{"wheel", 0, 0}}});
+  rig.regions.push_back({"body", static_cast<int>(W), static_cast<int>(0.9f * H), [colour, label](Canvas& c) {
+                           drawBus(c, 0, 0, c.width(), c.height(), colour, false, false, label);
+                         }});
+  rig.regions.push_back({"wheel", static_cast<int>(2 * R), static_cast<int>(2 * R), [](Canvas& c) {
+                           Row tyre;
+                           tyre.width = c.width(), tyre.height = c.height();
+                           tyre.attrs = {{"shape", "tyre"}, {"colour", "#1e1e22"}};
+                           std::string ignored;
+                           c.blit(drawPicture(tyre, ignored), 0, 0);
+                         }});
+  return rig;
+}
+
+// --- Animations --------------------------------------------------------------------
+// A motion is a set of key lists per bone; times in seconds, angles in degrees
+// counter-clockwise, translations in skeleton units.
+
+struct Keys {
+  std::vector<std::pair<float, float>> rotate;                 // time, angle
+  std::vector<std::tuple<float, float, float>> translate;      // time, x, y
+};
+struct Motion {
+  std::map<std::string, Keys> bones;
+  std::vector<std::pair<float, std::string>> eyes;  // attachment keys of the eye slot
+};
+
+std::vector<std::pair<float, float>> swing(float period, float amplitude) {
+  return {{0, 0}, {period / 4, amplitude}, {period / 2, 0}, {period * 3 / 4, -amplitude}, {period, 0}};
+}
+std::vector<std::tuple<float, float, float>> bob(float period, float dy) {
+  return {{0, 0, 0}, {period / 2, 0, dy}, {period, 0, 0}};
+}
+
+Motion makeMotion(const std::string& motion, float H) {
+  Motion m;
+  auto blink = [&m](float period) {
+    m.eyes = {{0, "eyes_open"}, {period * 0.6f, "eyes_closed"}, {period * 0.68f, "eyes_open"}, {period, "eyes_open"}};
+  };
+  if (motion == "idle" || motion == "blink") {
+    m.bones["body"].translate = bob(2, -0.012f * H);
+    m.bones["head"].rotate = swing(2, 4);
+    m.bones["arm_l"].rotate = {{0, 0}, {1, -6}, {2, 0}};
+    m.bones["arm_r"].rotate = {{0, 0}, {1, 6}, {2, 0}};
+    if (motion == "blink") blink(2);
+  } else if (motion == "stand" || motion == "stand_blink") {
+    m.bones["body"].rotate = swing(2.4f, 2);
+    m.bones["head"].rotate = swing(2.4f, -3);
+    m.bones["arm_l"].rotate = swing(2.4f, -4);
+    m.bones["arm_r"].rotate = swing(2.4f, 4);
+    if (motion == "stand_blink") blink(2.4f);
+  } else if (motion == "happy") {
+    m.bones["body"].translate = {{0, 0, 0}, {0.25f, 0, 0.06f * H}, {0.5f, 0, 0}, {0.75f, 0, 0.06f * H}, {1, 0, 0}};
+    m.bones["arm_l"].rotate = {{0, 0}, {0.25f, -150}, {0.5f, -115}, {0.75f, -150}, {1, 0}};
+    m.bones["arm_r"].rotate = {{0, 0}, {0.25f, 150}, {0.5f, 115}, {0.75f, 150}, {1, 0}};
+    m.bones["head"].rotate = swing(1, 8);
+  } else if (motion == "wave") {
+    m.bones["arm_r"].rotate = {{0, 0}, {0.3f, 150}, {0.6f, 120}, {0.9f, 150}, {1.2f, 0}};
+    m.bones["head"].rotate = swing(1.2f, 5);
+  } else if (motion == "steer") {
+    m.bones["arm_l"].rotate = swing(1.2f, 25);
+    m.bones["arm_r"].rotate = swing(1.2f, 25);
+    m.bones["head"].rotate = swing(1.2f, -6);
+    m.bones["body"].translate = bob(0.6f, 0.01f * H);
+    m.bones["body"].translate.push_back({1.2f, 0, 0});
+  } else if (motion == "walk") {
+    m.bones["leg_l"].rotate = swing(0.8f, 25);
+    m.bones["leg_r"].rotate = swing(0.8f, -25);
+    m.bones["arm_l"].rotate = swing(0.8f, -20);
+    m.bones["arm_r"].rotate = swing(0.8f, 20);
+    m.bones["body"].translate = {{0, 0, 0}, {0.2f, 0, 0.02f * H}, {0.4f, 0, 0}, {0.6f, 0, 0.02f * H}, {0.8f, 0, 0}};
+  } else if (motion == "sad") {
+    m.bones["head"].rotate = {{0, 0}, {0.5f, -12}, {1.5f, -10}, {2, 0}};
+    m.bones["body"].translate = bob(2, -0.02f * H);
+    m.bones["arm_l"].rotate = {{0, 0}, {1, 4}, {2, 0}};
+    m.bones["arm_r"].rotate = {{0, 0}, {1, -4}, {2, 0}};
+  } else if (motion == "bus_idle") {
+    m.bones["body"].translate = bob(0.6f, -0.015f * H);
+    m.bones["wheel_back"].rotate = swing(1.2f, 4);
+    m.bones["wheel_front"].rotate = swing(1.2f, 4);
+  } else if (motion == "bus_run") {
+    m.bones["body"].translate = {{0, 0, 0}, {0.1f, 0, 0.02f * H}, {0.2f, 0, 0}, {0.3f, 0, 0.01f * H}, {0.4f, 0, 0}};
+    m.bones["body"].rotate = swing(0.4f, 1);
+    // Quarter turns per key, so no key-to-key step can be read the short way round.
+    const std::vector<std::pair<float, float>> turn = {{0, 0}, {0.1f, -90}, {0.2f, -180}, {0.3f, -270}, {0.4f, -360}};
+    m.bones["wheel_back"].rotate = turn;
+    m.bones["wheel_front"].rotate = turn;
+  }
+  return m;
+}
+
+Json animationJson(const Motion& m, const Rig& rig) {
+  Json anim = Json::object();
+  Json bones = Json::object();
+  for (const auto& [bone, keys] : m.bones) {
+    bool exists = false;
+    for (const Bone& b : rig.bones) exists |= b.name == bone;
+    if (!exists) continue;
+    Json timelines = Json::object();
+    if (!keys.rotate.empty()) {
+      Json list = Json::array();
+      for (auto [t, a] : keys.rotate) list.push_back({{"time", t}, {"angle", a}});
+      timelines["rotate"] = list;
+    }
+    if (!keys.translate.empty()) {
+      Json list = Json::array();
+      for (auto [t, x, y] : keys.translate) list.push_back({{"time", t}, {"x", x}, {"y", y}});
+      timelines["translate"] = list;
+    }
+    bones[bone] = timelines;
+  }
+  anim["bones"] = bones;
+  if (!m.eyes.empty()) {
+    Json list = Json::array();
+    for (const auto& [t, name] : m.eyes) list.push_back({{"time", t}, {"name", name}});
+    anim["slots"] = {{"eyes", {{"attachment", list}}}};
+  }
+  return anim;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Shelf packing into the narrowest power-of-two page that keeps it about square.
+bool pack(std::vector<Region>& regions, int& pageW, int& pageH) {
+  const int pad = 2;
+  long area = 0;
+  int widest = 0;
+  for (const Region& r : regions) {
+    area += static_cast<long>(r.w + pad) * (r.h + pad);
+    widest = std::max(widest, r.w + pad);
+  }
+  std::vector<Region*> order;
+  for (Region& r : regions) order.push_back(&r);
+  std::sort(order.begin(), order.end(), [](Region* a, Region* b) { return a->h > b->h; });
+  for (pageW = 64; pageW < widest || static_cast<long>(pageW) * pageW < area; pageW *= 2) {}
+  if (pageW > 4096) return false;
+  int x = 0, y = 0, shelf = 0;
+  for (Region* r : order) {
+    if (x + r->w + pad > pageW) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    r->x = x;
+    r->y = y;
+    x += r->w + pad;
+    shelf = std::max(shelf, r->h + pad);
+  }
+  for (pageH = 64; pageH < y + shelf; pageH *= 2) {}
+  return pageH <= 4096;
+}
+
+}  // namespace
+
+const std::vector<std::string>& skeletonLooks() {
+  static const std::vector<std::string> looks = {"child", "adult", "bust", "bus"};
+  return looks;
+}
+
+const std::vector<std::string>& skeletonMotions() {
+  static const std::vector<std::string> motions = {"idle", "blink", "stand", "stand_blink", "happy", "wave",
+                                                   "steer", "walk", "sad", "bus_idle", "bus_run"};
+  return motions;
+}
+
+std::string motionFor(const std::string& look, const std::string& animation) {
+  const std::string a = lower(animation);
+  auto has = [&a](const char* word) { return a.find(word) != std::string::npos; };
+  if (look == "bus") return has("run") || has("drive") ? "bus_run" : "bus_idle";
+  const bool blinks = has("blink") || (a.size() >= 2 && a.compare(a.size() - 2, 2, "eb") == 0);
+  if (has("stand")) return blinks ? "stand_blink" : "stand";
+  if (blinks) return "blink";
+  if (has("happy")) return "happy";
+  if (has("walk") || has("run")) return "walk";
+  if (has("sad") || has("cry")) return "sad";
+  if (has("wave") || has("hello")) return "wave";
+  return "idle";
+}
+
+bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
+  const std::string look = row.get("look");
+  if (std::find(skeletonLooks().begin(), skeletonLooks().end(), look) == skeletonLooks().end()) {
+    error = "unknown look \"" + look + "\"";
+    return false;
+  }
+  const std::string label = row.get("label", row.name);
+  Rig rig;
+  if (look == "bus") {
+    rig = busRig(row, Colour::parse(row.get("colour"), Colour{1, 0.8f, 0.1f, 1}), label);
+  } else {
+    PersonLook p;
+    p.shirt = Colour::parse(row.get("colour"), Colour{0.9f, 0.3f, 0.3f, 1});
+    p.trousers = Colour::parse(row.get("trousers"), Colour{0.23f, 0.36f, 0.65f, 1});
+    p.skin = Colour::parse(row.get("skin"), Colour{0.98f, 0.8f, 0.65f, 1});
+    p.hair = Colour::parse(row.get("hair"), Colour{0.35f, 0.22f, 0.1f, 1});
+    p.hat = Colour::parse(row.get("hat"), Colour{0.15f, 0.25f, 0.55f, 1});
+    p.wearsHat = row.has("hat");
+    p.legs = look != "bust";
+    p.label = label;
+    rig = personRig(row, p);
+  }
+
+  int pageW = 0, pageH = 0;
+  if (!pack(rig.regions, pageW, pageH)) {
+    error = "skeleton too large for one atlas page";
+    return false;
+  }
+  out.page = Canvas(pageW, pageH);
+  for (const Region& r : rig.regions) {
+    Canvas part(r.w, r.h);
+    r.paint(part);
+    out.page.blit(part, r.x, r.y);
+  }
+
+  const std::string pageName = row.name + ".png";
+  std::ostringstream atlas;
+  atlas << "\n" << pageName << "\nsize: " << pageW << "," << pageH
+        << "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+  for (const Region& r : rig.regions)
+    atlas << r.name << "\n  rotate: false\n  xy: " << r.x << ", " << r.y << "\n  size: " << r.w << ", " << r.h
+          << "\n  orig: " << r.w << ", " << r.h << "\n  offset: 0, 0\n  index: -1\n";
+  out.atlas = atlas.str();
+
+  Json doc;
+  doc["skeleton"] = {{"hash", "placeholder-" + row.name},
+                     {"spine", "3.6.53"},
+                     {"width", row.width},
+                     {"height", row.height},
+                     {"images", "./"}};
+  Json bones = Json::array();
+  for (const Bone& b : rig.bones) {
+    Json j = {{"name", b.name}};
+    if (!b.parent.empty()) j["parent"] = b.parent;
+    if (b.length > 0) j["length"] = b.length;
+    if (b.x != 0) j["x"] = b.x;
+    if (b.y != 0) j["y"] = b.y;
+    bones.push_back(j);
+  }
+  doc["bones"] = bones;
+  Json slots = Json::array();
+  Json skin = Json::object();
+  for (const Slot& s : rig.slots) {
+    slots.push_back({{"name", s.name}, {"bone", s.bone}, {"attachment", s.attachments.front().name}});
+    Json atts = Json::object();
+    for (const Attachment& a : s.attachments) {
+      const Region* r = rig.region(a.name);
+      atts[a.name] = {{"x", a.x}, {"y", a.y}, {"width", r->w}, {"height", r->h}};
+    }
+    skin[s.name] = atts;
+  }
+  doc["slots"] = slots;
+  doc["skins"] = {{"default", skin}};
+  Json animations = Json::object();
+  for (const auto& [name, given] : row.animations()) {
+    std::string motion = given.empty() ? motionFor(look, name) : given;
+    if (std::find(skeletonMotions().begin(), skeletonMotions().end(), motion) == skeletonMotions().end()) {
+      error = "unknown motion \"" + motion + "\" for animation \"" + name + "\"";
+      return false;
+    }
+    Json anim = animationJson(makeMotion(motion, static_cast<float>(row.height)), rig);
+    if (anim["bones"].empty()) {
+      error = "motion \"" + motion + "\" moves no bone of a " + look + " (animation \"" + name + "\")";
+      return false;
+    }
+    animations[name] = anim;
+  }
+  doc["animations"] = animations;
+  out.json = doc.dump(1, '\t');
+  return true;
+}
+
+}  // namespace assets
