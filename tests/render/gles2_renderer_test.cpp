@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
+#include "engine/director/director.h"
 #include "engine/render/texture.h"
 #include "engine/scene/label.h"
 #include "engine/scene/node.h"
 #include "engine/scene/progress_timer.h"
 #include "engine/scene/render_texture.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "tests/render/render_test_util.h"
 
@@ -203,6 +206,36 @@ TEST_F(ExactFitTest, DesignAreaCoversTheSurfaceAndPicturesStayUpright) {
   EXPECT_TRUE(near(at(img, 60, 5), kBlue));
   EXPECT_TRUE(near(at(img, 70, 40), kBlack));
   EXPECT_TRUE(near(at(img, 10, 50), kBlack));
+}
+
+// The director draws the running scene onto the host's surface; a picture of
+// the screen is that frame read back.
+TEST_F(ExactFitTest, DirectorFrameReadBackIsTheScreenshot) {
+  Director& director = Director::instance();
+  auto owned = std::make_unique<GLES2Renderer>();
+  GLES2Renderer* gl = owned.get();
+  director.setRenderer(std::move(owned));
+  ASSERT_TRUE(gl->initGL());
+  director.setFrameSize(128, 96);
+  director.setDesignResolutionSize(1024, 768);
+  Scene* scene = Scene::create();
+  Sprite* corner = solidSprite("green.png", 128, 96, kGreen);
+  corner->setAnchorPoint({1, 1});
+  corner->setPosition(1024, 768);  // the top-right eighth of each axis
+  scene->addChild(corner);
+  director.runWithScene(scene);
+  director.drawScene();
+  Image shot;
+  ASSERT_TRUE(gl->readFramebuffer(shot));
+  EXPECT_EQ(shot.width(), 128);
+  EXPECT_EQ(shot.height(), 96);
+  EXPECT_EQ(shot.pixelRGBA(127, 0), 0x00FF00FFu);  // top row first: the top-right corner
+  EXPECT_EQ(shot.pixelRGBA(0, 95), 0x000000FFu);
+  EXPECT_EQ(shot.pixelRGBA(111, 11), 0x000000FFu);
+  director.reset();
+  AutoreleasePool::instance().drain();
+  director.setRenderer(nullptr);
+  Renderer::setCurrent(&renderer_);
 }
 
 // --- Context loss ------------------------------------------------------------------------
