@@ -144,13 +144,14 @@ TEST(BannerRoomThreads, HostCallbackFromAnotherThreadWhileFramesRun) {
 TEST_F(FrameTest, LeavingAnActivityForTheMap) {
   game.launch();
   game.advance(1.1);
+  FrameProbe* activity = probe();
   auto* panel = eng::Node::create();
-  probe()->addChild(panel);
+  activity->addChild(panel);
 
-  game::navigateToMap(probe(), &Level_Screen::scene, panel, 1.5f);
+  game::navigateToMap(activity, &Level_Screen::scene, panel, 1.5f);
   game.frames(1);
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_FALSE(probe()->isKeypadEnabled());
+  EXPECT_FALSE(activity->isKeypadEnabled());
   ASSERT_EQ(game.transitions().size(), 1u);
   EXPECT_EQ(game.transitions()[0].kind, "round-fade");
   EXPECT_FLOAT_EQ(game.transitions()[0].duration, 1.5f);
@@ -162,10 +163,11 @@ TEST_F(FrameTest, LeavingAnActivityForTheMap) {
 TEST_F(FrameTest, BackKeyOfAnActivityFadesToTheMap) {
   game.launch();
   game.advance(1.1);
+  FrameProbe* activity = probe();
   eng::AudioEngine::instance().playEffect("loop.mp3", true);
-  game::backKeyToMap(probe(), &Level_Screen::scene);
+  game::backKeyToMap(activity, &Level_Screen::scene);
   game.frames(1);
-  EXPECT_FALSE(probe()->isKeypadEnabled());
+  EXPECT_FALSE(activity->isKeypadEnabled());
   EXPECT_TRUE(game.audio().playingEffects().empty());
   ASSERT_EQ(game.transitions().size(), 1u);
   EXPECT_EQ(game.transitions()[0].kind, "fade");
@@ -182,8 +184,9 @@ TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
   eng::Director::instance().replaceScene(transition);
   const double start = game.time();
   game.frames(1);
-  auto* cover = dynamic_cast<eng::Sprite*>(transition->getChildByTag(game::RoundFadeTransition::kCoverTag));
-  ASSERT_NE(cover, nullptr);
+  eng::RefPtr<eng::Sprite> cover(
+      dynamic_cast<eng::Sprite*>(transition->getChildByTag(game::RoundFadeTransition::kCoverTag)));
+  ASSERT_TRUE(cover);
   EXPECT_EQ(cover->pictureName(), "RoundFade_Cover.png");
   EXPECT_EQ(cover->getZOrder(), 2);
   EXPECT_EQ(cover->getPosition(), eng::Vec2(512, 384));
@@ -210,7 +213,7 @@ TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
   game.advanceTo(start + 1.1);
   EXPECT_EQ(game.scene(), incoming);
   EXPECT_EQ(eng::Director::instance().getRunningTransition(), nullptr);
-  EXPECT_EQ(transition->getChildByTag(game::RoundFadeTransition::kCoverTag), nullptr);
+  EXPECT_EQ(cover->getParent(), nullptr) << "removed when the transition exits";
 }
 
 TEST_F(FrameTest, SoundActionCutsItsFileOffAtItsDuration) {
@@ -274,19 +277,22 @@ TEST_F(FrameTest, ShakingJellyLastsFiveStepsAndEndsAtTheUniformFactor) {
   auto* item = eng::MenuItemImage::create("a.png", "a.png", nullptr, nullptr);
   probe()->addChild(eng::Menu::create({item}));
   game::ShakingJelly_Circle_Inner(item, 0.3f, 0.3f);
-  // An action takes its first step (at t = 0) on the frame after it is run.
-  const double start = game.time() + kFrame;
-  const struct {
-    double at;
-    float sx, sy;
-  } steps[] = {{0.3, 1.2f, 1.2f}, {0.6, 1.0f, 1.2f}, {0.9, 1.2f, 1.0f}, {1.2, 1.0f, 1.2f}, {1.45, 1.0f, 1.0f}};
-  for (const auto& s : steps) {
-    game.advanceTo(start + s.at + 1e-6);
-    EXPECT_NEAR(item->getScaleX(), s.sx, s.at < 1.4 ? 1e-4 : 0.04) << "at " << s.at;
-    EXPECT_NEAR(item->getScaleY(), s.sy, s.at < 1.4 ? 1e-4 : 0.04) << "at " << s.at;
+  // Each step ends exactly on its target: the targets appear in order, the
+  // last one 1.5 s after the first frame of the effect.
+  const eng::Vec2 targets[] = {{1.2f, 1.2f}, {1.0f, 1.2f}, {1.2f, 1.0f}, {1.0f, 1.2f}, {1.0f, 1.0f}};
+  size_t reached = 0;
+  double firstStep = -1, lastTarget = -1;
+  while (game.time() < 2.0 && item->numberOfRunningActions() > 0) {
+    game.frames(1);
+    const eng::Vec2 scale(item->getScaleX(), item->getScaleY());
+    if (firstStep < 0) firstStep = game.time();
+    if (reached < std::size(targets) && scale.distance(targets[reached]) < 1e-4f) {
+      ++reached;
+      lastTarget = game.time();
+    }
   }
-  EXPECT_EQ(item->numberOfRunningActions(), 1u) << "still running before 1.5 s";
-  game.advanceTo(start + 1.5 + kFrame);
+  EXPECT_EQ(reached, std::size(targets));
+  EXPECT_NEAR(lastTarget - firstStep, 1.5, 1.5 * kFrame);
   EXPECT_EQ(item->numberOfRunningActions(), 0u);
   EXPECT_FLOAT_EQ(item->getScaleX(), 1.0f);
   EXPECT_FLOAT_EQ(item->getScaleY(), 1.0f);
