@@ -46,6 +46,7 @@ void run(SkeletonAnimation& node, int frames) {
 }
 
 TEST(SkeletonNode, UpdatesOnlyOnStageAndHonoursTimeScale) {
+  sktest::useFixtures();
   auto node = RefPtr<SkeletonAnimation>(SkeletonAnimation::createWithName("pair"));
   ASSERT_TRUE(node->isLoaded());
   EXPECT_EQ(node->skeletonName(), "pair");
