@@ -47,6 +47,7 @@ struct Director::Impl {
   uint64_t nextMenuOrder = 0;
   std::vector<Layer*> keypadLayers;
 
+  std::mutex inputMutex;  // hosts may queue input from another thread
   std::deque<InputEvent> input;
   std::map<int, RefPtr<Touch>> touches;  // fingers down, by id
   std::map<int, Menu*> claims;           // touch id -> menu that owns it
@@ -303,10 +304,12 @@ void Director::drawScene() {
 // --- Input ---------------------------------------------------------------------------
 
 void Director::handleTouchesBegin(int id, float viewX, float viewY) {
+  std::lock_guard lock(impl_->inputMutex);
   impl_->input.push_back({InputKind::Began, {id}, {Vec2(viewX, viewY)}});
 }
 
 void Director::handleTouchesEnd(int id, float viewX, float viewY) {
+  std::lock_guard lock(impl_->inputMutex);
   impl_->input.push_back({InputKind::Ended, {id}, {Vec2(viewX, viewY)}});
 }
 
@@ -323,15 +326,20 @@ static InputEvent makeEvent(InputKind kind, const std::vector<int>& ids, const s
 
 void Director::handleTouchesMove(const std::vector<int>& ids, const std::vector<float>& xs,
                                  const std::vector<float>& ys) {
+  std::lock_guard lock(impl_->inputMutex);
   impl_->input.push_back(makeEvent(InputKind::Moved, ids, xs, ys));
 }
 
 void Director::handleTouchesCancel(const std::vector<int>& ids, const std::vector<float>& xs,
                                    const std::vector<float>& ys) {
+  std::lock_guard lock(impl_->inputMutex);
   impl_->input.push_back(makeEvent(InputKind::Cancelled, ids, xs, ys));
 }
 
-void Director::handleKeyBack() { impl_->input.push_back({InputKind::Back, {}, {}}); }
+void Director::handleKeyBack() {
+  std::lock_guard lock(impl_->inputMutex);
+  impl_->input.push_back({InputKind::Back, {}, {}});
+}
 
 void Director::addStandardTouchHandler(Layer* layer) {
   if (layer && !contains(impl_->touchLayers, layer)) impl_->touchLayers.push_back(layer);
@@ -362,9 +370,14 @@ void Director::runOnMainThread(std::function<void()> fn) {
 
 void Director::dispatchInput() {
   Impl& im = *impl_;
-  while (!im.input.empty()) {
-    InputEvent ev = std::move(im.input.front());
-    im.input.pop_front();
+  std::deque<InputEvent> queue;
+  {
+    std::lock_guard lock(im.inputMutex);
+    queue.swap(im.input);
+  }
+  while (!queue.empty()) {
+    InputEvent ev = std::move(queue.front());
+    queue.pop_front();
     // Input is dropped while a transition runs (finger bookkeeping still goes on).
     const bool drop = getRunningTransition() != nullptr || !runningScene_;
 
@@ -461,7 +474,10 @@ void Director::reset() {
     leaveStage(s);
     s->release();
   }
-  im.input.clear();
+  {
+    std::lock_guard lock(im.inputMutex);
+    im.input.clear();
+  }
   im.touches.clear();
   im.claims.clear();
   im.firstFinger = -1;
