@@ -59,6 +59,7 @@ void swapImage(MenuItemSprite* item, Sprite*& slot, Sprite* s) {
   if (s) {
     s->setAnchorPoint({0, 0});
     s->setPosition(0, 0);
+    s->setInheritedOpacity(item->getOpacity());
     item->addChild(s);
   }
   if (slot) item->removeChild(slot, true);
