@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace scan {
@@ -12,7 +13,7 @@ namespace {
 
 // --- A small C++ tokenizer: identifiers, string literals, punctuation ------------
 
-enum class Tok { Ident, String, Punct };
+enum class Tok { Ident, Number, String, Punct };
 
 struct Token {
   Tok type;
@@ -79,7 +80,7 @@ std::vector<Token> tokenize(const std::string& s) {
         i = j;
         continue;
       }
-      out.push_back({Tok::Ident, word, line});
+      out.push_back({std::isdigit(static_cast<unsigned char>(word[0])) ? Tok::Number : Tok::Ident, word, line});
       i = j;
     } else {
       if (s.compare(i, 2, "::") == 0 || s.compare(i, 2, "->") == 0) {
@@ -99,6 +100,8 @@ std::string lower(std::string s) {
   return s;
 }
 
+bool has(const std::string& lowered, const char* word) { return lowered.find(word) != std::string::npos; }
+
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -111,28 +114,181 @@ bool isAssetFileName(const std::string& literal) {
   return false;
 }
 
-// The top-level arguments of the call whose '(' is at `open`: for each, the
-// literal's text when the argument is one string literal, else nullptr.
-std::vector<const Token*> literalArguments(const std::vector<Token>& toks, size_t open) {
-  std::vector<const Token*> args;
+bool opens(const Token& t) { return t.type == Tok::Punct && (t.text == "(" || t.text == "[" || t.text == "{"); }
+bool closes(const Token& t) { return t.type == Tok::Punct && (t.text == ")" || t.text == "]" || t.text == "}"); }
+
+// Index of the bracket closing the one at `open` (toks.size() when unbalanced).
+size_t matching(const std::vector<Token>& toks, size_t open) {
   int depth = 0;
-  size_t argStart = open + 1;
   for (size_t k = open; k < toks.size(); ++k) {
-    const std::string& t = toks[k].text;
-    if (toks[k].type != Tok::Punct) continue;
-    if (t == "(" || t == "[" || t == "{") {
-      ++depth;
-    } else if (t == ")" || t == "]" || t == "}" || (t == "," && depth == 1)) {
-      if (depth == 1) {
-        bool single = k == argStart + 1 && toks[argStart].type == Tok::String;
-        args.push_back(single ? &toks[argStart] : nullptr);
-        argStart = k + 1;
+    if (opens(toks[k])) ++depth;
+    if (closes(toks[k]) && --depth == 0) return k;
+  }
+  return toks.size();
+}
+
+// The top-level elements between the bracket at `open` and its match, each as
+// the literal token when the element is one string literal, else nullptr. Also
+// the start of each element, for nested rows.
+struct Elements {
+  std::vector<const Token*> literals;
+  std::vector<size_t> starts;
+};
+Elements elements(const std::vector<Token>& toks, size_t open) {
+  Elements out;
+  const size_t close = matching(toks, open);
+  size_t start = open + 1;
+  int depth = 0;
+  for (size_t k = open + 1; k <= close && k < toks.size(); ++k) {
+    if (opens(toks[k])) ++depth;
+    if (k == close || (depth == 0 && toks[k].text == ",")) {
+      if (k > start) {
+        out.literals.push_back(k == start + 1 && toks[start].type == Tok::String ? &toks[start] : nullptr);
+        out.starts.push_back(start);
       }
-      if (t != ",") --depth;
-      if (depth == 0) break;
+      start = k + 1;
+    }
+    if (closes(toks[k])) --depth;
+  }
+  return out;
+}
+
+// Struct name -> its data members in order (what aggregate rows list).
+using Structs = std::map<std::string, std::vector<std::string>>;
+
+void findStructs(const std::vector<Token>& toks, Structs& structs) {
+  for (size_t i = 0; i + 2 < toks.size(); ++i) {
+    if (toks[i].type != Tok::Ident || (toks[i].text != "struct" && toks[i].text != "class")) continue;
+    if (toks[i + 1].type != Tok::Ident || toks[i + 2].text != "{") continue;
+    std::vector<std::string> members;
+    const size_t close = matching(toks, i + 2);
+    // Member declarations end at ';' at depth 0; a '(' at depth 0 makes it a
+    // function, "static" a member no row lists.
+    size_t k = i + 3;
+    while (k < close) {
+      std::vector<std::string> names;
+      bool function = false, isStatic = false;
+      int angle = 0;
+      for (; k < close && toks[k].text != ";"; ++k) {
+        const Token& t = toks[k];
+        if (t.text == "static" || t.text == "using" || t.text == "friend" || t.text == "enum") isStatic = true;
+        if (t.text == "<") ++angle;
+        if (t.text == ">") --angle;
+        if (t.text == "(") function = true;
+        if (opens(t)) {
+          if (t.text == "{" && toks[k - 1].type == Tok::Ident && !function) names.push_back(toks[k - 1].text);
+          if (t.text == "[" && toks[k - 1].type == Tok::Ident) names.push_back(toks[k - 1].text);
+          k = matching(toks, k);
+          if (t.text == "{" && function) break;  // an inline body ends the member, no ';'
+          continue;
+        }
+        if (angle == 0 && (t.text == "," || t.text == "=") && toks[k - 1].type == Tok::Ident)
+          names.push_back(toks[k - 1].text);
+      }
+      if (k < close && toks[k].text == ";" && toks[k - 1].type == Tok::Ident) names.push_back(toks[k - 1].text);
+      if (!function && !isStatic)
+        for (const std::string& n : names)
+          if (std::find(members.begin(), members.end(), n) == members.end()) members.push_back(n);
+      ++k;
+    }
+    structs[toks[i + 1].text] = members;
+  }
+}
+
+void addUse(std::vector<AssetUse>& uses, Use kind, const Token& t, const std::string& skeleton = "") {
+  if (!t.text.empty()) uses.push_back({kind, t.text, skeleton, t.line});
+}
+
+// One row of a table of `columns`: skeleton, font and animation columns.
+void scanRow(const std::vector<Token>& toks, size_t open, const std::vector<std::string>& columns,
+             std::vector<AssetUse>& uses) {
+  const Elements row = elements(toks, open);
+  std::string skeleton;
+  for (size_t c = 0; c < row.literals.size() && c < columns.size(); ++c) {
+    const Token* lit = row.literals[c];
+    const std::string col = lower(columns[c]);
+    if (!lit || isAssetFileName(lit->text)) continue;
+    const bool skeletonColumn = has(col, "skeleton") || has(col, "character");
+    const bool fileColumn = has(col, "file") || has(col, "picture") || has(col, "image") || has(col, "asset");
+    if ((skeletonColumn || fileColumn) && !has(col, "anim")) {
+      addUse(uses, Use::Skeleton, *lit);
+      skeleton = lit->text;
+    } else if (has(col, "font")) {
+      addUse(uses, Use::Font, *lit);
     }
   }
-  return args;
+  for (size_t c = 0; c < row.literals.size() && c < columns.size(); ++c)
+    if (row.literals[c] && has(lower(columns[c]), "anim") && !skeleton.empty())
+      addUse(uses, Use::Animation, *row.literals[c], skeleton);
+}
+
+std::vector<AssetUse> scanTokens(const std::vector<Token>& toks, const Structs& structs) {
+  std::vector<AssetUse> uses;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (t.type == Tok::String && isAssetFileName(t.text))
+      addUse(uses, t.text.find('%') != std::string::npos ? Use::Family : Use::File, t);
+    if (t.type != Tok::Ident || i + 1 >= toks.size()) continue;
+    const std::string fn = lower(t.text);
+
+    // A literal given to a name holding "font" or "skeleton": kFont = "Felt", kFont{"Felt"}.
+    if (has(fn, "font") || has(fn, "skeleton")) {
+      size_t v = toks[i + 1].text == "=" || toks[i + 1].text == "{" ? i + 2 : toks.size();
+      if (v < toks.size() && toks[v].type == Tok::String && !isAssetFileName(toks[v].text) && v + 1 < toks.size() &&
+          (toks[v + 1].text == ";" || toks[v + 1].text == "}" || toks[v + 1].text == ","))
+        addUse(uses, has(fn, "font") ? Use::Font : Use::Skeleton, toks[v]);
+    }
+
+    // A table of a known struct: Name var[...] = { {row}, ... } or std::array<Name, N> var = {{ ... }}.
+    auto table = structs.find(t.text);
+    if (table != structs.end() && !table->second.empty()) {
+      size_t k = i + 1;
+      if (toks[k].text == ",") {  // std::array<Name, N>
+        while (k < toks.size() && toks[k].text != ">") ++k;
+        ++k;
+      }
+      if (k + 1 < toks.size() && toks[k].type == Tok::Ident) {
+        ++k;
+        if (toks[k].text == "[") k = matching(toks, k) + 1;
+        if (k < toks.size() && toks[k].text == "=") ++k;
+        if (k + 1 < toks.size() && toks[k].text == "{") {
+          size_t list = k;
+          if (toks[k + 1].text == "{" && matching(toks, k + 1) + 1 == matching(toks, k)) list = k + 1;  // {{ ... }}
+          for (size_t start : elements(toks, list).starts)
+            if (toks[start].text == "{") scanRow(toks, start, table->second, uses);
+        }
+      }
+    }
+
+    if (toks[i + 1].text != "(") continue;
+    // The function's own name, and its name with the classes and namespaces before it.
+    std::string qualified = fn;
+    for (size_t k = i; k >= 2 && toks[k - 1].text == "::" && toks[k - 2].type == Tok::Ident; k -= 2)
+      qualified = lower(toks[k - 2].text) + "::" + qualified;
+    const Elements args = elements(toks, i + 1);
+    auto literalAt = [&args](size_t k) { return k < args.literals.size() ? args.literals[k] : nullptr; };
+    const bool labelCreate = fn == "create" && has(qualified, "labelttf::create");
+    if (labelCreate || fn == "initwithstring") {
+      if (const Token* font = literalAt(1)) addUse(uses, Use::Font, *font);
+    } else if (fn == "setfontname") {
+      if (const Token* font = literalAt(0)) addUse(uses, Use::Font, *font);
+    } else if (has(fn, "animation")) {
+      for (const Token* a : args.literals)
+        if (a) {
+          if (!isAssetFileName(a->text)) addUse(uses, Use::Animation, *a);
+          break;
+        }
+    } else if ((has(qualified, "skeleton") || has(qualified, "character")) && !has(fn, "anim")) {
+      std::vector<const Token*> literals;
+      for (const Token* a : args.literals)
+        if (a) literals.push_back(a);
+      if (!literals.empty() && !isAssetFileName(literals[0]->text)) {
+        addUse(uses, Use::Skeleton, *literals[0]);
+        if (literals.size() > 1) addUse(uses, Use::Animation, *literals[1], literals[0]->text);
+      }
+    }
+  }
+  return uses;
 }
 
 }  // namespace
@@ -143,62 +299,42 @@ const char* useName(Use u) {
     case Use::Family: return "family";
     case Use::Skeleton: return "skeleton";
     case Use::Font: return "font";
+    case Use::Animation: return "animation";
   }
   return "?";
 }
 
 std::vector<AssetUse> scanSource(const std::string& code) {
   const std::vector<Token> toks = tokenize(code);
-  std::vector<AssetUse> uses;
-  for (size_t i = 0; i < toks.size(); ++i) {
-    const Token& t = toks[i];
-    if (t.type == Tok::String && isAssetFileName(t.text))
-      uses.push_back({t.text.find('%') != std::string::npos ? Use::Family : Use::File, t.text, t.line});
-    if (t.type != Tok::Ident || i + 1 >= toks.size() || toks[i + 1].text != "(") continue;
-
-    // The function's own name, and its name with the classes and namespaces before it.
-    const std::string fn = lower(t.text);
-    std::string qualified = fn;
-    for (size_t k = i; k >= 2 && toks[k - 1].text == "::" && toks[k - 2].type == Tok::Ident; k -= 2)
-      qualified = lower(toks[k - 2].text) + "::" + qualified;
-    const bool labelCreate = fn == "create" && i >= 2 && toks[i - 1].text == "::" && toks[i - 2].text == "LabelTTF";
-    auto args = literalArguments(toks, i + 1);
-    auto literalAt = [&args](size_t k) { return k < args.size() ? args[k] : nullptr; };
-    if (labelCreate || fn == "initwithstring") {
-      if (const Token* font = literalAt(1)) uses.push_back({Use::Font, font->text, font->line});
-    } else if (fn == "setfontname") {
-      if (const Token* font = literalAt(0)) uses.push_back({Use::Font, font->text, font->line});
-    } else if ((qualified.find("skeleton") != std::string::npos || qualified.find("character") != std::string::npos) &&
-               fn.find("anim") == std::string::npos) {
-      for (const Token* a : args) {
-        if (!a) continue;
-        if (!isAssetFileName(a->text)) uses.push_back({Use::Skeleton, a->text, a->line});
-        break;
-      }
-    }
-  }
-  return uses;
+  Structs structs;
+  findStructs(toks, structs);
+  return scanTokens(toks, structs);
 }
 
 std::vector<Found> scanTree(const std::string& root, const std::vector<std::string>& dirs) {
   namespace fs = std::filesystem;
-  std::vector<Found> found;
+  std::vector<std::pair<std::string, std::vector<Token>>> files;
   for (const std::string& dir : dirs) {
     std::error_code ec;
     if (!fs::is_directory(fs::path(root) / dir, ec)) continue;
-    std::vector<fs::path> files;
+    std::vector<fs::path> paths;
     for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / dir, ec)) {
       const std::string ext = e.path().extension().string();
-      if (e.is_regular_file() && (ext == ".cpp" || ext == ".cc" || ext == ".h" || ext == ".hpp")) files.push_back(e.path());
+      if (e.is_regular_file() && (ext == ".cpp" || ext == ".cc" || ext == ".h" || ext == ".hpp")) paths.push_back(e.path());
     }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& p : files) {
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& p : paths) {
       std::ifstream in(p, std::ios::binary);
       std::stringstream ss;
       ss << in.rdbuf();
-      for (const AssetUse& u : scanSource(ss.str())) found.push_back({u, fs::relative(p, root).string()});
+      files.emplace_back(fs::relative(p, root).string(), tokenize(ss.str()));
     }
   }
+  Structs structs;
+  for (const auto& [name, toks] : files) findStructs(toks, structs);
+  std::vector<Found> found;
+  for (const auto& [name, toks] : files)
+    for (const AssetUse& u : scanTokens(toks, structs)) found.push_back({u, name});
   return found;
 }
 
