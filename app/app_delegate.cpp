@@ -27,8 +27,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   audio.setBackgroundMusicVolume(0.5f);
 
   const eng::Settings& settings = eng::Settings::instance();
-  LanguageID = settings.getBool("IsLocalAppLanguage", false) ? settings.getInt("MyMultiLanguageID", 0)
-                                                             : getCurrentLanguageID();
+  LanguageID =
+      settings.getBool("IsLocalAppLanguage", false) ? settings.getInt("MyMultiLanguageID", 0) : getCurrentLanguageID();
   demoClass::My_LanguageCodeIs(LanguageID);
 
   director.setDisplayStats(false);

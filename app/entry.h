@@ -14,8 +14,8 @@ namespace game {
 void rendererInit(int width, int height);
 // One frame.
 void renderFrame();
-void onPause();   // application to the background
-void onResume();  // back to the foreground
+void onPause();                               // application to the background
+void onResume();                              // back to the foreground
 void touchesBegin(int id, float x, float y);  // surface pixels, origin top-left
 void touchesMove(const std::vector<int>& ids, const std::vector<float>& xs, const std::vector<float>& ys);
 void touchesEnd(int id, float x, float y);

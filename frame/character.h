@@ -11,8 +11,8 @@ namespace game {
 
 inline constexpr int kCharacterTrack = 1;
 
-eng::SkeletonAnimation* createCharacter(const std::string& name, const std::string& animation, bool loop,
-                                        float scaleX, float scaleY, float timeScale);
+eng::SkeletonAnimation* createCharacter(const std::string& name, const std::string& animation, bool loop, float scaleX,
+                                        float scaleY, float timeScale);
 inline eng::SkeletonAnimation* createCharacter(const std::string& name, const std::string& animation, bool loop,
                                                float scale, float timeScale) {
   return createCharacter(name, animation, loop, scale, scale, timeScale);

@@ -61,8 +61,8 @@ eng::Scene* sceneOf(const char* className) {
   return scene;
 }
 
-#define GAME_SCREEN(Class)                                                      \
-  static Class* create() { return ::game::createScreen<Class>(#Class); }      \
+#define GAME_SCREEN(Class)                                               \
+  static Class* create() { return ::game::createScreen<Class>(#Class); } \
   static eng::Scene* scene() { return ::game::sceneOf<Class>(#Class); }
 
 }  // namespace game

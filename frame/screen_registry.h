@@ -20,5 +20,4 @@ std::vector<std::string> registeredScreens();
 
 }  // namespace game
 
-#define GAME_REGISTER_SCREEN(Class) \
-  static const bool Class##_registered = ::game::registerScreen(#Class, &Class::scene)
+#define GAME_REGISTER_SCREEN(Class) static const bool Class##_registered = ::game::registerScreen(#Class, &Class::scene)

@@ -64,10 +64,9 @@ ImageChange* ImageChange::clone() const { return create(file_, duration_); }
 void ShakingJelly_Circle_Inner(eng::MenuItem* item, float d, float) {
   if (!item) return;
   const ScaleFactor f = scaleFactor();
-  item->runAction(eng::Sequence::create(
-      eng::ScaleTo::create(d, 1.2f * f.u), eng::ScaleTo::create(d, f.sx, 1.2f * f.sy),
-      eng::ScaleTo::create(d, 1.2f * f.sx, f.sy), eng::ScaleTo::create(d, f.sx, 1.2f * f.sy),
-      eng::ScaleTo::create(d, f.u)));
+  item->runAction(eng::Sequence::create(eng::ScaleTo::create(d, 1.2f * f.u), eng::ScaleTo::create(d, f.sx, 1.2f * f.sy),
+                                        eng::ScaleTo::create(d, 1.2f * f.sx, f.sy),
+                                        eng::ScaleTo::create(d, f.sx, 1.2f * f.sy), eng::ScaleTo::create(d, f.u)));
 }
 
 }  // namespace game

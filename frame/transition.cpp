@@ -30,8 +30,7 @@ void RoundFadeTransition::onEnter() {
   if (inScene_) inScene_->setVisible(false);
   addChild(cover, 2, kCoverTag);
   const float half = duration_ / 2;
-  cover->runAction(eng::Sequence::create(eng::ScaleTo::create(half, u),
-                                         eng::CallFunc::create([this] { swapScenes(); }),
+  cover->runAction(eng::Sequence::create(eng::ScaleTo::create(half, u), eng::CallFunc::create([this] { swapScenes(); }),
                                          eng::ScaleTo::create(half, 17 * u),
                                          eng::CallFunc::create([this] { finish(); })));
 }

@@ -53,9 +53,17 @@ struct TitlePicture {
   const char* file;
 };
 constexpr TitlePicture kTitlePictures[] = {
-    {2, "Arabic.png"},   {10, "German.png"}, {13, "Main_title.png"}, {15, "Spanish.png"},
-    {19, "French.png"},  {21, "Hindi.png"},  {26, "Japanese.png"},   {29, "Korean.png"},
-    {34, "Dutch.png"},   {41, "Russian.png"}, {54, "Chinese(simplified).png"},
+    {2, "Arabic.png"},
+    {10, "German.png"},
+    {13, "Main_title.png"},
+    {15, "Spanish.png"},
+    {19, "French.png"},
+    {21, "Hindi.png"},
+    {26, "Japanese.png"},
+    {29, "Korean.png"},
+    {34, "Dutch.png"},
+    {41, "Russian.png"},
+    {54, "Chinese(simplified).png"},
 };
 
 // Labels of the title box, in its own space; each line twice, darker copy first.
@@ -135,9 +143,9 @@ void Main_Screen::buildButtons() {
   soundItem_ = MenuItemImage::create(soundPicture, soundPicture, this, menu_selector(Main_Screen::ActionOnButton));
   soundItem_->setTag(kSoundTag);
   soundItem_->setScale(f.u);
-  soundItem_->runAction(RepeatForever::create(Sequence::create(
-      ScaleTo::create(0.2f, 1.1f * f.sx, 1.1f * f.sy), ScaleTo::create(0.1f, f.sx, f.sy),
-      RotateBy::create(1.0f, 360), DelayTime::create(3.0f))));
+  soundItem_->runAction(RepeatForever::create(Sequence::create(ScaleTo::create(0.2f, 1.1f * f.sx, 1.1f * f.sy),
+                                                               ScaleTo::create(0.1f, f.sx, f.sy),
+                                                               RotateBy::create(1.0f, 360), DelayTime::create(3.0f))));
   soundMenu_ = Menu::create({soundItem_});
   soundMenu_->setPosition(P(1400, 700));
   addChild(soundMenu_, 10);
@@ -146,9 +154,9 @@ void Main_Screen::buildButtons() {
                                     menu_selector(Main_Screen::ActionOnButton));
   playItem_->setTag(kPlayTag);
   playItem_->setScale(0);  // the first idle loop pops it up
-  playItem_->runAction(RepeatForever::create(Sequence::create(
-      ScaleTo::create(0.2f, 1.1f * f.u), ScaleTo::create(0.1f, f.u), RotateBy::create(1.0f, 360),
-      DelayTime::create(2.0f))));
+  playItem_->runAction(
+      RepeatForever::create(Sequence::create(ScaleTo::create(0.2f, 1.1f * f.u), ScaleTo::create(0.1f, f.u),
+                                             RotateBy::create(1.0f, 360), DelayTime::create(2.0f))));
   playMenu_ = Menu::create({playItem_});
   playMenu_->setPosition(P(530, -255));
   addChild(playMenu_, 10);
@@ -255,8 +263,8 @@ void Main_Screen::ccTouchesBegan(const TouchSet& touches) {
   setTouchEnabled(false);
   title_->stopAllActions();
   title_->runAction(Sequence::create(ScaleTo::create(0.2f, 0.8f * f.u), ScaleTo::create(0.2f, f.sx, 0.8f * f.sy),
-                                     ScaleTo::create(0.2f, 0.8f * f.sx, f.sy),
-                                     ScaleTo::create(0.2f, f.sx, 0.8f * f.sy), ScaleTo::create(0.2f, f.u)));
+                                     ScaleTo::create(0.2f, 0.8f * f.sx, f.sy), ScaleTo::create(0.2f, f.sx, 0.8f * f.sy),
+                                     ScaleTo::create(0.2f, f.u)));
   runAction(Sequence::create(DelayTime::create(3.0f), CallFunc::create([this] { Title_Entery_Effect(); }),
                              CallFunc::create([this] { setTouchON(); })));
 }

@@ -122,8 +122,9 @@ bool HostBridge::callStatic(const std::string& className, const std::string& met
   EnvScope scope(static_cast<JavaVM*>(vm_));
   JNIEnv* env = scope.env();
   if (kind == 0 || !env) {
-    if (kind == 0) logWarn("host call %s.%s: signature %s does not take %zu string arguments", className.c_str(),
-                           method.c_str(), signature.c_str(), args.size());
+    if (kind == 0)
+      logWarn("host call %s.%s: signature %s does not take %zu string arguments", className.c_str(), method.c_str(),
+              signature.c_str(), args.size());
     return record(std::move(call));
   }
   {

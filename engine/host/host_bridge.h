@@ -15,9 +15,9 @@ struct HostCall {
   std::string method;
   std::string signature;
   std::vector<std::string> args;  // string arguments only
-  bool viaJni = false;  // went to a JVM (false: the recorder took it)
-  bool found = false;   // the method was found and called (the recorder finds every method not set missing)
-  std::string result;   // the answer of a string call
+  bool viaJni = false;            // went to a JVM (false: the recorder took it)
+  bool found = false;             // the method was found and called (the recorder finds every method not set missing)
+  std::string result;             // the answer of a string call
 };
 
 class HostBridge {
@@ -32,8 +32,7 @@ class HostBridge {
   // Calls a static method returning a String (e.g. the device language).
   // Without a JVM the answer set with setRecordedAnswer(method, …) is returned;
   // "" when the method is missing.
-  std::string callStaticString(const std::string& className, const std::string& method,
-                               const std::string& signature);
+  std::string callStaticString(const std::string& className, const std::string& method, const std::string& signature);
   void setRecordedAnswer(const std::string& method, const std::string& value);
   // Recorder only: calls of this method count as not found (a host lacking it).
   void setRecordedMissing(const std::string& method, bool missing = true);

@@ -40,12 +40,16 @@ void prepareHost(int width, int height) {
     if (!gl) {
       headless = std::make_unique<eng::EglHeadlessContext>();
       gl = headless->create(width, height);
-      if (gl) headless->makeCurrent();
-      else headless.reset();
+      if (gl)
+        headless->makeCurrent();
+      else
+        headless.reset();
     }
   }
-  if (gl) director.setRenderer(std::make_unique<eng::GLES2Renderer>());
-  else director.setRenderer(std::make_unique<eng::NullRenderer>());
+  if (gl)
+    director.setRenderer(std::make_unique<eng::GLES2Renderer>());
+  else
+    director.setRenderer(std::make_unique<eng::NullRenderer>());
   director.setFixedTimeStep(envIs("BB_CLOCK", "fixed") ? 1.0f / 60.0f : 0.0f);
 }
 
@@ -101,24 +105,23 @@ JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeOnPause(JNI
 JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeOnResume(JNIEnv*, jclass) { game::onResume(); }
 
 JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
-                                                                                 jfloat y) {
+                                                                                  jfloat y) {
   game::touchesBegin(id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeTouchesMove(JNIEnv* env, jclass, jintArray ids,
-                                                                                jfloatArray xs, jfloatArray ys) {
+                                                                                 jfloatArray xs, jfloatArray ys) {
   TouchArrays t = toTouches(env, ids, xs, ys);
   game::touchesMove(t.ids, t.xs, t.ys);
 }
 
 JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
-                                                                               jfloat y) {
+                                                                                jfloat y) {
   game::touchesEnd(id, x, y);
 }
 
-JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeTouchesCancel(JNIEnv* env, jclass,
-                                                                                  jintArray ids, jfloatArray xs,
-                                                                                  jfloatArray ys) {
+JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeTouchesCancel(JNIEnv* env, jclass, jintArray ids,
+                                                                                   jfloatArray xs, jfloatArray ys) {
   TouchArrays t = toTouches(env, ids, xs, ys);
   game::touchesCancel(t.ids, t.xs, t.ys);
 }

@@ -240,8 +240,8 @@ TEST(SharedActions, CloneAndReverseKeepFileAndDuration) {
   GameHarness game;
   auto* sound = game::SoundAction::create("a.mp3", 2.0f);
   auto* image = game::ImageChange::create("b.png", 0.5f);
-  for (eng::FiniteTimeAction* copy : {static_cast<eng::FiniteTimeAction*>(sound->clone()),
-                                      static_cast<eng::FiniteTimeAction*>(sound->reverse())}) {
+  for (eng::FiniteTimeAction* copy :
+       {static_cast<eng::FiniteTimeAction*>(sound->clone()), static_cast<eng::FiniteTimeAction*>(sound->reverse())}) {
     auto* s = dynamic_cast<game::SoundAction*>(copy);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->getFileName(), "a.mp3");

@@ -40,7 +40,7 @@ TEST(Language, TableKeepsTheThreeEntriesWithALeadingBlank) {
   const struct {
     const char* code;
     int index;
-  } cases[] = {{"ad", 0},  {"fr", 19}, {"en", 13}, {"zh", 54}, {"xx", 13},
+  } cases[] = {{"ad", 0},  {"fr", 19}, {"en", 13}, {"zh", 54},  {"xx", 13},
                {"hr", 13}, {"lv", 13}, {"th", 13}, {" hr", 22}, {"", 13}};
   for (const auto& c : cases) EXPECT_EQ(game::languageIndexOf(c.code), c.index) << '"' << c.code << '"';
 }
@@ -122,18 +122,36 @@ TEST(HostBridge, RequestsNameTheirJavaMethods) {
     const char* signature;
     std::vector<std::string> args;
   } cases[] = {
-      {[] { game::demoClass::PavoPromotion_HideMoreButton(); }, "org/busbuddies/app/BusBuddiesActivity", "hideMore",
-       "()Lorg/busbuddies/app/BusBuddiesActivity;", {}},
-      {[] { game::demoClass::ShowFullScreenAd(); }, "org/busbuddies/engine/GameActivity", "showInterstitialAd",
-       "()V", {}},
-      {[] { game::demoClass::My_LanguageCodeIs(13); }, "org/busbuddies/app/BusBuddiesActivity", "call_multilang",
-       "(Ljava/lang/String;)V", {"13"}},
-      {[] { game::demoClass::Open_Share_Sheet(); }, "org/busbuddies/app/AndroidJNI", "SaveImageAndroidJNI",
-       "(Ljava/lang/String;)V", {"Image_Save.png"}},
-      {[] { game::demoClass::setMultiTouchOn(true); }, "org/busbuddies/engine/GameGLSurfaceView", "multitouchon",
-       "()V", {}},
-      {[] { game::demoClass::setMultiTouchOn(false); }, "org/busbuddies/engine/GameGLSurfaceView", "multitouchoff",
-       "()V", {}},
+      {[] { game::demoClass::PavoPromotion_HideMoreButton(); },
+       "org/busbuddies/app/BusBuddiesActivity",
+       "hideMore",
+       "()Lorg/busbuddies/app/BusBuddiesActivity;",
+       {}},
+      {[] { game::demoClass::ShowFullScreenAd(); },
+       "org/busbuddies/engine/GameActivity",
+       "showInterstitialAd",
+       "()V",
+       {}},
+      {[] { game::demoClass::My_LanguageCodeIs(13); },
+       "org/busbuddies/app/BusBuddiesActivity",
+       "call_multilang",
+       "(Ljava/lang/String;)V",
+       {"13"}},
+      {[] { game::demoClass::Open_Share_Sheet(); },
+       "org/busbuddies/app/AndroidJNI",
+       "SaveImageAndroidJNI",
+       "(Ljava/lang/String;)V",
+       {"Image_Save.png"}},
+      {[] { game::demoClass::setMultiTouchOn(true); },
+       "org/busbuddies/engine/GameGLSurfaceView",
+       "multitouchon",
+       "()V",
+       {}},
+      {[] { game::demoClass::setMultiTouchOn(false); },
+       "org/busbuddies/engine/GameGLSurfaceView",
+       "multitouchoff",
+       "()V",
+       {}},
   };
   for (const auto& c : cases) {
     c.request();
@@ -171,8 +189,15 @@ TEST(BannerRoom, CallbackReadsTheLeadingIntegerPlusOne) {
   const struct {
     const char* text;
     float pixels;
-  } cases[] = {{"89", 90}, {"-91", -90}, {"99", 100}, {"0", 1}, {"abc", 1}, {"  12px", 13}, {"+7", 8},
-               {"99999999999999999999", 2147483648.0f}, {"-99999999999999999999", -2147483647.0f}};
+  } cases[] = {{"89", 90},
+               {"-91", -90},
+               {"99", 100},
+               {"0", 1},
+               {"abc", 1},
+               {"  12px", 13},
+               {"+7", 8},
+               {"99999999999999999999", 2147483648.0f},
+               {"-99999999999999999999", -2147483647.0f}};
   for (const auto& c : cases) {
     IsScaleWithAnimation = false;
     game::scaleMyView(c.text);

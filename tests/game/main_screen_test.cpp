@@ -1,5 +1,7 @@
 // The title screen through the harness: timeline, buttons, title press, back
 // key and the title by language.
+#include "menus/main_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "app/globals.h"
@@ -8,7 +10,6 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/skeleton/skeleton_node.h"
-#include "menus/main_screen.h"
 #include "tests/support/game_harness.h"
 
 using bbtest::GameHarness;

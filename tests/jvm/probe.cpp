@@ -68,12 +68,18 @@ JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_music(JNIEnv*, jclass) { r
 JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_callHost(JNIEnv* env, jclass, jstring request) {
   const std::string r = toString(env, request);
   using game::demoClass;
-  if (r == "PavoPromotion_HideMoreButton") demoClass::PavoPromotion_HideMoreButton();
-  else if (r == "ShowFullScreenAd") demoClass::ShowFullScreenAd();
-  else if (r == "My_LanguageCodeIs") demoClass::My_LanguageCodeIs(LanguageID);
-  else if (r == "Open_Share_Sheet") demoClass::Open_Share_Sheet();
-  else if (r == "setMultiTouchOn") demoClass::setMultiTouchOn(true);
-  else return JNI_FALSE;
+  if (r == "PavoPromotion_HideMoreButton")
+    demoClass::PavoPromotion_HideMoreButton();
+  else if (r == "ShowFullScreenAd")
+    demoClass::ShowFullScreenAd();
+  else if (r == "My_LanguageCodeIs")
+    demoClass::My_LanguageCodeIs(LanguageID);
+  else if (r == "Open_Share_Sheet")
+    demoClass::Open_Share_Sheet();
+  else if (r == "setMultiTouchOn")
+    demoClass::setMultiTouchOn(true);
+  else
+    return JNI_FALSE;
   const auto& calls = eng::HostBridge::instance().recordedCalls();
   return !calls.empty() && calls.back().found ? JNI_TRUE : JNI_FALSE;
 }

@@ -1,15 +1,15 @@
 #include "tests/support/game_harness.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include <unistd.h>
-
-#include "app/entry.h"
 #include "app/app_delegate.h"
+#include "app/entry.h"
 #include "app/globals.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
@@ -232,9 +232,7 @@ float GameHarness::musicVolume() const { return eng::AudioEngine::instance().get
 
 float GameHarness::effectsVolume() const { return eng::AudioEngine::instance().getEffectsVolume(); }
 
-const std::vector<eng::HostCall>& GameHarness::hostCalls() const {
-  return eng::HostBridge::instance().recordedCalls();
-}
+const std::vector<eng::HostCall>& GameHarness::hostCalls() const { return eng::HostBridge::instance().recordedCalls(); }
 
 int GameHarness::hostCallCount(const std::string& method) const {
   int n = 0;
@@ -249,9 +247,7 @@ std::vector<std::vector<std::string>> GameHarness::hostCallArgs(const std::strin
   return out;
 }
 
-void GameHarness::setHostMissing(const std::string& method) {
-  eng::HostBridge::instance().setRecordedMissing(method);
-}
+void GameHarness::setHostMissing(const std::string& method) { eng::HostBridge::instance().setRecordedMissing(method); }
 
 }  // namespace bbtest
 
@@ -261,8 +257,8 @@ namespace bbtest {
 
 std::string GameHarness::writeAsset(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = extraAssets_ + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -272,8 +268,13 @@ std::vector<uint8_t> GameHarness::silentWav(double seconds) {
   const uint32_t dataBytes = samples * 2;
   std::vector<uint8_t> out;
   auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](uint16_t v) { out.push_back(static_cast<uint8_t>(v)); out.push_back(static_cast<uint8_t>(v >> 8)); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
   text("RIFF");
   u32(36 + dataBytes);
   text("WAVE");

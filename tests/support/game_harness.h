@@ -36,8 +36,8 @@ inline constexpr double kFrame = 1.0 / 60.0;
 struct TransitionSeen {
   std::string kind;  // "round-fade", "fade", "none" (at once)…
   float duration = 0;
-  std::string to;    // screen name of the incoming scene
-  double at = 0;     // game time
+  std::string to;  // screen name of the incoming scene
+  double at = 0;   // game time
 };
 
 class GameHarness {
@@ -63,8 +63,8 @@ class GameHarness {
 
   // --- Time (fixed 1/60 s frames) -------------------------------------------
   void frames(int n = 1);
-  void advance(double seconds);  // round(seconds * 60) frames
-  void advanceTo(double t);      // frames until time() >= t
+  void advance(double seconds);                                          // round(seconds * 60) frames
+  void advanceTo(double t);                                              // frames until time() >= t
   double time() const { return static_cast<double>(frames_) * kFrame; }  // since launch
 
   // --- Input, in design points; each call runs one frame --------------------
@@ -82,7 +82,9 @@ class GameHarness {
   // The running screen layer (the scene's first child), or null.
   eng::Layer* screen() const;
   template <class T>
-  T* screenAs() const { return dynamic_cast<T*>(screen()); }
+  T* screenAs() const {
+    return dynamic_cast<T*>(screen());
+  }
   std::string screenName() const;
   bool ended() const;  // the game ended the director
 
@@ -130,7 +132,7 @@ class GameHarness {
   // --- Files made by a test -------------------------------------------------------
   // Writes an asset into a folder searched before the asset pack; returns its path.
   std::string writeAsset(const std::string& name, const std::vector<uint8_t>& bytes);
-  static std::vector<uint8_t> silentWav(double seconds);       // 16-bit mono, 8 kHz
+  static std::vector<uint8_t> silentWav(double seconds);  // 16-bit mono, 8 kHz
   static std::vector<uint8_t> solidPng(int w, int h, eng::Color4B color);
 
  private:
