@@ -16,8 +16,10 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// Reads exactly `count` comma-separated integers; false on anything else.
+// Reads exactly `count` comma-separated integers of a sane size (sums of
+// them must not overflow); false on anything else.
 bool parseInts(std::string_view value, int* out, int count) {
+  constexpr int kLimit = 1 << 24;
   for (int i = 0; i < count; ++i) {
     size_t comma = value.find(',');
     if ((i + 1 < count) != (comma != std::string_view::npos)) return false;
@@ -25,6 +27,7 @@ bool parseInts(std::string_view value, int* out, int count) {
     if (!item.empty() && item[0] == '+') item.remove_prefix(1);
     auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), out[i]);
     if (ec != std::errc() || end != item.data() + item.size() || item.empty()) return false;
+    if (out[i] > kLimit || out[i] < -kLimit) return false;
     value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
   }
   return true;

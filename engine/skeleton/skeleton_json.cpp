@@ -483,7 +483,8 @@ bool Loader::readMesh(Attachment& a, const json& o, const std::string& ctx) {
     size_t i = 0;
     for (int v = 0; v < a.vertexCount; ++v) {
       float count = i < verts.size() ? verts[i++] : -1;
-      if (count < 0 || count != std::floor(count) || i + 4 * static_cast<size_t>(count) > verts.size()) {
+      if (count < 0 || count != std::floor(count) || count > verts.size() ||
+          i + 4 * static_cast<size_t>(count) > verts.size()) {
         warn("%s: weighted vertices are cut short; left out", ctx.c_str());
         return false;
       }
@@ -730,7 +731,7 @@ void Loader::readDrawOrder(Animation& anim, const json& keys) {
         }
         int slot = d_.findSlot(text(o, "slot", "", "draw order"));
         float off = num(o, "offset", 0, "draw order");
-        int to = slot + static_cast<int>(off);
+        int to = std::fabs(off) <= n ? slot + static_cast<int>(off) : -1;
         if (slot < original || to < 0 || to >= n || order[to] != -1) {
           ok = false;
           break;

@@ -170,6 +170,7 @@ void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
               toByte(node.g * sk.color.g * slot.color.g * att->color.g * m),
               toByte(node.b * sk.color.b * slot.color.b * att->color.b * m), toByte(a)};
     int n = sk.computeWorldVertices(slot, local);
+    if (att->type == spine::AttachmentType::Mesh && att->triangles.empty()) continue;
     const float* uvs = att->type == spine::AttachmentType::Region ? att->uvs : att->meshUVs.data();
     verts.resize(n);
     for (int i = 0; i < n; ++i) {
