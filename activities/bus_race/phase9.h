@@ -98,9 +98,11 @@ class Phase9 : public game::Screen {
   void buildBuses();
   void buildControls();
   void buildProgress();
+  void followCamera();
   void pressPedal();
   void releasePedal();
   void shiftTo(int newGear);
+  void finishPinkBus();
   // Result shared by both outcomes: engine off, pink bus's timer stopped,
   // settings panel hidden, label text, touch off.
   void showResult(const char* text);
@@ -122,6 +124,7 @@ class Phase9 : public game::Screen {
   bool gear_drag;
   eng::Vec2 gear_drag_start;
   bool on_stick;
+  int stick_touch_id;  // the finger that began on the stick works the shift
   int touch_count;
   eng::Sprite* countdown;
   int countdown_step;
@@ -132,6 +135,7 @@ class Phase9 : public game::Screen {
   eng::Layer* popup_layer;
   eng::LabelTTF* result_label;
   bool won, lost, celebrated;
+  bool pink_finished;
   SettingPanel* settings_panel;
   eng::Vec2 touch_point;
   eng::Size window_size;
