@@ -82,8 +82,9 @@ void Canvas::rect(float x, float y, float w, float h, Colour c, Blend mode) { ro
 void Canvas::roundRect(float x, float y, float w, float h, float radius, Colour c, Blend mode) {
   float hw = w / 2, hh = h / 2, cx = x + hw, cy = y + hh;
   float r = std::clamp(radius, 0.0f, std::min(hw, hh));
-  paint(x, y, x + w, y + h, [=](float px, float py) { return coverageOf(roundRectDistance(px, py, cx, cy, hw, hh, r)); },
-        c, mode);
+  paint(
+      x, y, x + w, y + h, [=](float px, float py) { return coverageOf(roundRectDistance(px, py, cx, cy, hw, hh, r)); },
+      c, mode);
 }
 
 void Canvas::gradient(float x, float y, float w, float h, Colour top, Colour bottom) {
@@ -96,37 +97,41 @@ void Canvas::gradient(float x, float y, float w, float h, Colour top, Colour bot
     float cover = std::min(y1, row + 1.0f) - std::max(y, static_cast<float>(row));
     Colour c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
              (top.a + (bottom.a - top.a) * t) * std::clamp(cover, 0.0f, 1.0f)};
-    paint(x, row, x + w, row + 1,
-          [=](float px, float py) { return px >= x && px < x + w && py >= row && py < row + 1 ? 1.0f : 0.0f; }, c,
-          Blend::Over);
+    paint(
+        x, row, x + w, row + 1,
+        [=](float px, float py) { return px >= x && px < x + w && py >= row && py < row + 1 ? 1.0f : 0.0f; }, c,
+        Blend::Over);
   }
 }
 
 void Canvas::ellipse(float cx, float cy, float rx, float ry, Colour c, Blend mode) {
   if (rx <= 0 || ry <= 0) return;
   float m = std::min(rx, ry);
-  paint(cx - rx, cy - ry, cx + rx, cy + ry,
-        [=](float px, float py) {
-          float nx = (px - cx) / rx, ny = (py - cy) / ry;
-          return coverageOf((std::sqrt(nx * nx + ny * ny) - 1) * m);
-        },
-        c, mode);
+  paint(
+      cx - rx, cy - ry, cx + rx, cy + ry,
+      [=](float px, float py) {
+        float nx = (px - cx) / rx, ny = (py - cy) / ry;
+        return coverageOf((std::sqrt(nx * nx + ny * ny) - 1) * m);
+      },
+      c, mode);
 }
 
 void Canvas::ring(float cx, float cy, float radius, float thickness, Colour c) {
   float o = radius + thickness / 2;
-  paint(cx - o, cy - o, cx + o, cy + o,
-        [=](float px, float py) {
-          float d = std::hypot(px - cx, py - cy);
-          return coverageOf(std::fabs(d - radius) - thickness / 2);
-        },
-        c, Blend::Over);
+  paint(
+      cx - o, cy - o, cx + o, cy + o,
+      [=](float px, float py) {
+        float d = std::hypot(px - cx, py - cy);
+        return coverageOf(std::fabs(d - radius) - thickness / 2);
+      },
+      c, Blend::Over);
 }
 
 void Canvas::line(Pt a, Pt b, float thickness, Colour c) {
   float r = thickness / 2;
-  paint(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
-        [=](float px, float py) { return coverageOf(segmentDistance(px, py, a, b) - r); }, c, Blend::Over);
+  paint(
+      std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
+      [=](float px, float py) { return coverageOf(segmentDistance(px, py, a, b) - r); }, c, Blend::Over);
 }
 
 void Canvas::polygon(const std::vector<Pt>& pts, Colour c) {
@@ -139,28 +144,30 @@ void Canvas::polygon(const std::vector<Pt>& pts, Colour c) {
     area += p.x * q.y - q.x * p.y;
   }
   const float sign = area > 0 ? 1.0f : -1.0f;
-  paint(x0, y0, x1, y1,
-        [&](float px, float py) {
-          float d = -1e9f;  // the largest signed distance to an edge line: convex inside test
-          for (size_t i = 0; i < pts.size(); ++i) {
-            const Pt &p = pts[i], &q = pts[(i + 1) % pts.size()];
-            float ex = q.x - p.x, ey = q.y - p.y, len = std::hypot(ex, ey);
-            if (len == 0) continue;
-            float cross = ex * (py - p.y) - ey * (px - p.x);  // > 0 inside for a positive area
-            d = std::max(d, -sign * cross / len);
-          }
-          return coverageOf(d);
-        },
-        c, Blend::Over);
+  paint(
+      x0, y0, x1, y1,
+      [&](float px, float py) {
+        float d = -1e9f;  // the largest signed distance to an edge line: convex inside test
+        for (size_t i = 0; i < pts.size(); ++i) {
+          const Pt &p = pts[i], &q = pts[(i + 1) % pts.size()];
+          float ex = q.x - p.x, ey = q.y - p.y, len = std::hypot(ex, ey);
+          if (len == 0) continue;
+          float cross = ex * (py - p.y) - ey * (px - p.x);  // > 0 inside for a positive area
+          d = std::max(d, -sign * cross / len);
+        }
+        return coverageOf(d);
+      },
+      c, Blend::Over);
 }
 
 void Canvas::glow(float cx, float cy, float radius, Colour c) {
-  paint(cx - radius, cy - radius, cx + radius, cy + radius,
-        [=](float px, float py) {
-          float t = 1 - std::hypot(px - cx, py - cy) / radius;
-          return t <= 0 ? 0.0f : t * t;
-        },
-        c, Blend::Over);
+  paint(
+      cx - radius, cy - radius, cx + radius, cy + radius,
+      [=](float px, float py) {
+        float t = 1 - std::hypot(px - cx, py - cy) / radius;
+        return t <= 0 ? 0.0f : t * t;
+      },
+      c, Blend::Over);
 }
 
 // --- Text ------------------------------------------------------------------------
@@ -260,7 +267,8 @@ void Canvas::text(const std::string& text, float x, float y, float w, float h, C
 
   // Glyph coverage into a mask over the box (plus the outline's room).
   const int mx0 = std::max(0, static_cast<int>(x - pad - 2)), my0 = std::max(0, static_cast<int>(y - pad - 2));
-  const int mx1 = std::min(w_, static_cast<int>(x + w + pad + 2)), my1 = std::min(h_, static_cast<int>(y + h + pad + 2));
+  const int mx1 = std::min(w_, static_cast<int>(x + w + pad + 2)),
+            my1 = std::min(h_, static_cast<int>(y + h + pad + 2));
   const int mw = mx1 - mx0, mh = my1 - my0;
   if (mw <= 0 || mh <= 0) return;
   std::vector<float> mask(static_cast<size_t>(mw) * mh, 0.0f);
@@ -315,7 +323,8 @@ void Canvas::flipHorizontally() {
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_ / 2; ++x)
       for (int i = 0; i < 4; ++i)
-        std::swap(px_[(static_cast<size_t>(y) * w_ + x) * 4 + i], px_[(static_cast<size_t>(y) * w_ + (w_ - 1 - x)) * 4 + i]);
+        std::swap(px_[(static_cast<size_t>(y) * w_ + x) * 4 + i],
+                  px_[(static_cast<size_t>(y) * w_ + (w_ - 1 - x)) * 4 + i]);
 }
 
 void Canvas::blit(const Canvas& src, int x, int y) {

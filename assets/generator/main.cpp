@@ -34,14 +34,22 @@ struct Options {
 bool parseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string key = argv[i], value = argv[i + 1];
-    if (key == "--manifest") o.manifest = value;
-    else if (key == "--out") o.out = value;
-    else if (key == "--fonts") o.fonts = value;
-    else if (key == "--stamp") o.stamp = value;
-    else if (key == "--ffmpeg") o.tools.ffmpeg = value;
-    else if (key == "--espeak") o.tools.espeak = value;
-    else if (key == "--jobs") o.jobs = std::atoi(value.c_str());
-    else return false;
+    if (key == "--manifest")
+      o.manifest = value;
+    else if (key == "--out")
+      o.out = value;
+    else if (key == "--fonts")
+      o.fonts = value;
+    else if (key == "--stamp")
+      o.stamp = value;
+    else if (key == "--ffmpeg")
+      o.tools.ffmpeg = value;
+    else if (key == "--espeak")
+      o.tools.espeak = value;
+    else if (key == "--jobs")
+      o.jobs = std::atoi(value.c_str());
+    else
+      return false;
   }
   return argc % 2 == 1 && !o.manifest.empty() && !o.out.empty() && !o.fonts.empty();
 }
@@ -83,7 +91,8 @@ void addJob(JobPool& pool, const Row& row, const Manifest& manifest, const Optio
       break;
     case Kind::Sound:
     case Kind::Voice:
-      pool.add(row.name, [&row, &o, tmp, path](std::string& error) { return makeSound(row, o.tools, tmp, path, error); });
+      pool.add(row.name,
+               [&row, &o, tmp, path](std::string& error) { return makeSound(row, o.tools, tmp, path, error); });
       break;
     case Kind::Particles:
       pool.add(row.name, [&row, &manifest, path](std::string& error) {

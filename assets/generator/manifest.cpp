@@ -226,7 +226,8 @@ void Manifest::parseLine(const std::string& line, int lineNo) {
     first = std::atoi(range.substr(0, dots).c_str());
     last = std::atoi(range.substr(dots + 2).c_str());
     if (last < first || last - first > 99) return error(lineNo, "bad range n=" + range);
-    if (formatMember(base.name, first).empty()) return error(lineNo, "\"" + base.name + "\" is not a one-number pattern");
+    if (formatMember(base.name, first).empty())
+      return error(lineNo, "\"" + base.name + "\" is not a one-number pattern");
     base.attrs.erase("n");
     families_.push_back({base.name, first, last});
   } else if (base.has("n")) {

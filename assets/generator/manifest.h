@@ -23,10 +23,10 @@ const char* kindName(Kind k);
 
 struct Row {
   Kind kind = Kind::Picture;
-  std::string name;     // exact file name (for a skeleton: the name N of N.json)
-  std::string family;   // the "%d" pattern the row was expanded from, else ""
-  int member = 0;       // its number within the family
-  int line = 0;         // line in the manifest
+  std::string name;           // exact file name (for a skeleton: the name N of N.json)
+  std::string family;         // the "%d" pattern the row was expanded from, else ""
+  int member = 0;             // its number within the family
+  int line = 0;               // line in the manifest
   int width = 0, height = 0;  // from size=WxH
   std::map<std::string, std::string> attrs;
 

@@ -16,6 +16,7 @@ namespace {
 using Values = std::map<std::string, double>;
 
 // Keys every style writes (zero unless the style sets them).
+// clang-format off
 const char* const kKeys[] = {
     "angle", "angleVariance", "blendFuncDestination", "blendFuncSource", "duration", "emitterType",
     "finishColorAlpha", "finishColorBlue", "finishColorGreen", "finishColorRed", "finishColorVarianceAlpha",
@@ -28,9 +29,11 @@ const char* const kKeys[] = {
     "startColorRed", "startColorVarianceAlpha", "startColorVarianceBlue", "startColorVarianceGreen",
     "startColorVarianceRed", "startParticleSize", "startParticleSizeVariance", "tangentialAccelVariance",
     "tangentialAcceleration"};
+// clang-format on
 
 const char* const kIntegerKeys[] = {"blendFuncDestination", "blendFuncSource", "emitterType", "maxParticles"};
 
+// clang-format off
 const std::map<std::string, Values>& styles() {
   static const std::map<std::string, Values> table = {
       // A short explosion of sparks in every direction, falling back down.
@@ -61,6 +64,7 @@ const std::map<std::string, Values>& styles() {
   };
   return table;
 }
+// clang-format on
 
 std::string number(double v) {
   char buf[32];
@@ -71,10 +75,14 @@ std::string number(double v) {
 std::string xmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }

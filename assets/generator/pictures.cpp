@@ -83,7 +83,9 @@ void shapeBus(const Ctx& k) {
 void shapeTree(const Ctx& k) {
   const Colour trunk{0.55f, 0.35f, 0.17f, 1};
   k.c.roundRect(k.w * 0.42f, k.h * 0.55f, k.w * 0.16f, k.h * 0.45f, k.w * 0.03f, trunk);
-  struct Blob { float x, y, r; };
+  struct Blob {
+    float x, y, r;
+  };
   const Blob blobs[] = {{0.5f, 0.3f, 0.3f}, {0.3f, 0.48f, 0.24f}, {0.7f, 0.48f, 0.24f}, {0.5f, 0.55f, 0.22f}};
   float s = std::min(k.w, k.h * 0.75f);
   for (const Blob& b : blobs) k.c.ellipse(k.w * b.x, k.h * b.y, s * b.r + 2, s * b.r + 2, k.colour.shade(-0.45f));
@@ -93,11 +95,15 @@ void shapeTree(const Ctx& k) {
 }
 
 void shapeCloud(const Ctx& k) {
-  struct Blob { float x, y, rx, ry; };
-  const Blob blobs[] = {{0.25f, 0.62f, 0.2f, 0.3f}, {0.45f, 0.42f, 0.24f, 0.38f}, {0.68f, 0.5f, 0.22f, 0.34f},
-                        {0.5f, 0.68f, 0.4f, 0.26f}, {0.8f, 0.66f, 0.17f, 0.24f}};
-  for (const Blob& b : blobs)
-    k.c.ellipse(k.w * b.x, k.h * b.y, k.w * b.rx + 2, k.h * b.ry + 2, k.colour.shade(-0.25f));
+  struct Blob {
+    float x, y, rx, ry;
+  };
+  const Blob blobs[] = {{0.25f, 0.62f, 0.2f, 0.3f},
+                        {0.45f, 0.42f, 0.24f, 0.38f},
+                        {0.68f, 0.5f, 0.22f, 0.34f},
+                        {0.5f, 0.68f, 0.4f, 0.26f},
+                        {0.8f, 0.66f, 0.17f, 0.24f}};
+  for (const Blob& b : blobs) k.c.ellipse(k.w * b.x, k.h * b.y, k.w * b.rx + 2, k.h * b.ry + 2, k.colour.shade(-0.25f));
   for (const Blob& b : blobs) k.c.ellipse(k.w * b.x, k.h * b.y, k.w * b.rx, k.h * b.ry, k.colour);
   k.label_in(k.w * 0.2f, k.h * 0.35f, k.w * 0.6f, k.h * 0.4f, k.colour);
 }
@@ -153,11 +159,11 @@ void shapeRoad(const Ctx& k) {
     float bannerY = horizon - k.h * 0.2f;
     k.c.rect(at - 130, bannerY, 8, top - bannerY, kInk);
     k.c.rect(at + 122, bannerY, 8, top - bannerY, kInk);
-    k.c.roundRect(at - 140, bannerY, 280, 70, 12, line == "finish" ? Colour{0.85f, 0.15f, 0.15f, 1}
-                                                                     : Colour{0.15f, 0.55f, 0.2f, 1});
+    k.c.roundRect(at - 140, bannerY, 280, 70, 12,
+                  line == "finish" ? Colour{0.85f, 0.15f, 0.15f, 1} : Colour{0.15f, 0.55f, 0.2f, 1});
     k.c.text(line == "finish" ? "FINISH" : "START", at - 130, bannerY + 6, 260, 58, kWhite, kInk);
   }
-  k.label_in(10, k.h - k.h * 0.08f, k.w * 0.3f, k.h * 0.06f, kGrass);
+  k.label_in(k.w * 0.35f, k.h * 0.935f, k.w * 0.3f, k.h * 0.05f, kGrass);
 }
 
 // Opaque cover with a round opening of hole= pixels in the middle.
@@ -196,8 +202,7 @@ void shapePedal(const Ctx& k) {
   k.c.roundRect(0, 0, k.w, k.h, k.w * 0.18f, k.colour.shade(-0.5f));
   k.c.roundRect(b, b, k.w - 2 * b, k.h - 2 * b, k.w * 0.18f - b, k.colour);
   for (int i = 0; i < 5; ++i)
-    k.c.roundRect(k.w * 0.18f, k.h * (0.34f + i * 0.12f), k.w * 0.64f, k.h * 0.05f, k.h * 0.025f,
-                  k.colour.shade(0.3f));
+    k.c.roundRect(k.w * 0.18f, k.h * (0.34f + i * 0.12f), k.w * 0.64f, k.h * 0.05f, k.h * 0.025f, k.colour.shade(0.3f));
   k.label_in(k.w * 0.1f, k.h * 0.06f, k.w * 0.8f, k.h * 0.24f, k.colour);
 }
 
@@ -273,7 +278,8 @@ void shapeHouse(const Ctx& k) {
 void shapeCrossing(const Ctx& k) {
   float top = k.h * 0.35f;
   k.c.rect(0, top, k.w, k.h - top, kAsphalt);
-  for (float x = k.w * 0.3f; x < k.w * 0.65f; x += k.w * 0.06f) k.c.rect(x, top + 4, k.w * 0.03f, k.h - top - 8, kWhite);
+  for (float x = k.w * 0.3f; x < k.w * 0.65f; x += k.w * 0.06f)
+    k.c.rect(x, top + 4, k.w * 0.03f, k.h - top - 8, kWhite);
   float px = k.w * 0.88f;
   k.c.rect(px - 3, k.h * 0.05f, 6, k.h * 0.6f, kInk);
   k.c.roundRect(px - k.h * 0.09f, 0, k.h * 0.18f, k.h * 0.42f, 4, kInk);
@@ -312,12 +318,13 @@ void shapeHidden(const Ctx& k) {
 using ShapeFn = void (*)(const Ctx&);
 const std::vector<std::pair<std::string, ShapeFn>>& shapeTable() {
   static const std::vector<std::pair<std::string, ShapeFn>> table = {
-      {"rect", shapeRect},       {"round", shapeRound},     {"circle", shapeCircle}, {"button", shapeButton},
-      {"bus", shapeBus},         {"tree", shapeTree},       {"cloud", shapeCloud},   {"background", shapeBackground},
-      {"road", shapeRoad},       {"cover", shapeCover},     {"shadow", shapeShadow}, {"tyre", shapeTyre},
-      {"bar", shapeBar},         {"pedal", shapePedal},     {"stick", shapeStick},   {"frame", shapeFrame},
-      {"panel", shapePanel},     {"overlay", shapeOverlay}, {"house", shapeHouse},   {"crossing", shapeCrossing},
-      {"flag", shapeFlag},       {"seats", shapeSeats},       {"spark", shapeSpark},     {"star", shapeStar},     {"hidden", shapeHidden},
+      {"rect", shapeRect},     {"round", shapeRound},     {"circle", shapeCircle}, {"button", shapeButton},
+      {"bus", shapeBus},       {"tree", shapeTree},       {"cloud", shapeCloud},   {"background", shapeBackground},
+      {"road", shapeRoad},     {"cover", shapeCover},     {"shadow", shapeShadow}, {"tyre", shapeTyre},
+      {"bar", shapeBar},       {"pedal", shapePedal},     {"stick", shapeStick},   {"frame", shapeFrame},
+      {"panel", shapePanel},   {"overlay", shapeOverlay}, {"house", shapeHouse},   {"crossing", shapeCrossing},
+      {"flag", shapeFlag},     {"seats", shapeSeats},     {"spark", shapeSpark},   {"star", shapeStar},
+      {"hidden", shapeHidden},
   };
   return table;
 }
@@ -340,7 +347,9 @@ void drawBus(Canvas& c, float x, float y, float w, float h, Colour body, bool op
   c.rect(x + b, y + bodyH * 0.88f, w - 2 * b, bodyH * 0.1f, Colour{0.2f, 0.2f, 0.22f, 1});
 
   // Windows: four side windows, the door and the windscreen at the front (right).
-  struct Win { float x0, x1, y0, y1; };
+  struct Win {
+    float x0, x1, y0, y1;
+  };
   std::vector<Win> windows;
   for (int i = 0; i < 4; ++i) windows.push_back({0.05f + i * 0.145f, 0.175f + i * 0.145f, 0.12f, 0.5f});
   windows.push_back({0.66f, 0.77f, 0.12f, 0.84f});  // door
@@ -386,8 +395,12 @@ Canvas drawPicture(const Row& row, std::string& error) {
   const std::string shape = row.get("shape", "rect");
   for (const auto& [name, fn] : shapeTable()) {
     if (name != shape) continue;
-    Ctx k{canvas, row, Colour::parse(row.get("colour"), Colour{0.8f, 0.8f, 0.8f, 1}), row.get("label"),
-          static_cast<float>(row.width), static_cast<float>(row.height)};
+    Ctx k{canvas,
+          row,
+          Colour::parse(row.get("colour"), Colour{0.8f, 0.8f, 0.8f, 1}),
+          row.get("label"),
+          static_cast<float>(row.width),
+          static_cast<float>(row.height)};
     fn(k);
     return canvas;
   }

@@ -137,7 +137,8 @@ Rig personRig(const Row& row, const PersonLook& p) {
                            c.roundRect(0, 0, w, h * 0.45f, w * 0.4f, p.shirt.shade(-0.15f));
                            c.ellipse(w / 2, h - w / 2, w / 2, w / 2, p.skin.shade(-0.1f));
                          }});
-  rig.regions.push_back({"head", static_cast<int>(headW), static_cast<int>(headH), [p](Canvas& c) { paintHead(c, p); }});
+  rig.regions.push_back(
+      {"head", static_cast<int>(headW), static_cast<int>(headH), [p](Canvas& c) { paintHead(c, p); }});
   const int eyesW = static_cast<int>(headW * 0.55f), eyesH = static_cast<int>(headH * 0.2f);
   rig.regions.push_back({"eyes_open", eyesW, eyesH, [](Canvas& c) { paintEyes(c, true); }});
   rig.regions.push_back({"eyes_closed", eyesW, eyesH, [](Canvas& c) { paintEyes(c, false); }});
@@ -174,8 +175,8 @@ Rig busRig(const Row& row, Colour colour, const std::string& label) {
 // counter-clockwise, translations in skeleton units.
 
 struct Keys {
-  std::vector<std::pair<float, float>> rotate;                 // time, angle
-  std::vector<std::tuple<float, float, float>> translate;      // time, x, y
+  std::vector<std::pair<float, float>> rotate;             // time, angle
+  std::vector<std::tuple<float, float, float>> translate;  // time, x, y
 };
 struct Motion {
   std::map<std::string, Keys> bones;
@@ -292,7 +293,8 @@ bool pack(std::vector<Region>& regions, int& pageW, int& pageH) {
   std::vector<Region*> order;
   for (Region& r : regions) order.push_back(&r);
   std::sort(order.begin(), order.end(), [](Region* a, Region* b) { return a->h > b->h; });
-  for (pageW = 64; pageW < widest || static_cast<long>(pageW) * pageW < area; pageW *= 2) {}
+  for (pageW = 64; pageW < widest || static_cast<long>(pageW) * pageW < area; pageW *= 2) {
+  }
   if (pageW > 4096) return false;
   int x = 0, y = 0, shelf = 0;
   for (Region* r : order) {
@@ -306,7 +308,8 @@ bool pack(std::vector<Region>& regions, int& pageW, int& pageH) {
     x += r->w + pad;
     shelf = std::max(shelf, r->h + pad);
   }
-  for (pageH = 64; pageH < y + shelf; pageH *= 2) {}
+  for (pageH = 64; pageH < y + shelf; pageH *= 2) {
+  }
   return pageH <= 4096;
 }
 
@@ -318,8 +321,8 @@ const std::vector<std::string>& skeletonLooks() {
 }
 
 const std::vector<std::string>& skeletonMotions() {
-  static const std::vector<std::string> motions = {"idle", "blink", "stand", "stand_blink", "happy", "wave",
-                                                   "steer", "walk", "sad", "bus_idle", "bus_run"};
+  static const std::vector<std::string> motions = {"idle",  "blink", "stand", "stand_blink", "happy",  "wave",
+                                                   "steer", "walk",  "sad",   "bus_idle",    "bus_run"};
   return motions;
 }
 
@@ -374,7 +377,8 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
 
   const std::string pageName = row.name + ".png";
   std::ostringstream atlas;
-  atlas << "\n" << pageName << "\nsize: " << pageW << "," << pageH
+  atlas << "\n"
+        << pageName << "\nsize: " << pageW << "," << pageH
         << "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
   for (const Region& r : rig.regions)
     atlas << r.name << "\n  rotate: false\n  xy: " << r.x << ", " << r.y << "\n  size: " << r.w << ", " << r.h

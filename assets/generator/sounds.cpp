@@ -231,7 +231,8 @@ bool writeWav(const std::string& path, const Pcm& pcm) {
   put16(out, 16);
   out.write("data", 4);
   put32(out, bytes);
-  for (float s : pcm.samples) put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
+  for (float s : pcm.samples)
+    put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
   return static_cast<bool>(out);
 }
 
@@ -248,8 +249,8 @@ double wavSeconds(const std::string& path) {
     if (id == "fmt " && size >= 16) {
       char fmt[16];
       in.read(fmt, 16);
-      byteRate = static_cast<uint8_t>(fmt[8]) | static_cast<uint8_t>(fmt[9]) << 8 | static_cast<uint8_t>(fmt[10]) << 16 |
-                 static_cast<uint32_t>(static_cast<uint8_t>(fmt[11])) << 24;
+      byteRate = static_cast<uint8_t>(fmt[8]) | static_cast<uint8_t>(fmt[9]) << 8 |
+                 static_cast<uint8_t>(fmt[10]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(fmt[11])) << 24;
       in.seekg(size - 16, std::ios::cur);
     } else if (id == "data") {
       // espeak-ng writes to a pipe-friendly header whose data size may be unset.

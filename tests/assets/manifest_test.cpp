@@ -1,7 +1,7 @@
 // The manifest reader: rows, families, and the mistakes it must refuse.
-#include <gtest/gtest.h>
-
 #include "assets/generator/manifest.h"
+
+#include <gtest/gtest.h>
 
 using assets::Kind;
 using assets::Manifest;

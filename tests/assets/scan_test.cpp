@@ -49,8 +49,7 @@ TEST(SourceScan, FindsAssetNamesInCode) {
       {"// Sprite::create(\"old.png\");\n/* \"gone.mp3\"\n \"x.ttf\" */ f(\"kept.png\");", {{Use::File, "kept.png"}}},
       {R"(format("countDown%d.png", n); format("levle_screen_tree_%d.png", i);)",
        {{Use::Family, "countDown%d.png"}, {Use::Family, "levle_screen_tree_%d.png"}}},
-      {R"(log("a \"quoted\" word", "b.png"); char q = '"'; f("c.png");)",
-       {{Use::File, "b.png"}, {Use::File, "c.png"}}},
+      {R"(log("a \"quoted\" word", "b.png"); char q = '"'; f("c.png");)", {{Use::File, "b.png"}, {Use::File, "c.png"}}},
       {R"(f("Phase9_" "gas.png"); g(name + ".png"); h(".mp3");)", {{Use::File, "Phase9_gas.png"}}},
       {"auto doc = R\"(not \"a.png\" here)\"; f(\"b.png\");", {{Use::File, "b.png"}}},
       {"int big = 1'000'000; f(\"d.png\");", {{Use::File, "d.png"}}},
@@ -78,11 +77,14 @@ TEST(SourceScan, FindsAssetNamesInCode) {
        {{Use::Font, "Marker Felt"}, {Use::Skeleton, "Conductor"}}},
       {R"(struct Row { const char* skeleton; const char* animation; float x, y = 0; };
           constexpr Row kRows[] = {{"Girl_1", "Idle", 1, 2}, {"boy_2", "Happy", 3.5f, 4}};)",
-       {{Use::Skeleton, "Girl_1"}, {Use::Animation, "Idle", "Girl_1"}, {Use::Skeleton, "boy_2"},
+       {{Use::Skeleton, "Girl_1"},
+        {Use::Animation, "Idle", "Girl_1"},
+        {Use::Skeleton, "boy_2"},
         {Use::Animation, "Happy", "boy_2"}}},
       {R"(struct BusChild { const char* file; const char* animation; int z = 0; bool less(int) const { return z < 1; } };
           const BusChild kChildren[2] = {{"VIew3_Tyre.png", nullptr, 1}, {"cap_driver", "happy_bus_runtime", 0}};)",
-       {{Use::File, "VIew3_Tyre.png"}, {Use::Skeleton, "cap_driver"},
+       {{Use::File, "VIew3_Tyre.png"},
+        {Use::Skeleton, "cap_driver"},
         {Use::Animation, "happy_bus_runtime", "cap_driver"}}},
       {R"(struct Line { const char* text; const char* font; static int count; int size; };
           std::array<Line, 2> kLines = {{{"Fun Activities", "Arial Rounded MT Bold", 80}, {"Bus", kFont, 130}}};)",

@@ -295,11 +295,16 @@ std::vector<AssetUse> scanTokens(const std::vector<Token>& toks, const Structs& 
 
 const char* useName(Use u) {
   switch (u) {
-    case Use::File: return "file";
-    case Use::Family: return "family";
-    case Use::Skeleton: return "skeleton";
-    case Use::Font: return "font";
-    case Use::Animation: return "animation";
+    case Use::File:
+      return "file";
+    case Use::Family:
+      return "family";
+    case Use::Skeleton:
+      return "skeleton";
+    case Use::Font:
+      return "font";
+    case Use::Animation:
+      return "animation";
   }
   return "?";
 }
@@ -320,7 +325,8 @@ std::vector<Found> scanTree(const std::string& root, const std::vector<std::stri
     std::vector<fs::path> paths;
     for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / dir, ec)) {
       const std::string ext = e.path().extension().string();
-      if (e.is_regular_file() && (ext == ".cpp" || ext == ".cc" || ext == ".h" || ext == ".hpp")) paths.push_back(e.path());
+      if (e.is_regular_file() && (ext == ".cpp" || ext == ".cc" || ext == ".h" || ext == ".hpp"))
+        paths.push_back(e.path());
     }
     std::sort(paths.begin(), paths.end());
     for (const fs::path& p : paths) {
