@@ -118,7 +118,7 @@ class Node : public Ref {
   // Content rect under nodeToParentTransform, in the parent's space.
   virtual Rect boundingBox() const;
   // Same box in world (scene) space.
-  Rect worldBoundingBox() const;
+  virtual Rect worldBoundingBox() const;
 
   // --- Lifecycle ----------------------------------------------------------
   virtual void onEnter();

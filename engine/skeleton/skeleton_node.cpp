@@ -144,11 +144,14 @@ void SkeletonAnimation::update(float dt) {
 
 void SkeletonAnimation::onEnter() { Node::onEnter(); }
 
-Rect SkeletonAnimation::boundingBox() const {
+Rect SkeletonAnimation::poseBounds() const {
   Rect box;  // nothing shown: an empty box at the node's origin
   if (!skeleton_ || !skeleton_->bounds(box)) box = Rect();
-  return nodeToParentTransform().applyToRect(box);
+  return box;
 }
+
+Rect SkeletonAnimation::boundingBox() const { return nodeToParentTransform().applyToRect(poseBounds()); }
+Rect SkeletonAnimation::worldBoundingBox() const { return nodeToWorldTransform().applyToRect(poseBounds()); }
 
 void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
   if (!skeleton_) return;

@@ -54,10 +54,15 @@ class SkeletonAnimation : public Node {
   void update(float dt) override;
   void draw(Renderer& renderer, const AffineTransform& world) override;
   void onEnter() override;
+  // Box of the attachments in the current pose (empty at the origin when none
+  // is shown), in the parent's space; the same box in world space.
   Rect boundingBox() const override;
+  Rect worldBoundingBox() const override;
   const char* typeName() const override { return "skeleton"; }
 
  private:
+  Rect poseBounds() const;  // in the node's own space
+
   std::string name_;
   std::shared_ptr<spine::SkeletonData> data_;
   std::unique_ptr<spine::Skeleton> skeleton_;

@@ -102,6 +102,14 @@ TEST(SkeletonNode, BoundingBoxOfThePoseUnderTheNodeTransform) {
     EXPECT_NEAR(box.size.width, c.box.size.width, 1e-3);
     EXPECT_NEAR(box.size.height, c.box.size.height, 1e-3);
   }
+  // Under a parent: the same pose box, in world space.
+  RefPtr<eng::Node> parent(eng::Node::create());
+  parent->setPosition(1000, 0);
+  parent->setScale(2);
+  auto child = pair();
+  parent->addChild(child.get());
+  EXPECT_EQ(child->worldBoundingBox(), Rect(1000 - 112, -132, 224, 164));
+
   // Nothing shown: an empty box at the node's position.
   auto node = pair();
   for (auto& slot : node->skeleton()->slots()) slot.attachment = nullptr;
