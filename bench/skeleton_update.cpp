@@ -35,8 +35,8 @@ std::string characterJson() {
   j += R"(}}, "animations": {"walk": {"bones": {)";
   for (int i = 0; i < kBones; ++i) {
     const char* curve = i % 2 ? R"(, "curve": [0.25, 0, 0.75, 1])" : "";
-    j += std::string(i ? ", " : "") + R"("b)" + std::to_string(i) + R"(": {"rotate": [)" +
-         R"({"time": 0, "angle": 0)" + curve + R"(}, {"time": 0.4, "angle": 25)" + curve +
+    j += std::string(i ? ", " : "") + R"("b)" + std::to_string(i) + R"(": {"rotate": [)" + R"({"time": 0, "angle": 0)" +
+         curve + R"(}, {"time": 0.4, "angle": 25)" + curve +
          R"(}, {"time": 0.8, "angle": -15}, {"time": 1.2, "angle": 0}], )" +
          R"("translate": [{"time": 0, "x": 0, "y": 0}, {"time": 0.6, "x": 3, "y": 5}, {"time": 1.2, "x": 0, "y": 0}]})";
   }

@@ -23,14 +23,22 @@ float setupValue(const Skeleton& sk, const CurveTimeline& tl, Property p) {
   }
   const BoneData& b = sk.data().bones[tl.target];
   switch (p) {
-    case Property::Rotate: return b.rotation;
-    case Property::X: return b.x;
-    case Property::Y: return b.y;
-    case Property::ScaleX: return b.scaleX;
-    case Property::ScaleY: return b.scaleY;
-    case Property::ShearX: return b.shearX;
-    case Property::ShearY: return b.shearY;
-    default: return 0;
+    case Property::Rotate:
+      return b.rotation;
+    case Property::X:
+      return b.x;
+    case Property::Y:
+      return b.y;
+    case Property::ScaleX:
+      return b.scaleX;
+    case Property::ScaleY:
+      return b.scaleY;
+    case Property::ShearX:
+      return b.shearX;
+    case Property::ShearY:
+      return b.shearY;
+    default:
+      return 0;
   }
 }
 
@@ -43,14 +51,29 @@ void write(Skeleton& sk, const CurveTimeline& tl, Property p, float v) {
   }
   Bone& b = sk.bones()[tl.target];
   switch (p) {
-    case Property::Rotate: b.rotation = v; break;
-    case Property::X: b.x = v; break;
-    case Property::Y: b.y = v; break;
-    case Property::ScaleX: b.scaleX = v; break;
-    case Property::ScaleY: b.scaleY = v; break;
-    case Property::ShearX: b.shearX = v; break;
-    case Property::ShearY: b.shearY = v; break;
-    default: break;
+    case Property::Rotate:
+      b.rotation = v;
+      break;
+    case Property::X:
+      b.x = v;
+      break;
+    case Property::Y:
+      b.y = v;
+      break;
+    case Property::ScaleX:
+      b.scaleX = v;
+      break;
+    case Property::ScaleY:
+      b.scaleY = v;
+      break;
+    case Property::ShearX:
+      b.shearX = v;
+      break;
+    case Property::ShearY:
+      b.shearY = v;
+      break;
+    default:
+      break;
   }
 }
 
@@ -77,9 +100,7 @@ void applyCurveTimeline(const CurveTimeline& tl, Skeleton& sk, float time) {
   for (int ch = 0; ch < n; ++ch) {
     Property p = tl.props[ch];
     float setup = tl.slot ? 0 : setupValue(sk, tl, p);
-    float value = tl.slot                                            ? v[ch]
-                  : p == Property::ScaleX || p == Property::ScaleY ? setup * v[ch]
-                                                                   : setup + v[ch];
+    float value = tl.slot ? v[ch] : p == Property::ScaleX || p == Property::ScaleY ? setup * v[ch] : setup + v[ch];
     write(sk, tl, p, value);
   }
 }
@@ -90,7 +111,8 @@ void applyAnimation(const Animation& anim, Skeleton& sk, float time) {
   time = std::clamp(time, 0.0f, anim.duration);
   for (const CurveTimeline& tl : anim.curves) applyCurveTimeline(tl, sk, time);
   for (const AttachmentTimeline& tl : anim.attachments) {
-    const std::string* name = time < tl.times[0] ? &sk.data().slots[tl.slot].attachment : tl.names[keyAt(tl.times, time)];
+    const std::string* name =
+        time < tl.times[0] ? &sk.data().slots[tl.slot].attachment : tl.names[keyAt(tl.times, time)];
     sk.setAttachment(tl.slot, name);
   }
   const DrawOrderTimeline& dot = anim.drawOrder;
@@ -192,8 +214,10 @@ void AnimationState::update(float dt) {
     if (q.size() == 1) {
       TrackEntry& e = q.front();
       float dur = e.animation->duration;
-      if (e.loop && dur > 0 && e.trackTime >= dur) e.trackTime = std::fmod(e.trackTime, dur);
-      else if (!e.loop && e.trackTime > dur) e.trackTime = dur;
+      if (e.loop && dur > 0 && e.trackTime >= dur)
+        e.trackTime = std::fmod(e.trackTime, dur);
+      else if (!e.loop && e.trackTime > dur)
+        e.trackTime = dur;
     }
   }
 }

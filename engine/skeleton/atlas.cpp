@@ -99,8 +99,10 @@ bool Atlas::parse(std::string_view text, const std::string& what, const TextureL
     if (!region) {
       AtlasPage& page = pages_.back();
       if (key == "size") {
-        if (!parseInts(value, v, 2) || v[0] < 0 || v[1] < 0) bad(line, "bad page size");
-        else page.width = v[0], page.height = v[1];
+        if (!parseInts(value, v, 2) || v[0] < 0 || v[1] < 0)
+          bad(line, "bad page size");
+        else
+          page.width = v[0], page.height = v[1];
       } else if (key == "pma") {
         page.premultipliedAlpha = value == "true";
       }
@@ -110,9 +112,12 @@ bool Atlas::parse(std::string_view text, const std::string& what, const TextureL
 
     bool ok = true;
     if (key == "rotate") {
-      if (value == "true" || value == "90") region->rotate = true;
-      else if (value == "false" || value == "0") region->rotate = false;
-      else ok = false;
+      if (value == "true" || value == "90")
+        region->rotate = true;
+      else if (value == "false" || value == "0")
+        region->rotate = false;
+      else
+        ok = false;
     } else if (key == "xy") {
       ok = parseInts(value, v, 2) && v[0] >= 0 && v[1] >= 0;
       if (ok) region->x = v[0], region->y = v[1];

@@ -42,8 +42,8 @@ enum class AttachmentType : uint8_t { Region, Mesh };
 struct Attachment {
   AttachmentType type = AttachmentType::Region;
   std::string name;
-  std::string path;                      // atlas region name
-  const AtlasRegion* region = nullptr;   // null: the region is missing, nothing is drawn
+  std::string path;                     // atlas region name
+  const AtlasRegion* region = nullptr;  // null: the region is missing, nothing is drawn
   Color4F color;
 
   // Region: corners in bone space and their texture coordinates, in the

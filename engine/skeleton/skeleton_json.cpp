@@ -6,9 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/skeleton/skeleton_data.h"
@@ -67,8 +66,10 @@ float Curve::apply(float p) const {
   for (int i = 0; i < 16; ++i) {
     float err = bez(t, cx1, cx2) - p;
     if (std::fabs(err) < 1e-6f) break;
-    if (err > 0) hi = t;
-    else lo = t;
+    if (err > 0)
+      hi = t;
+    else
+      lo = t;
     float slope = dbez(t, cx1, cx2);
     float next = slope > 1e-6f ? t - err / slope : (lo + hi) * 0.5f;
     if (next <= lo || next >= hi) next = (lo + hi) * 0.5f;
@@ -191,10 +192,14 @@ Color4F Loader::color(const json& o, const char* key, const std::string& ctx) {
   for (size_t i = 0; ok && i < s.size() / 2; ++i) {
     unsigned hi = 0, lo = 0;
     auto hex = [](char c, unsigned& out) {
-      if (c >= '0' && c <= '9') out = c - '0';
-      else if (c >= 'a' && c <= 'f') out = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') out = c - 'A' + 10;
-      else return false;
+      if (c >= '0' && c <= '9')
+        out = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        out = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        out = c - 'A' + 10;
+      else
+        return false;
       return true;
     };
     ok = hex(s[2 * i], hi) && hex(s[2 * i + 1], lo);
@@ -283,10 +288,10 @@ void Loader::readBones(const json& root) {
       if (!found) warn("%s: unknown transform mode '%s'", ctx.c_str(), mode.c_str());
     } else {
       bool rot = flag(b, "inheritRotation", true, ctx), scl = flag(b, "inheritScale", true, ctx);
-      bd.inherit = rot && scl ? Inherit::Normal
+      bd.inherit = rot && scl     ? Inherit::Normal
                    : !rot && !scl ? Inherit::OnlyTranslation
-                   : !rot        ? Inherit::NoRotationOrReflection
-                                 : Inherit::NoScale;
+                   : !rot         ? Inherit::NoRotationOrReflection
+                                  : Inherit::NoScale;
     }
     d_.bones.push_back(std::move(bd));
   }
@@ -322,10 +327,14 @@ void Loader::readSlots(const json& root) {
     sd.color = color(s, "color", ctx);
     sd.attachment = text(s, "attachment", "", ctx);
     std::string blend = text(s, "blend", "normal", ctx);
-    if (blend == "additive") sd.blend = BlendMode::Additive;
-    else if (blend == "multiply") sd.blend = BlendMode::Multiply;
-    else if (blend == "screen") sd.blend = BlendMode::Screen;
-    else if (blend != "normal") warn("%s: unknown blend '%s'", ctx.c_str(), blend.c_str());
+    if (blend == "additive")
+      sd.blend = BlendMode::Additive;
+    else if (blend == "multiply")
+      sd.blend = BlendMode::Multiply;
+    else if (blend == "screen")
+      sd.blend = BlendMode::Screen;
+    else if (blend != "normal")
+      warn("%s: unknown blend '%s'", ctx.c_str(), blend.c_str());
     d_.slots.push_back(std::move(sd));
   }
 }
@@ -429,7 +438,8 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
     if (!readMesh(*a, o, ctx)) return;
   } else {
     std::string parent = text(o, "parent", "", ctx);
-    links_.push_back({a.get(), static_cast<int>(&skin - d_.skins.data()), slot, parent, text(o, "skin", "default", ctx)});
+    links_.push_back(
+        {a.get(), static_cast<int>(&skin - d_.skins.data()), slot, parent, text(o, "skin", "default", ctx)});
     linkStore_.push_back(std::move(a));
     return;  // added to its skin once the parent mesh is known
   }
@@ -599,8 +609,10 @@ bool Loader::readCurveTimeline(const json& keys, CurveTimeline& tl, const std::s
     auto setAll = [&](Curve cv) { std::fill(c, c + n, cv); };
     if (it->is_string()) {
       std::string s = it->get<std::string>();
-      if (s == "stepped") setAll({Curve::Stepped});
-      else if (s != "linear") warn("%s: unknown curve '%s'", ctx.c_str(), s.c_str());
+      if (s == "stepped")
+        setAll({Curve::Stepped});
+      else if (s != "linear")
+        warn("%s: unknown curve '%s'", ctx.c_str(), s.c_str());
     } else if (it->is_number()) {
       // cx1 in "curve", then cy1, cx2, cy2 in c2, c3, c4.
       setAll({Curve::Bezier, std::clamp(num(k, "curve", 0, ctx), 0.0f, 1.0f), num(k, "c2", 0, ctx),
@@ -694,8 +706,10 @@ bool Loader::readSlotTimeline(Animation& anim, int slot, const std::string& kind
   tl.slot = true;
   tl.channels = channels;
   static constexpr Property kRGBA[4] = {Property::R, Property::G, Property::B, Property::A};
-  if (channels == 1) tl.props[0] = Property::A;
-  else std::copy_n(kRGBA, channels, tl.props);
+  if (channels == 1)
+    tl.props[0] = Property::A;
+  else
+    std::copy_n(kRGBA, channels, tl.props);
   bool ok = readCurveTimeline(keys, tl, ctx, [&](const json& key, float* out) {
     if (channels == 1) {
       out[0] = num(key, "value", 1, ctx);
@@ -714,7 +728,8 @@ void Loader::readDrawOrder(Animation& anim, const json& keys) {
   const int n = static_cast<int>(d_.slots.size());
   for (const json& k : keys) {
     if (!k.is_object()) continue;
-    float t = std::max(num(k, "time", 0, "draw order"), anim.drawOrder.times.empty() ? 0.0f : anim.drawOrder.times.back());
+    float t =
+        std::max(num(k, "time", 0, "draw order"), anim.drawOrder.times.empty() ? 0.0f : anim.drawOrder.times.back());
     std::vector<int> order;
     auto offs = k.find("offsets");
     if (offs != k.end() && offs->is_array()) {
@@ -772,8 +787,8 @@ void Loader::readAnimation(const std::string& name, const json& o) {
         }
         if (!timelines.is_object()) continue;
         for (auto& [kind, keys] : timelines.items()) {
-          bool known = bones ? readBoneTimeline(anim, index, kind, keys, ctx)
-                             : readSlotTimeline(anim, index, kind, keys, ctx);
+          bool known =
+              bones ? readBoneTimeline(anim, index, kind, keys, ctx) : readSlotTimeline(anim, index, kind, keys, ctx);
           if (!known) {
             skipKind("'" + kind + "' timelines");
             latest = std::max(latest, latestKeyTime(keys, 0));

@@ -48,10 +48,14 @@ std::shared_ptr<spine::SkeletonData> loadShared(const std::string& jsonFile, con
 
 BlendFunc blendFor(spine::BlendMode mode, bool premultiplied) {
   switch (mode) {
-    case spine::BlendMode::Additive: return {premultiplied ? blend::kOne : blend::kSrcAlpha, blend::kOne};
-    case spine::BlendMode::Multiply: return {blend::kDstColor, blend::kOneMinusSrcAlpha};
-    case spine::BlendMode::Screen: return {blend::kOne, blend::kOneMinusSrcColor};
-    case spine::BlendMode::Normal: break;
+    case spine::BlendMode::Additive:
+      return {premultiplied ? blend::kOne : blend::kSrcAlpha, blend::kOne};
+    case spine::BlendMode::Multiply:
+      return {blend::kDstColor, blend::kOneMinusSrcAlpha};
+    case spine::BlendMode::Screen:
+      return {blend::kOne, blend::kOneMinusSrcColor};
+    case spine::BlendMode::Normal:
+      break;
   }
   return premultiplied ? BlendFunc::alphaPremultiplied() : BlendFunc::alphaNonPremultiplied();
 }

@@ -35,8 +35,9 @@ const char* kNewForm =
     "r2\r\nbounds:20,4,8,16\r\nrotate:90\r\n";
 
 // The oldest files carry no page size: it comes from the picture.
-const char* kNoSize = "page.png\nformat: RGBA8888\nr1\n  xy: 2, 4\n  size: 10, 20\n  orig: 14, 24\n  offset: 1, 3\n"
-                      "r2\n  rotate: true\n  xy: 20, 4\n  size: 8, 16\n";
+const char* kNoSize =
+    "page.png\nformat: RGBA8888\nr1\n  xy: 2, 4\n  size: 10, 20\n  orig: 14, 24\n  offset: 1, 3\n"
+    "r2\n  rotate: true\n  xy: 20, 4\n  size: 8, 16\n";
 
 TEST(SkeletonAtlas, HeaderFormsGiveTheSameRegions) {
   for (const char* text : {kOldForm, kNewForm, kNoSize}) {
@@ -77,11 +78,11 @@ TEST(SkeletonAtlas, HeaderFormsGiveTheSameRegions) {
 TEST(SkeletonAtlas, SeveralPagesAndMissingPicture) {
   sktest::LogCapture log;
   Atlas atlas;
-  ASSERT_TRUE(atlas.parse("one.png\nsize: 32,32\na\n  xy: 0, 0\n  size: 8, 8\n\n"
-                          "two.png\nsize: 16,16\nb\n  xy: 8, 8\n  size: 8, 8\n",
-                          "t.atlas", [](const std::string& f) {
-                            return f == "one.png" ? eng::Texture2D::createEmpty(32, 32, f) : nullptr;
-                          }));
+  ASSERT_TRUE(atlas.parse(
+      "one.png\nsize: 32,32\na\n  xy: 0, 0\n  size: 8, 8\n\n"
+      "two.png\nsize: 16,16\nb\n  xy: 8, 8\n  size: 8, 8\n",
+      "t.atlas",
+      [](const std::string& f) { return f == "one.png" ? eng::Texture2D::createEmpty(32, 32, f) : nullptr; }));
   ASSERT_EQ(atlas.pages().size(), 2u);
   EXPECT_EQ(atlas.pageOf(*atlas.findRegion("a")).name, "one.png");
   const AtlasRegion* b = atlas.findRegion("b");

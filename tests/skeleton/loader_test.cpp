@@ -52,11 +52,13 @@ const RegionCase kRegions[] = {
 
 TEST(SkeletonLoader, RegionGeometryWithStrippedWhitespace) {
   auto atlas = std::make_shared<Atlas>();
-  atlas->parse("p.png\nsize: 64,64\ns\n  xy: 0, 0\n  size: 10, 10\n  orig: 20, 20\n  offset: 5, 2\n", "p.atlas", nullptr);
+  atlas->parse("p.png\nsize: 64,64\ns\n  xy: 0, 0\n  size: 10, 10\n  orig: 20, 20\n  offset: 5, 2\n", "p.atlas",
+               nullptr);
   for (const RegionCase& c : kRegions) {
     SCOPED_TRACE(c.fields);
     std::string json = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "s"}],
-      "skins": {"default": {"s": {"s": {)" + std::string(c.fields) + "}}}}}";
+      "skins": {"default": {"s": {"s": {)" +
+                       std::string(c.fields) + "}}}}}";
     auto data = loadSkeletonJson(json, atlas, 1, "r.json");
     ASSERT_TRUE(data);
     Skeleton sk(data);
@@ -129,9 +131,7 @@ TEST(SkeletonLoader, LoadScaleAppliesToLengthsAndPictures) {
 
 // --- Broken files ----------------------------------------------------------------
 
-std::string withBones(const std::string& rest) {
-  return R"({"bones": [{"name": "root"}], )" + rest + "}";
-}
+std::string withBones(const std::string& rest) { return R"({"bones": [{"name": "root"}], )" + rest + "}"; }
 std::string withAttachment(const std::string& attachment) {
   return withBones(R"("slots": [{"name": "s", "bone": "root"}], "skins": {"default": {"s": {"x": )" + attachment +
                    "}}}");
@@ -190,15 +190,14 @@ const BadCase kBad[] = {
      "curve of an unknown kind", 1, 0, 0},
     {"keys out of order", withKeys(R"({"bones": {"root": {"rotate": [{"time": 1}, {"time": 0.5}]}}})"),
      "comes before the previous key", 1, 0, 0},
-    {"draw order off the end",
-     withBones(R"("slots": [{"name": "s", "bone": "root"}],
+    {"draw order off the end", withBones(R"("slots": [{"name": "s", "bone": "root"}],
                   "animations": {"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]}})"),
      "bad draw order key", 1, 1, 0},
     {"events and constraints are skipped",
      withBones(R"("ik": [{"name": "k"}], "animations": {"a": {"events": [{"time": 2, "name": "e"}]}})"),
      "'events' timelines are not played", 1, 0, 0},
-    {"timeline of an unknown bone", withKeys(R"({"bones": {"ghost": {"rotate": []}}})"), "bone 'ghost' does not exist", 1,
-     0, 0},
+    {"timeline of an unknown bone", withKeys(R"({"bones": {"ghost": {"rotate": []}}})"), "bone 'ghost' does not exist",
+     1, 0, 0},
     {"deeply nested data", withKeys(R"({"events": )" + std::string(5000, '[') + std::string(5000, ']') + "}"),
      "'events' timelines are not played", 1, 0, 0},
 };
@@ -209,7 +208,8 @@ TEST(SkeletonLoader, BrokenFilesLogAndLoadWhatTheyCan) {
     sktest::LogCapture log;
     auto data = sktest::load(c.json);
     int lines = 0;
-    for (const auto& l : log.lines) lines += l.find("inline.json") != std::string::npos && l.find(c.log) != std::string::npos;
+    for (const auto& l : log.lines)
+      lines += l.find("inline.json") != std::string::npos && l.find(c.log) != std::string::npos;
     EXPECT_GE(lines, 1) << log.all();
     if (c.bones < 0) {
       EXPECT_FALSE(data);

@@ -91,7 +91,8 @@ TEST(SkeletonPose, InheritanceModes) {
     std::string json = R"({"bones": [
       {"name": "p", "rotation": 90, "scaleX": 2, "scaleY": )" +
                        std::to_string(c.parentScaleY) + R"(},
-      {"name": "c", "parent": "p", "x": 10, )" + c.childFields + "}]}";
+      {"name": "c", "parent": "p", "x": 10, )" +
+                       c.childFields + "}]}";
     auto data = sktest::load(json);
     ASSERT_TRUE(data);
     Skeleton sk(data);
@@ -119,8 +120,8 @@ const CurveCase kCurves[] = {
     {"linear", "3.6.53", R"([{"time": 0, "angle": 0}, {"time": 1, "angle": 100}])", 0.5f, 60},
     {"stepped holds", "3.6.53", R"([{"time": 0, "angle": 0, "curve": "stepped"}, {"time": 1, "angle": 100}])", 0.99f,
      10},
-    {"stepped at next key", "3.6.53",
-     R"([{"time": 0, "angle": 0, "curve": "stepped"}, {"time": 1, "angle": 100}])", 1, 110},
+    {"stepped at next key", "3.6.53", R"([{"time": 0, "angle": 0, "curve": "stepped"}, {"time": 1, "angle": 100}])", 1,
+     110},
     {"bezier array", "3.6.53",
      R"([{"time": 0, "angle": 0, "curve": [0.3333333, 0, 0.6666667, 0.3333333]}, {"time": 1, "angle": 100}])", 0.5f,
      35},
@@ -134,8 +135,7 @@ const CurveCase kCurves[] = {
     {"bezier absolute", "4.1.20",
      R"([{"value": 0, "curve": [0.3333333, 0, 0.6666667, 33.333333]}, {"time": 1, "value": 100}])", 0.5f, 35},
     {"bezier absolute offset", "4.1.20",
-     R"([{"time": 1, "value": 10, "curve": [1.6666667, 10, 2.3333333, 43.333333]}, {"time": 3, "value": 110}])", 2,
-     45},
+     R"([{"time": 1, "value": 10, "curve": [1.6666667, 10, 2.3333333, 43.333333]}, {"time": 3, "value": 110}])", 2, 45},
     {"before first key is setup", "3.6.53", R"([{"time": 0.5, "angle": 30}])", 0.2f, 10},
     {"after last key", "3.6.53", R"([{"time": 0.5, "angle": 30}])", 0.9f, 40},
     {"older files turn the short way", "3.6.53", R"([{"time": 0, "angle": 0}, {"time": 1, "angle": 350}])", 0.5f, 5},
@@ -147,7 +147,8 @@ TEST(SkeletonPose, CurveForms) {
     SCOPED_TRACE(c.name);
     std::string json = std::string(R"({"skeleton": {"spine": ")") + c.version + R"("},
       "bones": [{"name": "b", "rotation": 10}],
-      "animations": {"a": {"bones": {"b": {"rotate": )" + c.keys + "}}}}}";
+      "animations": {"a": {"bones": {"b": {"rotate": )" +
+                       c.keys + "}}}}}";
     sktest::Posed posed(sktest::load(json));
     EXPECT_NEAR(posed.at("a", c.time).bones()[0].rotation, c.rotation, 2e-3);
   }

@@ -33,10 +33,10 @@ class StateTest : public ::testing::Test {
 
 struct QueueCase {
   const char* name;
-  bool loop;        // the current "walk" loops
-  int queueFrame;   // frame at which "idle" is queued
+  bool loop;       // the current "walk" loops
+  int queueFrame;  // frame at which "idle" is queued
   float delay;
-  float switchAt;   // seconds from the start when "idle" takes over
+  float switchAt;  // seconds from the start when "idle" takes over
 };
 
 const QueueCase kQueue[] = {
