@@ -360,12 +360,27 @@ TEST_F(BusRaceTest, MoveEventListingBothFingersShiftsWithTheStickFinger) {
   game.touchDown(pedal(), 0);
   const Vec2 s = stick();
   game.touchDown(s, 1);
-  // A host that reports every finger in one move event, the pedal finger first.
+  // A host that reports every finger in one move event, the pedal finger
+  // first (resting low on the pedal, below where the stick drag began).
   const eng::Director& d = eng::Director::instance();
-  const Vec2 p0 = d.convertToUI(pedal()), p1 = d.convertToUI({s.x, s.y + 25});
+  const Vec2 p0 = d.convertToUI({pedal().x, pedal().y - 40}), p1 = d.convertToUI({s.x, s.y + 25});
   game::touchesMove({0, 1}, {p0.x, p1.x}, {p0.y, p1.y});
   game.frames(1);
   EXPECT_EQ(race()->currentGear(), 2);
+  EXPECT_TRUE(race()->pedalDown());
+}
+
+TEST_F(BusRaceTest, FingerCountFollowsEveryFingerLifted) {
+  game.advanceTo(kRaceOn);
+  const Vec2 sky{500, 500};
+  for (int id = 0; id < 3; ++id) game.touchDown(sky, id);
+  EXPECT_EQ(race()->touchCount(), 3);
+  for (int id = 0; id < 3; ++id) game.touchUp(sky, id);
+  EXPECT_EQ(race()->touchCount(), 0);
+  // With the count right, a second finger moving elsewhere leaves the pedal down.
+  game.touchDown(pedal(), 0);
+  game.touchDown(sky, 1);
+  game.touchMove({sky.x + 30, sky.y}, 1);
   EXPECT_TRUE(race()->pedalDown());
 }
 
