@@ -107,6 +107,12 @@ bool Host::prepare(std::string& error) {
     trace_.attach();
   }
 
+  // What the game asks of the Android host is logged and traced here.
+  eng::HostBridge::instance().setObserver([this](const eng::HostCall& call) {
+    eng::logInfo("host: %s(%s)", call.method.c_str(), joinNames(call.args).c_str());
+    trace_.emit("host", {{"method", call.method}, {"args", call.args}});
+  });
+
   if (options_.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
   eng::AudioEngine::instance().setBackend(std::make_unique<eng::DesktopAudioBackend>());
 
@@ -162,6 +168,7 @@ bool Host::hasEnded() const { return game::hasEnded(); }
 void Host::shutdown() {
   game::shutdown();
   eng::Director::instance().setRenderer(std::make_unique<eng::NullRenderer>());
+  eng::HostBridge::instance().setObserver({});
   trace_.detach();
 }
 

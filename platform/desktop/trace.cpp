@@ -8,7 +8,6 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/director/director.h"
-#include "engine/host/host_bridge.h"
 
 namespace desktop {
 
@@ -79,8 +78,6 @@ void Trace::attach() {
   scenes.onEnd = [this] { emit("end"); };
   eng::Director::instance().setSceneObserver(std::move(scenes));
   eng::AudioEngine::instance().setObserver([this](const eng::AudioEvent& e) { emitAudio(*this, e); });
-  eng::HostBridge::instance().setObserver(
-      [this](const eng::HostCall& call) { emit("host", {{"method", call.method}, {"args", call.args}}); });
   eng::FileUtils::instance().setFileWrittenObserver([this](const std::string& path) { emit("file", {{"path", path}}); });
   logSink_ = eng::addLogSink([this](eng::LogLevel level, std::string_view message) {
     if (level >= eng::LogLevel::Warn)
@@ -94,7 +91,6 @@ void Trace::detach() {
   logSink_ = -1;
   eng::Director::instance().setSceneObserver({});
   eng::AudioEngine::instance().setObserver({});
-  eng::HostBridge::instance().setObserver({});
   eng::FileUtils::instance().setFileWrittenObserver({});
 }
 

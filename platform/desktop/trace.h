@@ -1,6 +1,7 @@
 // The event trace: one JSON object per line, each with "t" (game seconds
 // since launch) and "event". The engine's observers feed it: scene changes,
-// music and effects, host calls, files written, warnings, the end.
+// music and effects, files written, warnings, the end; the host adds its
+// own events (host calls, touches).
 #pragma once
 
 #include <cstdio>
@@ -32,8 +33,8 @@ class Trace {
   // Writes {"t":…, "event":name, …fields}.
   void emit(const std::string& name, const Json& fields = Json::object());
 
-  // Installs the observers on the director, the audio engine, the host
-  // bridge, the file utilities and the log; detach removes them.
+  // Installs the observers on the director, the audio engine, the file
+  // utilities and the log; detach removes them.
   void attach();
   void detach();
 
