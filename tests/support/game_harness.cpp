@@ -267,7 +267,9 @@ std::vector<uint8_t> GameHarness::silentWav(double seconds) {
   const uint32_t samples = static_cast<uint32_t>(seconds * kRate);
   const uint32_t dataBytes = samples * 2;
   std::vector<uint8_t> out;
-  auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+  auto text = [&](const char* s) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(s[i]));
+  };
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
