@@ -11,7 +11,7 @@ const char* kJson = R"({"bones": [{"name": "b"}], "animations": {
   "walk": {"bones": {"b": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}},
   "idle": {"bones": {"b": {"translate": [{"time": 0}, {"time": 0.5, "x": 50}]}}}}})";
 
-class StateTest : public ::testing::Test {
+class SkeletonState : public ::testing::Test {
  protected:
   std::shared_ptr<SkeletonData> data = sktest::load(kJson);
   AnimationState state{data};
@@ -47,7 +47,7 @@ const QueueCase kQueue[] = {
     {"after a finished entry the delay counts from now", false, 150, 0.25f, 2.75f},
 };
 
-TEST_F(StateTest, QueueTiming) {
+TEST_F(SkeletonState, QueueTiming) {
   for (const QueueCase& c : kQueue) {
     SCOPED_TRACE(c.name);
     clock = 0;
@@ -63,7 +63,7 @@ TEST_F(StateTest, QueueTiming) {
   }
 }
 
-TEST_F(StateTest, QueuedEntriesPlayInTurn) {
+TEST_F(SkeletonState, QueuedEntriesPlayInTurn) {
   state.setAnimation(1, "walk", true);
   state.addAnimation(1, "idle", false, 0);
   state.addAnimation(1, "walk", false, 0);
@@ -78,7 +78,7 @@ TEST_F(StateTest, QueuedEntriesPlayInTurn) {
   EXPECT_FLOAT_EQ(state.current(1)->animationTime(), 1.0f);
 }
 
-TEST_F(StateTest, SetReplacesCurrentAndDropsQueue) {
+TEST_F(SkeletonState, SetReplacesCurrentAndDropsQueue) {
   state.setAnimation(1, "walk", true);
   state.addAnimation(1, "idle", true, 0);
   frames(30);
@@ -88,7 +88,7 @@ TEST_F(StateTest, SetReplacesCurrentAndDropsQueue) {
   EXPECT_FLOAT_EQ(state.current(1)->trackTime, 0);
 }
 
-TEST_F(StateTest, QueueOnEmptyTrackStartsAfterItsDelay) {
+TEST_F(SkeletonState, QueueOnEmptyTrackStartsAfterItsDelay) {
   state.addAnimation(1, "walk", false, 0.5f);
   EXPECT_EQ(current(), "walk");
   frames(15);  // 0.25 s: still waiting, shown at its first frame
@@ -97,7 +97,7 @@ TEST_F(StateTest, QueueOnEmptyTrackStartsAfterItsDelay) {
   EXPECT_NEAR(state.current(1)->animationTime(), 0.5f, 1e-4);
 }
 
-TEST_F(StateTest, TimeScaleAndLooping) {
+TEST_F(SkeletonState, TimeScaleAndLooping) {
   state.timeScale = 2;
   state.setAnimation(1, "walk", true);
   frames(45);  // 0.75 s at double speed: 1.5 s, half-way through the second loop
@@ -111,7 +111,7 @@ TEST_F(StateTest, TimeScaleAndLooping) {
   EXPECT_NEAR(state.current(1)->animationTime(), 0.5f, 0.01);
 }
 
-TEST_F(StateTest, UnknownNamesAreLoggedOnceAndChangeNothing) {
+TEST_F(SkeletonState, UnknownNamesAreLoggedOnceAndChangeNothing) {
   sktest::LogCapture log;
   state.setAnimation(1, "walk", true);
   state.addAnimation(1, "idle", true, 0);
@@ -126,7 +126,7 @@ TEST_F(StateTest, UnknownNamesAreLoggedOnceAndChangeNothing) {
   EXPECT_EQ(log.count("out of range"), 2) << log.all();
 }
 
-TEST_F(StateTest, ApplyPosesFromTheCurrentEntry) {
+TEST_F(SkeletonState, ApplyPosesFromTheCurrentEntry) {
   Skeleton sk(data);
   state.setAnimation(1, "walk", true);
   frames(30);
