@@ -95,8 +95,11 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 }
 
 void ActionManager::removeAllActions() {
+  // Stopping may remove elements: walk a copy of the targets.
+  std::vector<Node*> targets;
   for (Element* e : elements_)
-    if (e->target) removeAllActionsFromTarget(e->target);
+    if (e->target) targets.push_back(e->target);
+  for (Node* t : targets) removeAllActionsFromTarget(t);
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {

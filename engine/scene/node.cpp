@@ -7,6 +7,7 @@
 #include "engine/director/action_manager.h"
 #include "engine/director/director.h"
 #include "engine/director/scheduler.h"
+#include "engine/director/touch.h"
 
 namespace eng {
 
@@ -68,6 +69,7 @@ AffineTransform Node::nodeToWorldTransform() const {
 
 Vec2 Node::convertToNodeSpace(const Vec2& world) const { return worldToNodeTransform().apply(world); }
 Vec2 Node::convertToWorldSpace(const Vec2& local) const { return nodeToWorldTransform().apply(local); }
+Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
 
 Rect Node::boundingBox() const {
   return nodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));

@@ -15,6 +15,7 @@ namespace eng {
 
 class Action;
 class Renderer;
+class Touch;
 class Scheduler;
 class ActionManager;
 
@@ -113,6 +114,8 @@ class Node : public Ref {
   AffineTransform worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
   Vec2 convertToNodeSpace(const Vec2& world) const;
   Vec2 convertToWorldSpace(const Vec2& local) const;
+  // A touch's GL location in this node's space.
+  Vec2 convertTouchToNodeSpace(const Touch* touch) const;
   // Anchor in points (anchor · content size).
   Vec2 getAnchorPointInPoints() const;
   // Content rect under nodeToParentTransform, in the parent's space.

@@ -5,6 +5,7 @@
 
 #include "engine/actions/actions.h"
 #include "engine/core/ref.h"
+#include "engine/director/action_manager.h"
 #include "engine/director/director.h"
 #include "engine/director/scheduler.h"
 #include "engine/director/transition.h"
@@ -253,8 +254,15 @@ TEST_F(DirectorTest, ResetClearsForAFreshBoot) {
   Director& d = Director::instance();
   d.runWithScene(Screen::scene("A", &a));
   d.setMultipleTouchEnabled(true);
+  std::vector<RefPtr<Node>> offStage(3, nullptr);
+  for (auto& n : offStage) {
+    n = Node::create();
+    n->runAction(MoveBy::create(1, {10, 0}));
+  }
   frames(3);
   d.reset();
+  EXPECT_EQ(d.getActionManager().actionCount(), 0u);
+  EXPECT_EQ(offStage[0]->numberOfRunningActions(), 0u);
   EXPECT_EQ(a.destroyed, 1);
   EXPECT_EQ(d.getRunningScene(), nullptr);
   EXPECT_EQ(d.getTotalFrames(), 0u);
