@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -124,6 +123,15 @@ Atlas parseAtlas(const std::string& text) {
   return a;
 }
 
+// The <string> value that follows <key>key</key> in a plist, or "" when absent.
+std::string plistString(const std::string& plist, const std::string& key) {
+  size_t at = plist.find("<key>" + key + "</key>");
+  if (at == std::string::npos) return "";
+  size_t open = plist.find("<string>", at), close = plist.find("</string>", at);
+  if (open == std::string::npos || close == std::string::npos || close < open) return "";
+  return plist.substr(open + 8, close - open - 8);
+}
+
 // True when some timeline of the animation has two keys with different values.
 bool movesSomething(const nlohmann::json& anim) {
   const nlohmann::json bones = anim.value("bones", nlohmann::json::object());
@@ -219,14 +227,12 @@ TEST_F(Pack, ParticlePlistsCarryAUsableTexture) {
     for (const char* key : {"maxParticles", "particleLifespan", "duration", "emitterType", "startParticleSize",
                             "blendFuncSource", "blendFuncDestination"})
       EXPECT_NE(plist.find(std::string("<key>") + key + "</key>"), std::string::npos) << key;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(plist, m, std::regex("<key>textureFileName</key>\\s*<string>([^<]*)</string>")));
-    const std::string texture = m[1];
+    const std::string texture = plistString(plist, "textureFileName");
+    ASSERT_FALSE(texture.empty()) << "no textureFileName";
     if (row->get("texture") == "embedded") {
       // Base64 of gzip data ("\x1f\x8b\x08" encodes as "H4sI"); the named file must
       // be absent so that the embedded picture is the one used.
-      ASSERT_TRUE(std::regex_search(plist, m, std::regex("<key>textureImageData</key>\\s*<string>([^<]*)</string>")));
-      EXPECT_EQ(std::string(m[1]).substr(0, 4), "H4sI");
+      EXPECT_EQ(plistString(plist, "textureImageData").substr(0, 4), "H4sI");
       EXPECT_TRUE(readFile(texture).empty()) << texture << " would hide the embedded texture";
     } else {
       int w = 0, h = 0;
