@@ -31,11 +31,18 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
   auto it = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == name; });
   if (it == counts_.end()) counts_.emplace_back(name, 1);
   else ++it->second;
-  // Handlers may add or remove observers: call a copy.
-  std::vector<Handler> handlers;
+  // Handlers may add or remove observers: walk a copy and skip any removed
+  // meanwhile (its owner may be gone).
+  std::vector<const void*> owners;
   for (const auto& o : observers_)
-    if (o.name == name) handlers.push_back(o.handler);
-  for (auto& h : handlers) h(object);
+    if (o.name == name) owners.push_back(o.owner);
+  for (const void* owner : owners) {
+    auto it = std::find_if(observers_.begin(), observers_.end(),
+                           [&](const Observer& o) { return o.owner == owner && o.name == name; });
+    if (it == observers_.end()) continue;
+    Handler h = it->handler;  // the handler may remove itself
+    h(object);
+  }
 }
 
 int NotificationCenter::postCount(const std::string& name) const {

@@ -168,6 +168,12 @@ TEST(NotificationTest, ObserversGetPostsUntilRemoved) {
     nc.removeObserver(&owner1, "ping");  // removing itself while posting
   });
   nc.addObserver(&owner2, "ping", [&](Ref*) { ++b; });
+  int owner3 = 0, c = 0;
+  nc.addObserver(&owner3, "other", [&](Ref*) { nc.removeObserver(&owner2, "other"); });
+  nc.addObserver(&owner2, "other", [&](Ref*) { ++c; });
+  nc.postNotification("other");  // removed by an earlier handler of the same post: not called
+  EXPECT_EQ(c, 0);
+  nc.removeAllObservers(&owner3);
   nc.postNotification("ping");
   nc.postNotification("ping");
   nc.removeAllObservers(&owner2);
