@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "activities/bus_race/phase9.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
 #include "engine/actions/actions.h"
@@ -27,13 +28,15 @@ struct Activity {
   const char* sign;
   game::SceneFactory scene;  // null: the activity is not part of the game yet
 };
-// TODO(activities): each entry gets its scene factory when its activity lands:
-// phase_1_jisgsaw, View3, Phase8, Phase_4Bus, phase_5_Paint_The_Bus,
-// Phase_6_Travelling, Phase_7_Dressup, Phase9.
+// Entries without a scene factory are activities not built yet: choosing
+// them leaves the player on the map (see level_redirect).
+// TODO(activities): phase_1_jisgsaw, View3, Phase8, Phase_4Bus,
+// phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
+// they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Puzzle", nullptr},         {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},
     {"Drive Bus", nullptr},      {"Bus Paint", nullptr},       {"Bus Ride", nullptr},
-    {"Driver Dressup", nullptr}, {"Bus Race", nullptr},
+    {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
 };
 
 // --- Scenery ------------------------------------------------------------------------

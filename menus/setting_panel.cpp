@@ -1,7 +1,5 @@
 #include "menus/setting_panel.h"
 
-#include <filesystem>
-
 #include "app/demo_class.h"
 #include "app/globals.h"
 #include "engine/actions/actions.h"
@@ -187,20 +185,14 @@ void SettingPanel::switchEffects() {
 namespace {
 
 // Saves the target as JPEG data under the shared picture's name, only inside
-// the writable directory. An older picture is removed first, so a failed
-// write never leaves a stale picture for the host to share.
+// the writable directory: without one nothing is written (a bare file name
+// would land in the process's working directory).
 bool saveSharedPicture(RenderTexture* target) {
-  const FileUtils& files = FileUtils::instance();
-  if (files.getWritablePath().empty()) {
+  if (FileUtils::instance().getWritablePath().empty()) {
     logWarn("share: no writable directory, \"%s\" not saved", SettingPanel::kSharedPicture);
     return false;
   }
-  const std::string path = files.writablePathFor(SettingPanel::kSharedPicture);
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (target->saveToFile(SettingPanel::kSharedPicture, Image::Format::JPEG)) return true;
-  std::filesystem::remove(path, ec);  // nothing half-written stays behind
-  return false;
+  return target->saveToFile(SettingPanel::kSharedPicture, Image::Format::JPEG);
 }
 
 }  // namespace
@@ -225,7 +217,7 @@ void SettingPanel::share() {
     if (Settings::instance().getBool("isAdLoaded", false))
       running->setScaleY(Settings::instance().getFloat("AdScaleRatio", 1.0f));
   }
-  // The host is asked in any case; it finds no picture when saving failed.
+  // The host is asked in any case (a failed save is logged above).
   game::demoClass::Open_Share_Sheet();
 }
 
