@@ -105,6 +105,20 @@ TEST(Runner, BadScriptsStopBeforeAnythingRuns) {
   EXPECT_EQ(missing.err, "nowhere.txt: cannot read the script file\n");
 }
 
+// A command that fails while the game runs stops the run with its line and a
+// failing exit status, not a quiet success.
+TEST(Runner, FailedCommandsStopTheRunWithTheirLine) {
+  for (const char* command : {"screenshot no/such/dir/shot.png", "dump no/such/dir/tree.json"}) {
+    SCOPED_TRACE(command);
+    GameRun run = runGame(std::string("wait 0.1\n") + command + "\nwait 1\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("script.txt:2: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot write 'no/such/dir/"), std::string::npos) << run.err;
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_LT(run.trace.back()["t"].get<double>(), 0.2);
+  }
+}
+
 // The runner turns design points into surface pixels; the engine turns them
 // back. Whatever the surface, the game must see the points of the script.
 TEST(Runner, TouchesArriveAtTheScriptsDesignPointsWhateverTheSize) {
