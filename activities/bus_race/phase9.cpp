@@ -330,7 +330,10 @@ void Phase9::EyeBlink(float) { game::queueAnimation(player_bus, "Idle", true, 0)
 void Phase9::run_eyeblink(float) { game::queueAnimation(player_bus, "run", true, 0); }
 
 void Phase9::stopsound() {
-  for (unsigned id : speed_loop_id) AudioEngine::instance().stopEffect(id);
+  for (unsigned& id : speed_loop_id) {
+    if (id) AudioEngine::instance().stopEffect(id);
+    id = 0;
+  }
 }
 
 // --- Result --------------------------------------------------------------------------------

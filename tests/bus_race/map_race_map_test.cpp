@@ -1,0 +1,107 @@
+// A whole race through `busbuddies --headless`, read from its trace: the map
+// starts the race, the child wins in top gear, the popup's map button leads
+// back to the map.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<Json> runScript(const std::string& name, const std::string& firstScene) {
+  const std::string out = std::string(BB_RACE_E2E_OUT) + "/" + name;
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  const std::string trace = out + "/trace.jsonl";
+  const std::string command = std::string(BB_RUNNER) + " --headless --seed 1 --language en --scene " + firstScene +
+                              " --writable-dir " + out + " --script " + BB_RACE_E2E_DIR + "/" + name +
+                              ".script --trace " + trace + " > " + out + "/stdout.txt 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<Json> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) events.push_back(Json::parse(line));
+  return events;
+}
+
+// The events named `event` whose fields include every field of `match`.
+std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {}) {
+  std::vector<Json> out;
+  for (const Json& e : events) {
+    if (e.value("event", "") != event) continue;
+    bool all = true;
+    if (match.is_object())
+      for (const auto& [key, value] : match.items()) all = all && e.contains(key) && e[key] == value;
+    if (all) out.push_back(e);
+  }
+  return out;
+}
+
+double at(const Json& e) { return e.at("t").get<double>(); }
+
+std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
+  return select(events, "effect", {{"action", "play"}, {"file", file}});
+}
+
+}  // namespace
+
+TEST(BusRaceEndToEnd, FromTheMapToAWinAndBackToTheMap) {
+  const std::vector<Json> events = runScript("map_race_map", "Level_Screen");
+  ASSERT_FALSE(events.empty());
+
+  const auto scenes = select(events, "scene");
+  std::vector<std::string> names;
+  for (const Json& s : scenes) names.push_back(s["name"]);
+  // The title is replaced by the map at once (--scene).
+  EXPECT_EQ(names, (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase9", "Level_Screen"}));
+
+  const auto transitions = select(events, "transition");
+  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the race, back to the map
+  EXPECT_EQ(transitions[1]["to"], "Phase9");
+  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  EXPECT_NEAR(at(transitions[1]), 4.2, 0.05);
+  const double raceBuilt = at(transitions[1]);
+  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
+  EXPECT_EQ(transitions[2]["kind"], "round-fade");
+  EXPECT_EQ(transitions[2]["duration"], 1.0);
+
+  // Multi-touch asked for once the race is built; four countdown steps a second apart.
+  const auto multitouch = select(events, "host", {{"method", "multitouchon"}});
+  ASSERT_EQ(multitouch.size(), 1u);
+  EXPECT_NEAR(at(multitouch[0]), raceBuilt, 0.05);
+  for (int n = 1; n <= 4; ++n) {
+    const auto step = plays(events, "CountDown_SOund" + std::to_string(n) + ".m4a");
+    ASSERT_EQ(step.size(), 1u) << n;
+    EXPECT_NEAR(at(step[0]), raceBuilt + 3.5 + n, 0.05) << n;
+  }
+
+  // Each gear's engine loop started once, looping, and stopped by its id.
+  for (const char* loop : {"P9_first speed.mp3", "P9_second speed.mp3", "P9_third speed.mp3", "P9_forth speed.mp3"}) {
+    const auto started = plays(events, loop);
+    ASSERT_EQ(started.size(), 1u) << loop;
+    EXPECT_EQ(started[0]["loop"], true) << loop;
+    EXPECT_EQ(select(events, "effect", {{"action", "stop"}, {"id", started[0]["id"]}}).size(), 1u) << loop;
+  }
+  EXPECT_EQ(plays(events, "P9_gear change.mp3").size(), 3u);
+
+  // The child wins; the map button follows the popup.
+  const auto won = plays(events, "you_won.mp3");
+  ASSERT_EQ(won.size(), 1u);
+  EXPECT_TRUE(plays(events, "you_lost.mp3").empty());
+  EXPECT_EQ(plays(events, "particle 3.mp3").size(), 1u);
+  const auto tap = plays(events, "tap button.mp3");
+  ASSERT_EQ(tap.size(), 1u);
+  EXPECT_GT(at(tap[0]), at(won[0]) + 1.0);
+  EXPECT_NEAR(at(transitions[2]), at(tap[0]), 0.05);
+  EXPECT_NEAR(at(scenes.back()), at(tap[0]) + 1.0, 0.05);
+
+  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
+  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+}
