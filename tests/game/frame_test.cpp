@@ -128,12 +128,15 @@ TEST_F(FrameTest, FullBannerRoomChangesNothingVisible) {
 TEST(BannerRoomThreads, HostCallbackFromAnotherThreadWhileFramesRun) {
   GameHarness game(probeFirst());
   game.launch();
-  std::atomic<bool> done{false};
+  std::atomic<bool> framesRunning{false}, done{false};
   std::thread host([&] {
+    while (!framesRunning) std::this_thread::yield();
     for (int i = 0; i < 500; ++i) game::scaleMyView(std::to_string(40 + i % 50));
     game::scaleMyView("79");
     done = true;
   });
+  game.frames(1);
+  framesRunning = true;
   while (!done) game.frames(1);
   host.join();
   game.advance(0.6);
