@@ -407,6 +407,10 @@ void Sequence::update(float t) {
       actions_[0]->update(1.0f);
       actions_[0]->stop();
     }
+  } else if (last_ == 1) {
+    // Going back (an easing that overshoots): the second step returns to its start.
+    if (!dynamic_cast<ActionInstant*>(actions_[1])) actions_[1]->update(0.0f);
+    actions_[1]->stop();
   }
   if (target_ != target) return;  // a step stopped this sequence
   if (found == last_ && actions_[found]->isDone()) return;

@@ -146,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"fade_to", [](Node* n) { n->runAction(FadeTo::create(1, 55)); }, opacity, {{30, 155}, {60, 55}}},
         ActionCase{"eased_move", [](Node* n) { n->runAction(EaseIn::create(MoveBy::create(1, {100, 0}), 2)); }, posX,
                    {{30, 25}, {60, 100}}},
+        ActionCase{"eased_sequence_of_scales_ends_exactly",
+                   [](Node* n) {
+                     n->setScale(0.5f);
+                     n->runAction(EaseElasticOut::create(Sequence::create(
+                         ScaleTo::create(0.2f, 1), ScaleTo::create(0.1f, 1.1f), ScaleTo::create(0.1f, 1))));
+                   },
+                   scaleX, {{24, 1}, {30, 1}}},
         ActionCase{"delay_then_hide",
                    [](Node* n) { n->runAction(Sequence::create(DelayTime::create(0.5f), Hide::create())); }, shown,
                    {{29, 1}, {30, 0}}},
