@@ -50,8 +50,15 @@ class FiniteTimeAction : public Action {
 class ActionInstant : public FiniteTimeAction {
  public:
   bool isDone() const override { return done_; }
-  void startWithTarget(Node* target) override { FiniteTimeAction::startWithTarget(target); done_ = false; }
-  void step(float dt) override { (void)dt; update(1.0f); done_ = true; }
+  void startWithTarget(Node* target) override {
+    FiniteTimeAction::startWithTarget(target);
+    done_ = false;
+  }
+  void step(float dt) override {
+    (void)dt;
+    update(1.0f);
+    done_ = true;
+  }
 
  private:
   bool done_ = false;

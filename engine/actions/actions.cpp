@@ -28,12 +28,16 @@ void setRetained(T*& slot, T* value) {
 // --- Instant ----------------------------------------------------------------
 
 Show* Show::create() { return autoreleased(new Show()); }
-void Show::update(float) { if (target_) target_->setVisible(true); }
+void Show::update(float) {
+  if (target_) target_->setVisible(true);
+}
 Show* Show::clone() const { return create(); }
 FiniteTimeAction* Show::reverse() const { return Hide::create(); }
 
 Hide* Hide::create() { return autoreleased(new Hide()); }
-void Hide::update(float) { if (target_) target_->setVisible(false); }
+void Hide::update(float) {
+  if (target_) target_->setVisible(false);
+}
 Hide* Hide::clone() const { return create(); }
 FiniteTimeAction* Hide::reverse() const { return Show::create(); }
 
@@ -62,11 +66,15 @@ Place* Place::create(const Vec2& p) {
   a->pos_ = p;
   return autoreleased(a);
 }
-void Place::update(float) { if (target_) target_->setPosition(pos_); }
+void Place::update(float) {
+  if (target_) target_->setPosition(pos_);
+}
 Place* Place::clone() const { return create(pos_); }
 
 RemoveSelf* RemoveSelf::create() { return autoreleased(new RemoveSelf()); }
-void RemoveSelf::update(float) { if (target_) target_->removeFromParentAndCleanup(true); }
+void RemoveSelf::update(float) {
+  if (target_) target_->removeFromParentAndCleanup(true);
+}
 RemoveSelf* RemoveSelf::clone() const { return create(); }
 
 CallFunc* CallFunc::create(Ref* target, SEL_CallFunc selector) {
@@ -81,8 +89,10 @@ CallFunc* CallFunc::create(std::function<void()> fn) {
   return autoreleased(a);
 }
 void CallFunc::update(float) {
-  if (fn_) fn_();
-  else if (selTarget_ && selector_) (selTarget_->*selector_)();
+  if (fn_)
+    fn_();
+  else if (selTarget_ && selector_)
+    (selTarget_->*selector_)();
 }
 CallFunc* CallFunc::clone() const {
   auto* a = new CallFunc();
@@ -244,7 +254,9 @@ void RotateTo::startWithTarget(Node* target) {
   if (diff_ > 180) diff_ -= 360;
   if (diff_ < -180) diff_ += 360;
 }
-void RotateTo::update(float t) { if (target_) target_->setRotation(start_ + diff_ * t); }
+void RotateTo::update(float t) {
+  if (target_) target_->setRotation(start_ + diff_ * t);
+}
 RotateTo* RotateTo::clone() const { return create(duration_, dst_); }
 
 RotateBy* RotateBy::create(float d, float degrees) {
@@ -257,7 +269,9 @@ void RotateBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
   start_ = target->getRotation();
 }
-void RotateBy::update(float t) { if (target_) target_->setRotation(start_ + angle_ * t); }
+void RotateBy::update(float t) {
+  if (target_) target_->setRotation(start_ + angle_ * t);
+}
 RotateBy* RotateBy::clone() const { return create(duration_, angle_); }
 FiniteTimeAction* RotateBy::reverse() const { return create(duration_, -angle_); }
 
@@ -459,8 +473,10 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* a, FiniteTimeAction* b) {
   float d1 = a->getDuration(), d2 = b->getDuration();
   ActionInterval::initWithDuration(std::max(d1, d2));
   // The shorter one waits out the rest of the spawn after it ends.
-  if (d1 > d2) b = Sequence::createWithTwoActions(b, DelayTime::create(d1 - d2));
-  else if (d2 > d1) a = Sequence::createWithTwoActions(a, DelayTime::create(d2 - d1));
+  if (d1 > d2)
+    b = Sequence::createWithTwoActions(b, DelayTime::create(d1 - d2));
+  else if (d2 > d1)
+    a = Sequence::createWithTwoActions(a, DelayTime::create(d2 - d1));
   setRetained(one_, a);
   setRetained(two_, b);
   return true;
@@ -709,20 +725,20 @@ constexpr float kBackOvershoot = 1.70158f;
 }  // namespace
 
 // Each easing: default parameter, then the curve.
-#define ENG_DEFINE_EASE(Name, defaultParam, curve)                         \
-  Name* Name::create(ActionInterval* inner) { return create(inner, defaultParam); } \
-  Name* Name::create(ActionInterval* inner, float param) {                 \
-    if (!inner) return nullptr;                                            \
-    auto* e = new Name();                                                  \
-    e->initWithAction(inner);                                              \
-    e->param_ = param;                                                     \
-    return autoreleased(e);                                                \
-  }                                                                        \
+#define ENG_DEFINE_EASE(Name, defaultParam, curve)                                                    \
+  Name* Name::create(ActionInterval* inner) { return create(inner, defaultParam); }                   \
+  Name* Name::create(ActionInterval* inner, float param) {                                            \
+    if (!inner) return nullptr;                                                                       \
+    auto* e = new Name();                                                                             \
+    e->initWithAction(inner);                                                                         \
+    e->param_ = param;                                                                                \
+    return autoreleased(e);                                                                           \
+  }                                                                                                   \
   Name* Name::clone() const { return create(static_cast<ActionInterval*>(inner_->clone()), param_); } \
-  float Name::ease(float t) const {                                        \
-    const float p = param_;                                                \
-    (void)p;                                                               \
-    curve                                                                  \
+  float Name::ease(float t) const {                                                                   \
+    const float p = param_;                                                                           \
+    (void)p;                                                                                          \
+    curve                                                                                             \
   }
 
 ENG_DEFINE_EASE(EaseIn, 2.0f, { return std::pow(t, p); })

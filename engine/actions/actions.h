@@ -41,6 +41,7 @@ class FlipX : public ActionInstant {
   static FlipX* create(bool flip);
   void update(float t) override;
   FlipX* clone() const override;
+
  private:
   bool flip_ = false;
 };
@@ -50,6 +51,7 @@ class FlipY : public ActionInstant {
   static FlipY* create(bool flip);
   void update(float t) override;
   FlipY* clone() const override;
+
  private:
   bool flip_ = false;
 };
@@ -60,6 +62,7 @@ class Place : public ActionInstant {
   static Place* create(const Vec2& p);
   void update(float t) override;
   Place* clone() const override;
+
  private:
   Vec2 pos_;
 };
@@ -78,6 +81,7 @@ class CallFunc : public ActionInstant {
   static CallFunc* create(std::function<void()> fn);
   void update(float t) override;
   CallFunc* clone() const override;
+
  protected:
   Ref* selTarget_ = nullptr;  // not retained (the screen outlives its actions)
   SEL_CallFunc selector_ = nullptr;
@@ -90,6 +94,7 @@ class CallFuncN : public ActionInstant {
   static CallFuncN* create(Ref* target, SEL_CallFuncN selector);
   void update(float t) override;
   CallFuncN* clone() const override;
+
  private:
   Ref* selTarget_ = nullptr;
   SEL_CallFuncN selector_ = nullptr;
@@ -113,6 +118,7 @@ class MoveBy : public ActionInterval {
   void update(float t) override;
   MoveBy* clone() const override;
   FiniteTimeAction* reverse() const override;
+
  protected:
   Vec2 delta_, start_, previous_;
 };
@@ -124,6 +130,7 @@ class MoveTo : public MoveBy {
   void startWithTarget(Node* target) override;
   MoveTo* clone() const override;
   FiniteTimeAction* reverse() const override { return nullptr; }
+
  private:
   Vec2 end_;
 };
@@ -135,6 +142,7 @@ class JumpBy : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   JumpBy* clone() const override;
+
  protected:
   Vec2 delta_, start_, previous_;
   float height_ = 0;
@@ -146,6 +154,7 @@ class JumpTo : public JumpBy {
   static JumpTo* create(float d, const Vec2& to, float height, int jumps);
   void startWithTarget(Node* target) override;
   JumpTo* clone() const override;
+
  private:
   Vec2 end_;
 };
@@ -157,6 +166,7 @@ class ScaleTo : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   ScaleTo* clone() const override;
+
  protected:
   float startX_ = 1, startY_ = 1, endX_ = 1, endY_ = 1, deltaX_ = 0, deltaY_ = 0;
 };
@@ -177,6 +187,7 @@ class RotateTo : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   RotateTo* clone() const override;
+
  private:
   float dst_ = 0, start_ = 0, diff_ = 0;
 };
@@ -188,6 +199,7 @@ class RotateBy : public ActionInterval {
   void update(float t) override;
   RotateBy* clone() const override;
   FiniteTimeAction* reverse() const override;
+
  private:
   float angle_ = 0, start_ = 0;
 };
@@ -198,6 +210,7 @@ class FadeTo : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   FadeTo* clone() const override;
+
  protected:
   uint8_t to_ = 255, from_ = 255;
 };
@@ -222,6 +235,7 @@ class TintTo : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   TintTo* clone() const override;
+
  private:
   Color3B to_, from_;
 };
@@ -235,6 +249,7 @@ class Blink : public ActionInterval {
   void update(float t) override;
   void stop() override;
   Blink* clone() const override;
+
  private:
   unsigned times_ = 1;
   bool originalVisible_ = true;
@@ -349,6 +364,7 @@ class ProgressFromTo : public ActionInterval {
   void update(float t) override;
   ProgressFromTo* clone() const override;
   FiniteTimeAction* reverse() const override;
+
  private:
   float from_ = 0, to_ = 100;
 };
@@ -359,6 +375,7 @@ class ProgressTo : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   ProgressTo* clone() const override;
+
  private:
   float from_ = 0, to_ = 100;
 };
@@ -380,20 +397,20 @@ class ActionEase : public ActionInterval {
 };
 
 // Declares an easing class with a rate or period parameter.
-#define ENG_DECLARE_EASE(Name)                                    \
-  class Name : public ActionEase {                                \
-   public:                                                        \
-    static Name* create(ActionInterval* inner);                   \
-    static Name* create(ActionInterval* inner, float param);      \
-    float ease(float t) const override;                           \
-    Name* clone() const override;                                 \
-    float param_ = 0;                                             \
+#define ENG_DECLARE_EASE(Name)                               \
+  class Name : public ActionEase {                           \
+   public:                                                   \
+    static Name* create(ActionInterval* inner);              \
+    static Name* create(ActionInterval* inner, float param); \
+    float ease(float t) const override;                      \
+    Name* clone() const override;                            \
+    float param_ = 0;                                        \
   };
 
-ENG_DECLARE_EASE(EaseIn)          // t^rate (rate default 2)
-ENG_DECLARE_EASE(EaseOut)         // t^(1/rate)
+ENG_DECLARE_EASE(EaseIn)   // t^rate (rate default 2)
+ENG_DECLARE_EASE(EaseOut)  // t^(1/rate)
 ENG_DECLARE_EASE(EaseInOut)
-ENG_DECLARE_EASE(EaseElasticIn)   // period default 0.3
+ENG_DECLARE_EASE(EaseElasticIn)  // period default 0.3
 ENG_DECLARE_EASE(EaseElasticOut)
 ENG_DECLARE_EASE(EaseElasticInOut)
 ENG_DECLARE_EASE(EaseBounceIn)

@@ -30,8 +30,10 @@ FileUtils& FileUtils::instance() {
 void FileUtils::setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
-  if (front) searchPaths_.insert(searchPaths_.begin(), path);
-  else searchPaths_.push_back(path);
+  if (front)
+    searchPaths_.insert(searchPaths_.begin(), path);
+  else
+    searchPaths_.push_back(path);
 }
 
 bool FileUtils::isSafeRelativeName(const std::string& name) {

@@ -39,7 +39,9 @@ class FileUtils {
 
   // Called with the full path of every file the engine writes for the game.
   void setFileWrittenObserver(std::function<void(const std::string&)> fn) { onWritten_ = std::move(fn); }
-  void notifyFileWritten(const std::string& path) const { if (onWritten_) onWritten_(path); }
+  void notifyFileWritten(const std::string& path) const {
+    if (onWritten_) onWritten_(path);
+  }
 
   // True if `name` is a relative path without "..", usable inside a search path.
   static bool isSafeRelativeName(const std::string& name);

@@ -38,10 +38,14 @@ std::string format(const char* fmt, va_list args) {
 
 const char* logLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warn: return "warn";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warn:
+      return "warn";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -75,11 +79,11 @@ void logMessage(LogLevel level, std::string_view message) {
   for (auto& sink : sinks) sink(level, message);
 }
 
-#define ENG_LOG_BODY(level)          \
-  va_list args;                      \
-  va_start(args, fmt);               \
+#define ENG_LOG_BODY(level)            \
+  va_list args;                        \
+  va_start(args, fmt);                 \
   std::string msg = format(fmt, args); \
-  va_end(args);                      \
+  va_end(args);                        \
   logMessage(level, msg);
 
 void logDebug(const char* fmt, ...) { ENG_LOG_BODY(LogLevel::Debug) }

@@ -29,8 +29,10 @@ void NotificationCenter::removeAllObservers(const void* owner) {
 
 void NotificationCenter::postNotification(const std::string& name, Ref* object) {
   auto it = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == name; });
-  if (it == counts_.end()) counts_.emplace_back(name, 1);
-  else ++it->second;
+  if (it == counts_.end())
+    counts_.emplace_back(name, 1);
+  else
+    ++it->second;
   // Handlers may add or remove observers: walk a copy and skip any removed
   // meanwhile (its owner may be gone).
   std::vector<const void*> owners;

@@ -11,7 +11,7 @@ namespace eng {
 // The actions of one target. While the manager steps, removed actions leave
 // a null slot (compacted afterwards) so indices stay valid.
 struct ActionManager::Element {
-  Node* target = nullptr;  // null once the target dropped all its actions
+  Node* target = nullptr;        // null once the target dropped all its actions
   std::vector<Action*> actions;  // retained
   bool paused = false;
 };

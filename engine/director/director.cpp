@@ -435,18 +435,27 @@ void Director::dispatchInput() {
       Menu* owner = claim == im.claims.end() ? nullptr : claim->second;
       if (ev.kind != InputKind::Moved && claim != im.claims.end()) im.claims.erase(claim);
       if (drop) continue;
-      if (owner) claimed.emplace_back(owner, t.get());
-      else unclaimed.push_back(t.get());
+      if (owner)
+        claimed.emplace_back(owner, t.get());
+      else
+        unclaimed.push_back(t.get());
     }
     if (drop) continue;
 
     for (auto& [menu, touch] : claimed) {
       if (!im.isTargetedRegistered(menu)) continue;
       switch (ev.kind) {
-        case InputKind::Moved: menu->ccTouchMoved(touch); break;
-        case InputKind::Ended: menu->ccTouchEnded(touch); break;
-        case InputKind::Cancelled: menu->ccTouchCancelled(touch); break;
-        default: break;
+        case InputKind::Moved:
+          menu->ccTouchMoved(touch);
+          break;
+        case InputKind::Ended:
+          menu->ccTouchEnded(touch);
+          break;
+        case InputKind::Cancelled:
+          menu->ccTouchCancelled(touch);
+          break;
+        default:
+          break;
       }
     }
     if (unclaimed.empty()) continue;
@@ -454,11 +463,20 @@ void Director::dispatchInput() {
     for (Layer* l : layers) {
       if (!contains(im.touchLayers, l)) continue;
       switch (ev.kind) {
-        case InputKind::Began: l->ccTouchesBegan(unclaimed); break;
-        case InputKind::Moved: l->ccTouchesMoved(unclaimed); break;
-        case InputKind::Ended: l->ccTouchesEnded(unclaimed); break;
-        case InputKind::Cancelled: l->ccTouchesCancelled(unclaimed); break;
-        default: break;
+        case InputKind::Began:
+          l->ccTouchesBegan(unclaimed);
+          break;
+        case InputKind::Moved:
+          l->ccTouchesMoved(unclaimed);
+          break;
+        case InputKind::Ended:
+          l->ccTouchesEnded(unclaimed);
+          break;
+        case InputKind::Cancelled:
+          l->ccTouchesCancelled(unclaimed);
+          break;
+        default:
+          break;
       }
     }
   }

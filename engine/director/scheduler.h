@@ -27,14 +27,13 @@ class Scheduler {
   Scheduler();
   ~Scheduler();
 
-  void scheduleSelector(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat, float delay,
-                        bool paused);
+  void scheduleSelector(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat, float delay, bool paused);
   void unscheduleSelector(SEL_SCHEDULE selector, Ref* target);
   bool isScheduled(SEL_SCHEDULE selector, const Ref* target) const;
 
   // A function timer, identified by (key, target).
-  void scheduleFunction(std::function<void(float)> fn, const void* target, const std::string& key,
-                        float interval, unsigned repeat, float delay, bool paused);
+  void scheduleFunction(std::function<void(float)> fn, const void* target, const std::string& key, float interval,
+                        unsigned repeat, float delay, bool paused);
   void unscheduleFunction(const std::string& key, const void* target);
   bool isScheduled(const std::string& key, const void* target) const;
 

@@ -19,7 +19,10 @@ class Touch : public Ref {
   // GL (design-point) locations through the director's conversion.
   Vec2 getLocation() const;
   Vec2 getPreviousLocation() const;
-  void moveTo(Vec2 view) { prevView_ = view_; view_ = view; }
+  void moveTo(Vec2 view) {
+    prevView_ = view_;
+    view_ = view;
+  }
 
  private:
   int id_;

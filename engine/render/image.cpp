@@ -1,13 +1,12 @@
 #include "engine/render/image.h"
 
+#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <jpeglib.h>
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
@@ -44,9 +43,7 @@ void writeToVector(png_structp png, png_bytep data, png_size_t n) {
 
 void flushNothing(png_structp) {}
 
-bool hasPngSignature(const uint8_t* data, size_t size) {
-  return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0;
-}
+bool hasPngSignature(const uint8_t* data, size_t size) { return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
 }  // namespace
 

@@ -61,8 +61,10 @@ void Texture2D::update(const Image& image) {
   height_ = image.height();
   Renderer* r = Renderer::current();
   if (!r) return;
-  if (glName_ != 0 && !image_.empty()) r->updateTexture(glName_, width_, height_, image_.pixels().data());
-  else if (glName_ == 0) glName_ = upload(image_);
+  if (glName_ != 0 && !image_.empty())
+    r->updateTexture(glName_, width_, height_, image_.pixels().data());
+  else if (glName_ == 0)
+    glName_ = upload(image_);
 }
 
 void Texture2D::reload() {

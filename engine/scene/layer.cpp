@@ -23,16 +23,20 @@ void Layer::setTouchEnabled(bool on) {
   if (touchEnabled_ == on) return;
   touchEnabled_ = on;
   if (!running_) return;
-  if (on) Director::instance().addStandardTouchHandler(this);
-  else Director::instance().removeStandardTouchHandler(this);
+  if (on)
+    Director::instance().addStandardTouchHandler(this);
+  else
+    Director::instance().removeStandardTouchHandler(this);
 }
 
 void Layer::setKeypadEnabled(bool on) {
   if (keypadEnabled_ == on) return;
   keypadEnabled_ = on;
   if (!running_) return;
-  if (on) Director::instance().addKeypadHandler(this);
-  else Director::instance().removeKeypadHandler(this);
+  if (on)
+    Director::instance().addKeypadHandler(this);
+  else
+    Director::instance().removeKeypadHandler(this);
 }
 
 void Layer::onEnter() {

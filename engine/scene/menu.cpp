@@ -29,8 +29,10 @@ void MenuItem::setTarget(Ref* target, SEL_MenuHandler selector) {
 
 void MenuItem::activate() {
   if (!enabled_) return;
-  if (callback_) callback_(this);
-  else if (target_ && selector_) (target_->*selector_)(this);
+  if (callback_)
+    callback_(this);
+  else if (target_ && selector_)
+    (target_->*selector_)(this);
 }
 
 // --- MenuItemSprite -------------------------------------------------------------
@@ -145,9 +147,7 @@ void MenuItemImage::setDisabledImageFile(const std::string& file) { setDisabledI
 
 Menu* Menu::create() { return createWithArray({}); }
 
-Menu* Menu::create(std::initializer_list<MenuItem*> items) {
-  return createWithArray(std::vector<MenuItem*>(items));
-}
+Menu* Menu::create(std::initializer_list<MenuItem*> items) { return createWithArray(std::vector<MenuItem*>(items)); }
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
   auto* m = new Menu();

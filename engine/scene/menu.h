@@ -56,8 +56,7 @@ class MenuItemSprite : public MenuItem {
   static MenuItemSprite* create(Sprite* normal, Sprite* selected, Ref* target, SEL_MenuHandler selector) {
     return create(normal, selected, nullptr, target, selector);
   }
-  bool initWithSprites(Sprite* normal, Sprite* selected, Sprite* disabled, Ref* target,
-                       SEL_MenuHandler selector);
+  bool initWithSprites(Sprite* normal, Sprite* selected, Sprite* disabled, Ref* target, SEL_MenuHandler selector);
 
   void setNormalImage(Sprite* s);
   void setSelectedImage(Sprite* s);
@@ -85,8 +84,8 @@ class MenuItemImage : public MenuItemSprite {
  public:
   static MenuItemImage* create(const std::string& normal, const std::string& selected, Ref* target,
                                SEL_MenuHandler selector);
-  static MenuItemImage* create(const std::string& normal, const std::string& selected,
-                               const std::string& disabled, Ref* target, SEL_MenuHandler selector);
+  static MenuItemImage* create(const std::string& normal, const std::string& selected, const std::string& disabled,
+                               Ref* target, SEL_MenuHandler selector);
   // Swap the pictures by file name.
   void setNormalImageFile(const std::string& file);
   void setSelectedImageFile(const std::string& file);

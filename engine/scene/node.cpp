@@ -47,9 +47,7 @@ void Node::setZOrder(int z) {
   }
 }
 
-Vec2 Node::getAnchorPointInPoints() const {
-  return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
-}
+Vec2 Node::getAnchorPointInPoints() const { return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height}; }
 
 AffineTransform Node::nodeToParentTransform() const {
   Vec2 anchor = getAnchorPointInPoints();
@@ -186,7 +184,9 @@ void Node::onEnter() {
   running_ = true;
   scheduler().resumeTarget(this);
   actionManager().resumeTarget(this);
-  forEachChild(children_, [](Node* c) { if (!c->running_) c->onEnter(); });
+  forEachChild(children_, [](Node* c) {
+    if (!c->running_) c->onEnter();
+  });
 }
 
 void Node::onEnterTransitionDidFinish() {
@@ -201,7 +201,9 @@ void Node::onExit() {
   scheduler().pauseTarget(this);
   actionManager().pauseTarget(this);
   running_ = false;
-  forEachChild(children_, [](Node* c) { if (c->running_) c->onExit(); });
+  forEachChild(children_, [](Node* c) {
+    if (c->running_) c->onExit();
+  });
 }
 
 void Node::cleanup() {

@@ -59,10 +59,16 @@ class Node : public Ref {
   virtual void setContentSize(const Size& s);
   const Size& getContentSize() const { return contentSize_; }
 
-  virtual void setScale(float s) { setScaleX(s); setScaleY(s); }
+  virtual void setScale(float s) {
+    setScaleX(s);
+    setScaleY(s);
+  }
   virtual void setScaleX(float s);
   virtual void setScaleY(float s);
-  void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+  void setScale(float sx, float sy) {
+    setScaleX(sx);
+    setScaleY(sy);
+  }
   float getScale() const { return scaleX_; }  // meaningful when uniform
   float getScaleX() const { return scaleX_; }
   float getScaleY() const { return scaleY_; }
@@ -157,7 +163,10 @@ class Node : public Ref {
   // node itself, then the rest. Invisible nodes draw nothing.
   virtual void visit(Renderer& renderer, const AffineTransform& parentWorld);
   // Draws this node alone with its world transform (default: nothing).
-  virtual void draw(Renderer& renderer, const AffineTransform& world) { (void)renderer; (void)world; }
+  virtual void draw(Renderer& renderer, const AffineTransform& world) {
+    (void)renderer;
+    (void)world;
+  }
 
   // Progress value for the progress actions (progress timers override them).
   virtual void setProgressPercentage(float percent) { (void)percent; }

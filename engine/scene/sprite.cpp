@@ -61,8 +61,10 @@ void Sprite::setTexture(Texture2D* texture) {
   if (texture_) texture_->release();
   texture_ = texture;
   file_ = texture ? texture->name() : std::string();
-  if (texture) rect_ = Rect(0, 0, float(texture->width()), float(texture->height()));
-  else rect_ = Rect();
+  if (texture)
+    rect_ = Rect(0, 0, float(texture->width()), float(texture->height()));
+  else
+    rect_ = Rect();
   setContentSize(rect_.size);
 }
 

@@ -1,10 +1,11 @@
 // Actions against expected values at chosen frames (60 frames a second).
+#include "engine/actions/actions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "engine/actions/actions.h"
 #include "engine/director/action_manager.h"
 #include "engine/director/director.h"
 #include "engine/render/texture.h"
@@ -197,23 +198,19 @@ INSTANTIATE_TEST_SUITE_P(
                  -0.015625f},
         EaseCase{"elastic_out", [](ActionInterval* a) -> ActionEase* { return EaseElasticOut::create(a); }, 0.5f,
                  1.015625f},
-        EaseCase{"elastic_in_out", [](ActionInterval* a) -> ActionEase* { return EaseElasticInOut::create(a); },
-                 0.25f, -0.0078125f},
+        EaseCase{"elastic_in_out", [](ActionInterval* a) -> ActionEase* { return EaseElasticInOut::create(a); }, 0.25f,
+                 -0.0078125f},
         EaseCase{"elastic_out_other_period",
-                 [](ActionInterval* a) -> ActionEase* { return EaseElasticOut::create(a, 0.5f); }, 0.25f,
-                 1.1767767f},
+                 [](ActionInterval* a) -> ActionEase* { return EaseElasticOut::create(a, 0.5f); }, 0.25f, 1.1767767f},
         EaseCase{"bounce_out", [](ActionInterval* a) -> ActionEase* { return EaseBounceOut::create(a); }, 0.5f,
                  0.765625f},
         EaseCase{"bounce_in", [](ActionInterval* a) -> ActionEase* { return EaseBounceIn::create(a); }, 0.5f,
                  0.234375f},
         EaseCase{"bounce_in_out", [](ActionInterval* a) -> ActionEase* { return EaseBounceInOut::create(a); }, 0.25f,
                  0.1171875f},
-        EaseCase{"back_in", [](ActionInterval* a) -> ActionEase* { return EaseBackIn::create(a); }, 0.5f,
-                 -0.0876975f},
-        EaseCase{"back_out", [](ActionInterval* a) -> ActionEase* { return EaseBackOut::create(a); }, 0.5f,
-                 1.0876975f},
-        EaseCase{"back_in_out", [](ActionInterval* a) -> ActionEase* { return EaseBackInOut::create(a); }, 0.5f,
-                 0.5f},
+        EaseCase{"back_in", [](ActionInterval* a) -> ActionEase* { return EaseBackIn::create(a); }, 0.5f, -0.0876975f},
+        EaseCase{"back_out", [](ActionInterval* a) -> ActionEase* { return EaseBackOut::create(a); }, 0.5f, 1.0876975f},
+        EaseCase{"back_in_out", [](ActionInterval* a) -> ActionEase* { return EaseBackInOut::create(a); }, 0.5f, 0.5f},
         EaseCase{"sine_out", [](ActionInterval* a) -> ActionEase* { return EaseSineOut::create(a); }, 0.5f,
                  0.7071068f}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -269,9 +266,8 @@ TEST_F(ActionTest, CallFuncRunsOnceAtItsTime) {
   Node* n = Node::create();
   stage()->addChild(n);
   std::vector<uint64_t> calls;
-  n->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] {
-                                  calls.push_back(Director::instance().getTotalFrames());
-                                }),
+  n->runAction(Sequence::create(DelayTime::create(0.5f),
+                                CallFunc::create([&] { calls.push_back(Director::instance().getTotalFrames()); }),
                                 DelayTime::create(0.5f)));
   n->runAction(Repeat::create(CallFunc::create([&] { calls.push_back(0); }), 3));
   frames(90);

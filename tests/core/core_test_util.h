@@ -59,9 +59,9 @@ eng::Texture2D* makeTexture(int w, int h, const std::string& name);
 
 }  // namespace coretest
 
-#define EXPECT_VEC_NEAR(actual, ex, ey, tol)                  \
-  do {                                                        \
-    const eng::Vec2 _v = (actual);                            \
-    EXPECT_NEAR(_v.x, (ex), (tol));                           \
-    EXPECT_NEAR(_v.y, (ey), (tol));                           \
+#define EXPECT_VEC_NEAR(actual, ex, ey, tol) \
+  do {                                       \
+    const eng::Vec2 _v = (actual);           \
+    EXPECT_NEAR(_v.x, (ex), (tol));          \
+    EXPECT_NEAR(_v.y, (ey), (tol));          \
   } while (0)

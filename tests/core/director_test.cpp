@@ -1,4 +1,6 @@
 // Scene changes, transitions, pause and end, the clock, the autorelease pool.
+#include "engine/director/director.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -6,7 +8,6 @@
 #include "engine/actions/actions.h"
 #include "engine/core/ref.h"
 #include "engine/director/action_manager.h"
-#include "engine/director/director.h"
 #include "engine/director/scheduler.h"
 #include "engine/director/transition.h"
 #include "engine/scene/layer.h"
@@ -61,12 +62,12 @@ class DirectorTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Director::instance().setSceneObserver(
-        {[this](const std::string& kind, float d, const std::string& to) {
-           events.push_back("transition " + kind + " " + std::to_string(int(d * 1000)) + " " + to);
-         },
-         [this](const std::string& name) { events.push_back("running " + name); },
-         [this] { events.push_back("end"); }});
+    Director::instance().setSceneObserver({[this](const std::string& kind, float d, const std::string& to) {
+                                             events.push_back("transition " + kind + " " +
+                                                              std::to_string(int(d * 1000)) + " " + to);
+                                           },
+                                           [this](const std::string& name) { events.push_back("running " + name); },
+                                           [this] { events.push_back("end"); }});
   }
   void touch() {
     Director::instance().handleTouchesBegin(1, 100, 100);
@@ -136,16 +137,16 @@ TEST_P(TransitionTest, IncomingEntersAtStartInputDroppedOutgoingDestroyedAtEnd) 
   touch();
   frames(1);
   EXPECT_EQ(b.touches, 1);
-  EXPECT_EQ(events, (std::vector<std::string>{"running A", std::string("transition ") + c.kind + " 1000 B",
-                                              "running B"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"running A", std::string("transition ") + c.kind + " 1000 B", "running B"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Director, TransitionTest,
-    ::testing::Values(
-        TransitionCase{"base", [](Scene* s) -> TransitionScene* { return TransitionScene::create(1, s); },
-                       "transition"},
-        TransitionCase{"fade", [](Scene* s) -> TransitionScene* { return TransitionFade::create(1, s); }, "fade"}),
+    ::testing::Values(TransitionCase{"base", [](Scene* s) -> TransitionScene* { return TransitionScene::create(1, s); },
+                                     "transition"},
+                      TransitionCase{"fade", [](Scene* s) -> TransitionScene* { return TransitionFade::create(1, s); },
+                                     "fade"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectorTest, FadeGoesToTheColourAndBack) {

@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Clockwise: the far corner (40, 0) swings below the anchor.
                       BoxCase{"quarter_turn_clockwise_about_origin", {0, 0}, 1, 1, 90, {100, 60, 20, 40}},
                       BoxCase{"anticlockwise_quarter_turn", {0, 0}, 1, 1, -90, {80, 100, 20, 40}},
-                      BoxCase{"eighth_turn", {0.5f, 0.5f}, 1, 1, 45,
-                              {100 - kDiag / 2, 100 - kDiag / 2, kDiag, kDiag}},
+                      BoxCase{"eighth_turn", {0.5f, 0.5f}, 1, 1, 45, {100 - kDiag / 2, 100 - kDiag / 2, kDiag, kDiag}},
                       BoxCase{"scaled_and_turned", {0, 0}, 2, 1, 90, {100, 20, 20, 80}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,7 @@
 // PNG decoding of every pixel layout, broken files, encoders, textures and
 // the texture cache.
+#include "engine/render/image.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,7 +11,6 @@
 
 #include "engine/core/file_utils.h"
 #include "engine/director/director.h"
-#include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 #include "tests/core/core_test_util.h"
@@ -77,25 +78,33 @@ TEST_P(PngDecodeTest, DecodesToRGBA8) {
 
 INSTANTIATE_TEST_SUITE_P(
     Image, PngDecodeTest,
-    ::testing::Values(
-        DecodeCase{"rgba8", {PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 4, 0, 0, 0, 0}, {0, 0, 0, 0, 9, 8, 7, 6}}, {}, {}},
-                   0x01020304, 0x09080706},
-        DecodeCase{"rgb8", {PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 0, 0, 0}, {0, 0, 0, 40, 50, 60}}, {}, {}},
-                   0x0a141eff, 0x28323cff},
-        DecodeCase{"grey8", {PNG_COLOR_TYPE_GRAY, 8, {{7, 0}, {0, 200}}, {}, {}}, 0x070707ff, 0xc8c8c8ff},
-        DecodeCase{"grey_alpha8", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{7, 8, 0, 0}, {0, 0, 200, 100}}, {}, {}},
-                   0x07070708, 0xc8c8c864},
-        DecodeCase{"grey1", {PNG_COLOR_TYPE_GRAY, 1, {{0x80}, {0x40}}, {}, {}}, 0xffffffff, 0xffffffff},
-        DecodeCase{"palette_with_alpha",
-                   {PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}, {1, 0}}, {{255, 0, 0}, {0, 0, 255}}, {128}},
-                   0xff000080, 0xff000080},
-        DecodeCase{"rgba16",
-                   {PNG_COLOR_TYPE_RGBA, 16,
-                    {{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0},
-                     {0, 0, 0, 0, 0, 0, 0, 0, 0xab, 0, 0xcd, 0, 0xef, 0, 0x01, 0}},
-                    {},
-                    {}},
-                   0x12569aff, 0xabcdef01}),
+    ::testing::Values(DecodeCase{"rgba8",
+                                 {PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 4, 0, 0, 0, 0}, {0, 0, 0, 0, 9, 8, 7, 6}}, {}, {}},
+                                 0x01020304,
+                                 0x09080706},
+                      DecodeCase{"rgb8",
+                                 {PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 0, 0, 0}, {0, 0, 0, 40, 50, 60}}, {}, {}},
+                                 0x0a141eff,
+                                 0x28323cff},
+                      DecodeCase{"grey8", {PNG_COLOR_TYPE_GRAY, 8, {{7, 0}, {0, 200}}, {}, {}}, 0x070707ff, 0xc8c8c8ff},
+                      DecodeCase{"grey_alpha8",
+                                 {PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{7, 8, 0, 0}, {0, 0, 200, 100}}, {}, {}},
+                                 0x07070708,
+                                 0xc8c8c864},
+                      DecodeCase{"grey1", {PNG_COLOR_TYPE_GRAY, 1, {{0x80}, {0x40}}, {}, {}}, 0xffffffff, 0xffffffff},
+                      DecodeCase{"palette_with_alpha",
+                                 {PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}, {1, 0}}, {{255, 0, 0}, {0, 0, 255}}, {128}},
+                                 0xff000080,
+                                 0xff000080},
+                      DecodeCase{"rgba16",
+                                 {PNG_COLOR_TYPE_RGBA,
+                                  16,
+                                  {{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0, 0, 0, 0, 0xab, 0, 0xcd, 0, 0xef, 0, 0x01, 0}},
+                                  {},
+                                  {}},
+                                 0x12569aff,
+                                 0xabcdef01}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using ImageTest = EngineTest;

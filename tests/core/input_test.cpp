@@ -53,8 +53,8 @@ class InputTest : public EngineTest {
   // A 100 x 50 item centred at GL (512, 384) in a menu at the centre.
   MenuItemSprite* addButton(Node* parent, int* clicks) {
     Texture2D* tex = coretest::makeTexture(100, 50, "button");
-    auto* item = MenuItemSprite::create(Sprite::createWithTexture(tex), Sprite::createWithTexture(tex), nullptr,
-                                        nullptr);
+    auto* item =
+        MenuItemSprite::create(Sprite::createWithTexture(tex), Sprite::createWithTexture(tex), nullptr, nullptr);
     item->setCallback([clicks](Ref*) { ++*clicks; });
     menu_ = Menu::create({item});
     parent->addChild(menu_);
@@ -107,17 +107,17 @@ TEST_P(MenuClaimTest, ClaimsOnlyOnAnEnabledVisibleItemOfAnEnabledVisibleMenu) {
   EXPECT_EQ(pad_->events.empty(), c.claimed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Input, MenuClaimTest,
-    ::testing::Values(ClaimCase{"on_item", true, true, true, true, true, {512, 384}, true},
-                      ClaimCase{"on_item_edge", true, true, true, true, true, {562, 409}, true},
-                      ClaimCase{"beside_item", true, true, true, true, true, {600, 384}, false},
-                      ClaimCase{"menu_disabled", false, true, true, true, true, {512, 384}, false},
-                      ClaimCase{"menu_hidden", true, false, true, true, true, {512, 384}, false},
-                      ClaimCase{"ancestor_hidden", true, true, false, true, true, {512, 384}, false},
-                      ClaimCase{"item_disabled", true, true, true, false, true, {512, 384}, false},
-                      ClaimCase{"item_hidden", true, true, true, true, false, {512, 384}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, MenuClaimTest,
+                         ::testing::Values(ClaimCase{"on_item", true, true, true, true, true, {512, 384}, true},
+                                           ClaimCase{"on_item_edge", true, true, true, true, true, {562, 409}, true},
+                                           ClaimCase{"beside_item", true, true, true, true, true, {600, 384}, false},
+                                           ClaimCase{"menu_disabled", false, true, true, true, true, {512, 384}, false},
+                                           ClaimCase{"menu_hidden", true, false, true, true, true, {512, 384}, false},
+                                           ClaimCase{
+                                               "ancestor_hidden", true, true, false, true, true, {512, 384}, false},
+                                           ClaimCase{"item_disabled", true, true, true, false, true, {512, 384}, false},
+                                           ClaimCase{"item_hidden", true, true, true, true, false, {512, 384}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputTest, ItemIsSelectedWhileTheTouchIsOverItAndFiresOnReleaseOverIt) {
   int clicks = 0;

@@ -1,10 +1,11 @@
 // Timer rules: repeat counts, one firing per frame, delays, the keep-first-time
 // rule, changes made from inside callbacks, and timers of nodes off stage.
+#include "engine/director/scheduler.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/actions/actions.h"
 #include "engine/director/director.h"
-#include "engine/director/scheduler.h"
 #include "engine/scene/layer.h"
 #include "tests/core/core_test_util.h"
 
@@ -45,19 +46,18 @@ TEST_P(TimerRuleTest, FiresAtTheExpectedFrames) {
   EXPECT_EQ(clock->ticks.size(), c.firingsIn120Frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scheduler, TimerRuleTest,
-    ::testing::Values(
-        // Shorter than a frame: still one firing per frame, so 60 a second.
-        TimerCase{"faster_than_frames", 0.01f, kRepeatForever, 0, {1, 2, 3}, 120},
-        TimerCase{"every_frame", 0, kRepeatForever, 0, {1, 2}, 120},
-        TimerCase{"half_second", 0.5f, kRepeatForever, 0, {30, 60, 90, 120}, 4},
-        // Elapsed time restarts at 0 on each firing: 0.03 s fires every second frame.
-        TimerCase{"restart_at_zero", 0.03f, kRepeatForever, 0, {2, 4, 6}, 60},
-        TimerCase{"repeat_two_fires_three_times", 0.1f, 2, 0, {6, 12, 18}, 3},
-        TimerCase{"delay_then_interval", 0.2f, 1, 0.5f, {30, 42}, 2},
-        TimerCase{"one_shot_is_repeat_zero", 1.0f, 0, 0, {60}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scheduler, TimerRuleTest,
+                         ::testing::Values(
+                             // Shorter than a frame: still one firing per frame, so 60 a second.
+                             TimerCase{"faster_than_frames", 0.01f, kRepeatForever, 0, {1, 2, 3}, 120},
+                             TimerCase{"every_frame", 0, kRepeatForever, 0, {1, 2}, 120},
+                             TimerCase{"half_second", 0.5f, kRepeatForever, 0, {30, 60, 90, 120}, 4},
+                             // Elapsed time restarts at 0 on each firing: 0.03 s fires every second frame.
+                             TimerCase{"restart_at_zero", 0.03f, kRepeatForever, 0, {2, 4, 6}, 60},
+                             TimerCase{"repeat_two_fires_three_times", 0.1f, 2, 0, {6, 12, 18}, 3},
+                             TimerCase{"delay_then_interval", 0.2f, 1, 0.5f, {30, 42}, 2},
+                             TimerCase{"one_shot_is_repeat_zero", 1.0f, 0, 0, {60}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimerRuleTest, ScheduleOnceFiresOnceAfterItsDelay) {
   Clock* clock = Clock::create();
