@@ -68,6 +68,13 @@ bool Host::prepare(std::string& error) {
     }
   }
 
+  // The trace first, so it also sees warnings about the files below.
+  if (!options_.traceFile.empty()) {
+    if (!trace_.open(options_.traceFile, error)) return false;
+    trace_.setClock([] { return eng::Director::instance().getTotalTime(); });
+    trace_.attach();
+  }
+
   // Asset lookup: the user's folder first, so real files replace placeholders.
   eng::FileUtils& files = eng::FileUtils::instance();
   std::vector<std::string> paths;
@@ -99,12 +106,6 @@ bool Host::prepare(std::string& error) {
   if (!options_.settings.empty() && !settings.saveFile(settingsFile)) {
     error = "cannot write the settings file '" + settingsFile + "'";
     return false;
-  }
-
-  if (!options_.traceFile.empty()) {
-    if (!trace_.open(options_.traceFile, error)) return false;
-    trace_.setClock([] { return eng::Director::instance().getTotalTime(); });
-    trace_.attach();
   }
 
   // What the game asks of the Android host is logged and traced here.

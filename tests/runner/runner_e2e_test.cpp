@@ -213,6 +213,23 @@ TEST(Runner, LanguageAndSettingsReachTheLaunch) {
   }
 }
 
+// A folder given with --assets is searched before the generated pack.
+TEST(Runner, AssetsFolderComesBeforeThePack) {
+  fs::path real = fs::path(testing::TempDir()) / "runner_real_assets";
+  fs::create_directories(real);
+  eng::Image tiny;
+  tiny.reset(4, 2);
+  ASSERT_TRUE(tiny.savePNG((real / "mainscreen_ipad_background.png").string()));
+  auto backgroundBox = [](const json& dump) {
+    const json* n = findNode(dump, [](const json& n) { return n["picture"] == "mainscreen_ipad_background.png"; });
+    return n ? (*n)["box"] : json();
+  };
+  GameRun packOnly = runGame("wait 0.1\ndump d.json\n");
+  EXPECT_EQ(backgroundBox(packOnly.readJson("d.json")), json::array({0, 0, 1024, 768}));
+  GameRun withReal = runGame("wait 0.1\ndump d.json\n", {"--assets", real.string()});
+  EXPECT_EQ(backgroundBox(withReal.readJson("d.json")), json::array({510, 383, 4, 2}));
+}
+
 TEST(Runner, SceneOptionStartsThatScreenAtOnce) {
   GameRun run = runGame("wait 0.5\ndump d.json\n", {"--scene", "Level_Screen"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
