@@ -37,6 +37,7 @@ constexpr float kFinishGap = 400;  // the finish picture stands this far right o
 constexpr const char* kPedalUp = "Phase9_gas.png";
 constexpr const char* kPedalDown = "Phase_9_Accelater_down.png";
 constexpr float kStickMoveTime = 0.2f;
+constexpr int kCountdownSteps = 4;
 
 // Stick height and tilt per gear (1..4).
 struct GearPlace {
@@ -44,8 +45,8 @@ struct GearPlace {
 };
 constexpr GearPlace kGearPlaces[Phase9::kGearCount] = {{70, -20}, {145, -10}, {226, 10}, {276, 20}};
 
-constexpr const char* kEngineLoops[Phase9::kGearCount] = {
-    "P9_first speed.mp3", "P9_second speed.mp3", "P9_third speed.mp3", "P9_forth speed.mp3"};
+constexpr const char* kEngineLoops[Phase9::kGearCount] = {"P9_first speed.mp3", "P9_second speed.mp3",
+                                                          "P9_third speed.mp3", "P9_forth speed.mp3"};
 
 // --- Progress display: bars and icons at the top ------------------------------------
 
@@ -228,10 +229,10 @@ void Phase9::fun_CallCountDown(float) {
   countdown->setTexture(picture);
   AudioEngine::instance().playEffect(sound);
   ++countdown_step;
-  if (countdown_step != 5) return;
+  if (countdown_step != kCountdownSteps + 1) return;
 
-  runAction(Sequence::create(DelayTime::create(0.5f),
-                             game::SoundAction::create("P9_tap on the accelarator .mp3", 2.0f)));
+  runAction(
+      Sequence::create(DelayTime::create(0.5f), game::SoundAction::create("P9_tap on the accelarator .mp3", 2.0f)));
   pink_bus->setAnimation(game::kCharacterTrack, "run", true);
   unschedule(schedule_selector(Phase9::fun_CallCountDown));
   countdown->runAction(Sequence::create(DelayTime::create(1.0f), Hide::create(), Place::create({kAway, kAway}),
@@ -243,9 +244,7 @@ void Phase9::Touch_Enable() {
   schedule(schedule_selector(Phase9::PinkBusProgress), kPinkInterval);
 }
 
-float Phase9::percentOf(float x) const {
-  return std::min(100.0f, x * 100 / (kProgressLength * game::SX()));
-}
+float Phase9::percentOf(float x) const { return std::min(100.0f, x * 100 / (kProgressLength * game::SX())); }
 
 void Phase9::PinkBusProgress(float) {
   pink_percent = percentOf(pink_bus->getPositionX());
@@ -427,14 +426,16 @@ void Phase9::ccTouchesMoved(const TouchSet& touches) {
   if (gear_drag) {
     // The finger that began on the stick shifts, whichever finger the event
     // lists first (a host may report every finger down in one move event).
-    auto stick = std::find_if(touches.begin(), touches.end(),
-                              [this](const Touch* t) { return t->getID() == stick_touch_id; });
+    auto stick =
+        std::find_if(touches.begin(), touches.end(), [this](const Touch* t) { return t->getID() == stick_touch_id; });
     if (stick != touches.end()) {
       const Vec2 p = convertToNodeSpace(Director::instance().convertToGL((*stick)->getLocationInView()));
       const float dy = p.y - gear_drag_start.y;
       const float threshold = kShiftThreshold * game::SY();
-      if (dy > threshold && gear >= 1 && gear < kGearCount) shiftTo(gear + 1);
-      else if (-dy > threshold && gear > 1) shiftTo(gear - 1);
+      if (dy > threshold && gear >= 1 && gear < kGearCount)
+        shiftTo(gear + 1);
+      else if (-dy > threshold && gear > 1)
+        shiftTo(gear - 1);
     }
   }
   if (pedal_down && !on_stick && touch_count != 2 && !contains(gas_pedal, touch_point)) releasePedal();

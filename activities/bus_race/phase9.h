@@ -25,14 +25,14 @@ class Phase9 : public game::Screen {
   static constexpr float kProgressLength = 13384;
   static constexpr float kBusStartX = 301;
   static constexpr float kPlayerY = 248, kPinkY = 394;
-  static constexpr float kStepPerGear = 10;      // points per frame and gear
-  static constexpr float kPinkStep = 175;        // points every kPinkInterval
+  static constexpr float kStepPerGear = 10;  // points per frame and gear
+  static constexpr float kPinkStep = 175;    // points every kPinkInterval
   static constexpr float kPinkInterval = 0.5f;
-  static constexpr float kShiftThreshold = 20;   // drag distance for one shift
+  static constexpr float kShiftThreshold = 20;  // drag distance for one shift
   static constexpr float kTouchOnDelay = 7.5f;
   static constexpr float kStickX = 925;
   static constexpr int kGearCount = 4;
-  static constexpr int kEngineStarted = 10;      // speed_sound once the loop runs
+  static constexpr int kEngineStarted = 10;  // speed_sound once the loop runs
   static constexpr int kSettingsZ = 50;
   static constexpr int kCountdownZ = 125;
   static constexpr int kPopupZ = 150;

@@ -82,7 +82,7 @@ TEST_F(BusRaceTest, IntroductionCountdownAndStartOfThePinkBus) {
     int picture;       // countDown%d shown, 0 for none
     bool touch, pinkMoved;
   } timeline[] = {{4.4, 10000, 0, false, false}, {4.55, 512, 1, false, false}, {5.55, 512, 2, false, false},
-                  {6.55, 512, 3, false, false},  {7.45, 512, 3, false, false},  {7.55, 512, 4, true, false},
+                  {6.55, 512, 3, false, false},  {7.45, 512, 3, false, false}, {7.55, 512, 4, true, false},
                   {8.45, 512, 4, true, false},   {8.6, 10000, 4, true, true}};
   for (const auto& s : timeline) {
     game.advanceTo(s.at);
@@ -157,7 +157,9 @@ TEST_F(BusRaceTest, CompositionOfRoadControlsBarsAndPopup) {
   EXPECT_EQ(race()->gearBox()->getPosition(), Vec2(920, 170));
   EXPECT_EQ(game.findByPicture("phase_9_Gear_Box_Partical.png")->getPosition(), Vec2(942, 170));
   const auto& children = race()->getChildren();
-  const auto index = [&](const eng::Node* n) { return std::find(children.begin(), children.end(), n) - children.begin(); };
+  const auto index = [&](const eng::Node* n) {
+    return std::find(children.begin(), children.end(), n) - children.begin();
+  };
   EXPECT_LT(index(race()->gearStick()), index(race()->gearBox())) << "the box is drawn over the stick";
 
   const struct {
@@ -279,9 +281,7 @@ TEST_F(BusRaceTest, GearTableOneShiftPerDrag) {
     float dy;
     int gear;  // after the drag
   } drags[] = {{25, 2}, {25, 3}, {25, 4}, {25, 4}, {-25, 3}, {-15, 3}, {15, 3}, {-25, 2}, {-25, 1}, {-25, 1}};
-  const struct {
-    float y, rotation;
-  } places[] = {{70, -20}, {145, -10}, {226, 10}, {276, 20}};
+  const struct { float y, rotation; } places[] = {{70, -20}, {145, -10}, {226, 10}, {276, 20}};
   size_t shifts = 0;
   for (const auto& d : drags) {
     const int before = race()->currentGear();
