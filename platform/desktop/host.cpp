@@ -178,14 +178,22 @@ void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
     static constexpr const char* kPhaseNames[] = {"down", "move", "up", "cancel"};
     // Where the engine puts this touch in design points.
     eng::Vec2 gl = eng::Director::instance().convertToGL({px, py});
-    trace_.emit("touch", {{"phase", kPhaseNames[static_cast<int>(phase)]}, {"id", id}, {"x", tidy(gl.x)},
-                          {"y", tidy(gl.y)}});
+    trace_.emit("touch",
+                {{"phase", kPhaseNames[static_cast<int>(phase)]}, {"id", id}, {"x", tidy(gl.x)}, {"y", tidy(gl.y)}});
   }
   switch (phase) {
-    case TouchPhase::Down: game::touchesBegin(id, px, py); break;
-    case TouchPhase::Move: game::touchesMove({id}, {px}, {py}); break;
-    case TouchPhase::Up: game::touchesEnd(id, px, py); break;
-    case TouchPhase::Cancel: game::touchesCancel({id}, {px}, {py}); break;
+    case TouchPhase::Down:
+      game::touchesBegin(id, px, py);
+      break;
+    case TouchPhase::Move:
+      game::touchesMove({id}, {px}, {py});
+      break;
+    case TouchPhase::Up:
+      game::touchesEnd(id, px, py);
+      break;
+    case TouchPhase::Cancel:
+      game::touchesCancel({id}, {px}, {py});
+      break;
   }
 }
 
@@ -253,28 +261,46 @@ ScriptPlayer::Status ScriptPlayer::advance(double now) {
         resumeAt_ = now + cmd.seconds;
         if (now + kSlack < resumeAt_) return Status::Running;
         break;
-      case K::Down: host_.touchDesign(TouchPhase::Down, cmd.id, cmd.x, cmd.y); break;
-      case K::Move: host_.touchDesign(TouchPhase::Move, cmd.id, cmd.x, cmd.y); break;
-      case K::Up: host_.touchDesign(TouchPhase::Up, cmd.id, cmd.x, cmd.y); break;
+      case K::Down:
+        host_.touchDesign(TouchPhase::Down, cmd.id, cmd.x, cmd.y);
+        break;
+      case K::Move:
+        host_.touchDesign(TouchPhase::Move, cmd.id, cmd.x, cmd.y);
+        break;
+      case K::Up:
+        host_.touchDesign(TouchPhase::Up, cmd.id, cmd.x, cmd.y);
+        break;
       case K::Tap:
         host_.touchDesign(TouchPhase::Down, 0, cmd.x, cmd.y);
         pendingTapUp_ = &cmd;
         return Status::Running;
-      case K::Back: host_.back(); break;
-      case K::Background: host_.background(); break;
-      case K::Foreground: host_.foreground(); break;
+      case K::Back:
+        host_.back();
+        break;
+      case K::Background:
+        host_.background();
+        break;
+      case K::Foreground:
+        host_.foreground();
+        break;
       case K::ContextLost:
         if (!contextLost_(error)) return fail(cmd, "context-lost: " + error);
         break;
-      case K::ScaleMyView: host_.scaleMyView(cmd.text); break;
-      case K::SaveShareCallback: game::saveShareCallback(); break;
+      case K::ScaleMyView:
+        host_.scaleMyView(cmd.text);
+        break;
+      case K::SaveShareCallback:
+        game::saveShareCallback();
+        break;
       case K::Screenshot:
         if (!host_.screenshot(cmd.text, error)) return fail(cmd, error);
         break;
       case K::Dump:
         if (!writeSceneDump(cmd.text, error)) return fail(cmd, error);
         break;
-      case K::Quit: next_ = script_.commands.size(); return Status::Finished;
+      case K::Quit:
+        next_ = script_.commands.size();
+        return Status::Finished;
     }
   }
   return Status::Finished;

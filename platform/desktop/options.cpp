@@ -18,8 +18,8 @@ bool parseWhole(std::string_view s, T& out) {
 bool parseSize(std::string_view s, int& w, int& h) {
   size_t x = s.find('x');
   if (x == std::string_view::npos) return false;
-  return parseWhole(s.substr(0, x), w) && parseWhole(s.substr(x + 1), h) && w > 0 && h > 0 &&
-         w <= kMaxSurfaceSide && h <= kMaxSurfaceSide;
+  return parseWhole(s.substr(0, x), w) && parseWhole(s.substr(x + 1), h) && w > 0 && h > 0 && w <= kMaxSurfaceSide &&
+         h <= kMaxSurfaceSide;
 }
 
 // Options that take a value, and where it goes.
@@ -29,20 +29,34 @@ struct ValueOption {
   Opt opt;
 };
 constexpr ValueOption kValueOptions[] = {
-    {"--script", Opt::Script},      {"--trace", Opt::Trace}, {"--assets", Opt::Assets},
-    {"--writable-dir", Opt::WritableDir}, {"--language", Opt::Language}, {"--setting", Opt::Setting},
-    {"--seed", Opt::Seed},          {"--size", Opt::Size},   {"--scene", Opt::Scene},
+    {"--script", Opt::Script},     {"--trace", Opt::Trace},
+    {"--assets", Opt::Assets},     {"--writable-dir", Opt::WritableDir},
+    {"--language", Opt::Language}, {"--setting", Opt::Setting},
+    {"--seed", Opt::Seed},         {"--size", Opt::Size},
+    {"--scene", Opt::Scene},
 };
 
 // "" on success, else the message.
 std::string applyValue(Opt opt, const std::string& name, const std::string& value, Options& out) {
   switch (opt) {
-    case Opt::Script: out.scriptFile = value; break;
-    case Opt::Trace: out.traceFile = value; break;
-    case Opt::Assets: out.assetsDir = value; break;
-    case Opt::WritableDir: out.writableDir = value; break;
-    case Opt::Language: out.language = value; break;
-    case Opt::Scene: out.scene = value; break;
+    case Opt::Script:
+      out.scriptFile = value;
+      break;
+    case Opt::Trace:
+      out.traceFile = value;
+      break;
+    case Opt::Assets:
+      out.assetsDir = value;
+      break;
+    case Opt::WritableDir:
+      out.writableDir = value;
+      break;
+    case Opt::Language:
+      out.language = value;
+      break;
+    case Opt::Scene:
+      out.scene = value;
+      break;
     case Opt::Setting: {
       size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0) return name + " expects KEY=VALUE, got '" + value + "'";

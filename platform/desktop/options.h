@@ -12,11 +12,11 @@ namespace desktop {
 
 struct Options {
   bool headless = false;
-  std::string scriptFile;   // --script
-  std::string traceFile;    // --trace ("-" for standard output)
-  std::string assetsDir;    // --assets: searched before the generated pack
-  std::string writableDir;  // --writable-dir
-  std::string language;     // --language: device language code ("" = from LANG)
+  std::string scriptFile;                                     // --script
+  std::string traceFile;                                      // --trace ("-" for standard output)
+  std::string assetsDir;                                      // --assets: searched before the generated pack
+  std::string writableDir;                                    // --writable-dir
+  std::string language;                                       // --language: device language code ("" = from LANG)
   std::vector<std::pair<std::string, std::string>> settings;  // --setting KEY=VALUE, in order
   std::optional<uint64_t> seed;                               // --seed
   int width = 1024, height = 768;                             // --size WxH, surface pixels

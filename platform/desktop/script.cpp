@@ -42,11 +42,16 @@ constexpr CommandSpec kHostCallbacks[] = {
 
 const char* argumentName(char a) {
   switch (a) {
-    case 'S': return "seconds";
-    case 'I': return "touch id";
-    case 'X': return "x";
-    case 'Y': return "y";
-    default: return "text";
+    case 'S':
+      return "seconds";
+    case 'I':
+      return "touch id";
+    case 'X':
+      return "x";
+    case 'Y':
+      return "y";
+    default:
+      return "text";
   }
 }
 
@@ -98,8 +103,7 @@ std::string parseArguments(const char* name, const char* args, std::string_view 
     std::string_view word = nextWord(rest);
     if (word.empty()) return prefix + "missing " + argumentName(*a);
     double value = 0;
-    if (!parseNumber(word, value))
-      return prefix + argumentName(*a) + " '" + std::string(word) + "' is not a number";
+    if (!parseNumber(word, value)) return prefix + argumentName(*a) + " '" + std::string(word) + "' is not a number";
     switch (*a) {
       case 'S':
         if (value < 0) return prefix + "seconds must not be negative";
@@ -110,8 +114,12 @@ std::string parseArguments(const char* name, const char* args, std::string_view 
           return prefix + "touch id '" + std::string(word) + "' must be a whole number from 0 to 1000";
         cmd.id = static_cast<int>(value);
         break;
-      case 'X': cmd.x = static_cast<float>(value); break;
-      case 'Y': cmd.y = static_cast<float>(value); break;
+      case 'X':
+        cmd.x = static_cast<float>(value);
+        break;
+      case 'Y':
+        cmd.y = static_cast<float>(value);
+        break;
     }
   }
   std::string_view extra = nextWord(rest);
@@ -135,8 +143,7 @@ std::string parseLine(std::string_view line, Command& cmd) {
     std::string_view callback = nextWord(rest);
     if (callback.empty()) return "host: missing callback name (ScaleMyView or saveShareCallback)";
     spec = findSpec(kHostCallbacks, callback);
-    if (!spec)
-      return "host: unknown callback '" + std::string(callback) + "' (known: ScaleMyView, saveShareCallback)";
+    if (!spec) return "host: unknown callback '" + std::string(callback) + "' (known: ScaleMyView, saveShareCallback)";
   }
   if (!spec) return "unknown command '" + std::string(word) + "'";
   cmd.kind = spec->kind;

@@ -12,19 +12,19 @@ namespace desktop {
 
 struct Command {
   enum class Kind {
-    Wait,         // seconds
-    Down,         // id, x, y
-    Move,         // id, x, y
-    Up,           // id, x, y
-    Tap,          // x, y: touch 0 down, one frame, up
-    Back,         // the back key
+    Wait,  // seconds
+    Down,  // id, x, y
+    Move,  // id, x, y
+    Up,    // id, x, y
+    Tap,   // x, y: touch 0 down, one frame, up
+    Back,  // the back key
     Background,
     Foreground,
     ContextLost,  // GL context destroyed and re-created
     ScaleMyView,  // text: the host's banner-room callback
     SaveShareCallback,
-    Screenshot,   // text: PNG file
-    Dump,         // text: node tree JSON file
+    Screenshot,  // text: PNG file
+    Dump,        // text: node tree JSON file
     Quit,
   };
   Kind kind = Kind::Quit;

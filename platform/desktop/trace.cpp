@@ -52,17 +52,33 @@ namespace {
 void emitAudio(Trace& trace, const eng::AudioEvent& e) {
   using K = eng::AudioEvent::Kind;
   switch (e.kind) {
-    case K::MusicPlay: trace.emit("music", {{"action", "play"}, {"file", e.file}, {"loop", e.loop}}); break;
-    case K::MusicStop: trace.emit("music", {{"action", "stop"}}); break;
-    case K::MusicVolume: trace.emit("music-volume", {{"value", tidy(e.value)}}); break;
+    case K::MusicPlay:
+      trace.emit("music", {{"action", "play"}, {"file", e.file}, {"loop", e.loop}});
+      break;
+    case K::MusicStop:
+      trace.emit("music", {{"action", "stop"}});
+      break;
+    case K::MusicVolume:
+      trace.emit("music-volume", {{"value", tidy(e.value)}});
+      break;
     case K::EffectPlay:
       trace.emit("effect", {{"action", "play"}, {"file", e.file}, {"loop", e.loop}, {"id", e.id}});
       break;
-    case K::EffectStop: trace.emit("effect", {{"action", "stop"}, {"id", e.id}}); break;
-    case K::EffectStopAll: trace.emit("effect", {{"action", "stop-all"}}); break;
-    case K::EffectsVolume: trace.emit("effects-volume", {{"value", tidy(e.value)}}); break;
-    case K::PauseAll: trace.emit("audio", {{"action", "pause-all"}}); break;
-    case K::ResumeAll: trace.emit("audio", {{"action", "resume-all"}}); break;
+    case K::EffectStop:
+      trace.emit("effect", {{"action", "stop"}, {"id", e.id}});
+      break;
+    case K::EffectStopAll:
+      trace.emit("effect", {{"action", "stop-all"}});
+      break;
+    case K::EffectsVolume:
+      trace.emit("effects-volume", {{"value", tidy(e.value)}});
+      break;
+    case K::PauseAll:
+      trace.emit("audio", {{"action", "pause-all"}});
+      break;
+    case K::ResumeAll:
+      trace.emit("audio", {{"action", "resume-all"}});
+      break;
   }
 }
 
@@ -78,7 +94,9 @@ void Trace::attach() {
   scenes.onEnd = [this] { emit("end"); };
   eng::Director::instance().setSceneObserver(std::move(scenes));
   eng::AudioEngine::instance().setObserver([this](const eng::AudioEvent& e) { emitAudio(*this, e); });
-  eng::FileUtils::instance().setFileWrittenObserver([this](const std::string& path) { emit("file", {{"path", path}}); });
+  eng::FileUtils::instance().setFileWrittenObserver([this](const std::string& path) {
+    emit("file", {{"path", path}});
+  });
   logSink_ = eng::addLogSink([this](eng::LogLevel level, std::string_view message) {
     if (level >= eng::LogLevel::Warn)
       emit("log", {{"level", eng::logLevelName(level)}, {"message", std::string(message)}});

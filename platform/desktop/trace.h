@@ -6,9 +6,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace desktop {
 

@@ -43,9 +43,9 @@ class Window {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    window_ = SDL_CreateWindow("Bus Buddies", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host_.options().width,
-                               host_.options().height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("Bus Buddies", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host_.options().width,
+                         host_.options().height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       error = std::string("SDL window: ") + SDL_GetError();
       return false;
@@ -94,8 +94,11 @@ class Window {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT: return false;
-        case SDL_WINDOWEVENT: handleWindowEvent(e.window); break;
+        case SDL_QUIT:
+          return false;
+        case SDL_WINDOWEVENT:
+          handleWindowEvent(e.window);
+          break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -109,7 +112,9 @@ class Window {
           break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: finger(e.tfinger, e.type); break;
+        case SDL_FINGERUP:
+          finger(e.tfinger, e.type);
+          break;
         case SDL_KEYDOWN:
           if (!e.key.repeat && !keyDown(e.key.keysym.sym, error)) return false;
           break;
@@ -191,7 +196,9 @@ class Window {
     switch (key) {
       case SDLK_ESCAPE:
       case SDLK_BACKSPACE:
-      case SDLK_AC_BACK: host_.back(); break;
+      case SDLK_AC_BACK:
+        host_.back();
+        break;
       case SDLK_SPACE:
         if (!spaceDown_ && !idInUse(kSpaceFinger)) {
           spaceDown_ = true;
@@ -205,10 +212,17 @@ class Window {
           host_.background();
         }
         break;
-      case SDLK_l: return loseContext(error);
-      case SDLK_1: host_.scaleMyView("89"); break;
-      case SDLK_2: host_.scaleMyView("-91"); break;
-      case SDLK_3: host_.scaleMyView("99"); break;
+      case SDLK_l:
+        return loseContext(error);
+      case SDLK_1:
+        host_.scaleMyView("89");
+        break;
+      case SDLK_2:
+        host_.scaleMyView("-91");
+        break;
+      case SDLK_3:
+        host_.scaleMyView("99");
+        break;
     }
     return true;
   }

@@ -9,8 +9,8 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   Options o;
   std::string error;
   ASSERT_TRUE(parseOptions({"--headless", "--script", "s.txt", "--trace=-", "--assets", "real", "--writable-dir=w",
-                            "--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting=AdScaleRatio=",
-                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen"},
+                            "--language", "fr", "--setting", "IsLocalAppLanguage=true",
+                            "--setting=AdScaleRatio=", "--seed", "42", "--size=640x480", "--scene", "Level_Screen"},
                            o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -66,8 +66,8 @@ TEST(Options, LanguageComesFromTheLocale) {
     const char* locale;
     const char* code;
   } cases[] = {
-      {"fr_FR.UTF-8", "fr"}, {"de_DE", "de"}, {"pt-BR", "pt"}, {"en_US.UTF-8", "en"}, {"ja", "ja"},
-      {"sr@latin", "sr"},    {"ZH_cn", "zh"}, {"C.UTF-8", "en"}, {"POSIX", "en"},     {"", "en"},
+      {"fr_FR.UTF-8", "fr"}, {"de_DE", "de"}, {"pt-BR", "pt"},   {"en_US.UTF-8", "en"}, {"ja", "ja"},
+      {"sr@latin", "sr"},    {"ZH_cn", "zh"}, {"C.UTF-8", "en"}, {"POSIX", "en"},       {"", "en"},
   };
   for (const auto& c : cases) EXPECT_EQ(languageFromLocale(c.locale), c.code) << c.locale;
 }

@@ -135,7 +135,7 @@ TEST(Runner, TouchesArriveAtTheScriptsDesignPointsWhateverTheSize) {
     const char* phase;
     int id;
     double x, y;
-  } expected[] = {{"down", 0, 100, 700}, {"move", 0, 1023, 1},   {"down", 1, 0, 768},       {"up", 0, 512, 384},
+  } expected[] = {{"down", 0, 100, 700}, {"move", 0, 1023, 1},     {"down", 1, 0, 768},   {"up", 0, 512, 384},
                   {"up", 1, 0.5, 0.25},  {"down", 0, 10.5, 20.25}, {"up", 0, 10.5, 20.25}};
   for (const char* size : {"1024x768", "640x480", "1920x1080", "300x900"}) {
     SCOPED_TRACE(size);
@@ -165,9 +165,8 @@ TEST(Runner, TappingADumpedBoxHitsThatButton) {
     ASSERT_FALSE(dump.is_discarded());
     EXPECT_EQ(dump["type"], "scene");
     EXPECT_EQ(dump["box"], json::array({0, 0, 1024, 768}));
-    const json* play = findNode(dump, [](const json& n) {
-      return n["type"] == "menu-item" && n["picture"] == "MainScrren_Play1.png";
-    });
+    const json* play = findNode(
+        dump, [](const json& n) { return n["type"] == "menu-item" && n["picture"] == "MainScrren_Play1.png"; });
     ASSERT_NE(play, nullptr);
     const json& box = (*play)["box"];
     double cx = box[0].get<double>() + box[2].get<double>() / 2;
@@ -198,7 +197,8 @@ TEST(Runner, LanguageAndSettingsReachTheLaunch) {
       {{"--language", "fr"}, "19", "French.png"},
       {{"--language", "en"}, "13", "Main_title.png"},
       {{"--language", "hr"}, "13", "Main_title.png"},
-      {{"--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting", "MyMultiLanguageID=26"}, "26",
+      {{"--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting", "MyMultiLanguageID=26"},
+       "26",
        "Japanese.png"},
   };
   for (const auto& c : cases) {
