@@ -34,9 +34,8 @@ struct Activity {
 // phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
-    {"Puzzle", nullptr},         {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},
-    {"Drive Bus", nullptr},      {"Bus Paint", nullptr},       {"Bus Ride", nullptr},
-    {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
+    {"Puzzle", nullptr},    {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
+    {"Bus Paint", nullptr}, {"Bus Ride", nullptr},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
 };
 
 // --- Scenery ------------------------------------------------------------------------
@@ -47,8 +46,8 @@ struct Tree {
   int z;
 };
 constexpr Tree kTrees[] = {
-    {1, 99, 63, 0},   {2, 154, 328, 0}, {3, 730, 711, 0}, {4, 931, 98, 0},  {5, 97, 679, 0},
-    {6, 71, 515, 0},  {6, 928, 726, 0}, {6, 964, 299, 4}, {1, 549, 474, 4},
+    {1, 99, 63, 0},  {2, 154, 328, 0}, {3, 730, 711, 0}, {4, 931, 98, 0},  {5, 97, 679, 0},
+    {6, 71, 515, 0}, {6, 928, 726, 0}, {6, 964, 299, 4}, {1, 549, 474, 4},
 };
 
 struct Decoration {
@@ -62,21 +61,23 @@ struct Spot {
   int z;
   Decoration children[3];  // unused rows have no picture
 };
+// clang-format off
 constexpr Spot kSpots[Level_Screen::kSpotCount] = {
     {"levle_screen1.png", 664, 147, 5, {{"levle_screen2.png", 66, 1, 0}}},
     {"levle_2_house.png", 179, 180, 0, {}},
     {"level_3_road.png", 697, 301, 5, {}},
-    {"levle_4_levle_screen_background.png", 351, 398, 5, {{"levle_4_1.png", 13, 2, 2}, {"levle_4_2.png", 63, 2, 2}}},
+    {"levle_4_levle_screen_background.png", 351, 398, 5,
+     {{"levle_4_1.png", 13, 2, 2}, {"levle_4_2.png", 63, 2, 2}}},
     {"levle_5_level_screen_bus.png", 785, 540, 5,
      {{"levle_5_level_screen_brush.png", 80, 34, 5}, {"levle_5_level_screen_colour.png", 36, 2, 2}}},
     {"levle_screen_level_7_bg.png", 183, 514, 0, {}},
     {"levle_6_levle_scrren_bus.png", 227, 650, 5,
      {{"levle_6_levle_scrren_character.png", 5, 30, 0}, {"levle_6_levle_scrren_cap.png", 65, 1, 0}}},
     {"levle_8_levle_screen_2.png", 462, 717, 7,
-     {{"levle_8_levle_screen_1.png", 31, 15, 0},
-      {"levle_8_levle_screen_3.png", 11, 2, 0},
+     {{"levle_8_levle_screen_1.png", 31, 15, 0}, {"levle_8_levle_screen_3.png", 11, 2, 0},
       {"levle_8_levle_screen_flag.png", 66, 2, 0}}},
 };
+// clang-format on
 
 // Signs and their labels. A label with fixed dimensions gets the sign
 // picture's own size plus (dw, dh).
@@ -90,9 +91,8 @@ struct Sign {
   float dw, dh;
 };
 constexpr Sign kSigns[Level_Screen::kSpotCount] = {
-    {757, 181, 759, 202, false, 0, 0},  {90, 210, 85, 190, true, 0, 0},
-    {788, 355, 790, 350, true, -20, -25}, {290, 390, 263, 382, true, -20, -25},
-    {866, 567, 870, 565, true, -20, -25}, {105, 537, 100, 518, true, 0, -20},
+    {757, 181, 759, 202, false, 0, 0},    {90, 210, 85, 190, true, 0, 0},       {788, 355, 790, 350, true, -20, -25},
+    {290, 390, 263, 382, true, -20, -25}, {866, 567, 870, 565, true, -20, -25}, {105, 537, 100, 518, true, 0, -20},
     {143, 702, 140, 690, true, 0, -20},   {569, 699, 571, 678, true, -20, 0},
 };
 
@@ -110,38 +110,37 @@ constexpr Stop kStops[Level_Screen::kSpotCount] = {
     {"levle_screen_Layer 14.png", 293, 642}, {"levle_screen_Layer 15.png", 372, 671},
 };
 
-// A step of a route: a picture change when `picture` is set, else a move.
+// A step of a route: a change to picture "levle_screen_Layer N.png" when
+// `layer` is set, else a move.
 struct RouteStep {
-  const char* picture;
+  int layer;
   float duration, x, y;
 };
+constexpr RouteStep pic(int layer) { return {layer, 0, 0, 0}; }
+constexpr RouteStep move(float duration, float x, float y) { return {0, duration, x, y}; }
 struct Route {
   RouteStep steps[4];  // unused rows have neither picture nor duration
 };
-#define BB_PIC(n) {"levle_screen_Layer " #n ".png", 0, 0, 0}
-#define BB_MOVE(d, x, y) {nullptr, d, x, y}
 // Forward k -> k+1 for k = 1..7.
 constexpr Route kForward[Level_Screen::kSpotCount - 1] = {
-    {{BB_MOVE(0.5f, 489, 63), BB_PIC(11), BB_MOVE(0.5f, 290, 140)}},
-    {{BB_PIC(15), BB_MOVE(1, 619, 272)}},
-    {{BB_PIC(14), BB_MOVE(1, 468, 359)}},
-    {{BB_PIC(13), BB_MOVE(1, 720, 473)}},
-    {{BB_PIC(14), BB_MOVE(1, 467, 574), BB_PIC(17), BB_MOVE(1, 254, 504)}},
-    {{BB_PIC(15), BB_MOVE(1, 434, 561), BB_PIC(14), BB_MOVE(1, 293, 642)}},
-    {{BB_PIC(15), BB_MOVE(1, 372, 671)}},
+    {{move(0.5f, 489, 63), pic(11), move(0.5f, 290, 140)}},
+    {{pic(15), move(1, 619, 272)}},
+    {{pic(14), move(1, 468, 359)}},
+    {{pic(13), move(1, 720, 473)}},
+    {{pic(14), move(1, 467, 574), pic(17), move(1, 254, 504)}},
+    {{pic(15), move(1, 434, 561), pic(14), move(1, 293, 642)}},
+    {{pic(15), move(1, 372, 671)}},
 };
 // Backward k+1 -> k for k = 1..7; they end a few points from the forward stops.
 constexpr Route kBackward[Level_Screen::kSpotCount - 1] = {
-    {{BB_PIC(16), BB_MOVE(1, 452, 63), BB_PIC(15), BB_MOVE(1, 580, 79)}},
-    {{BB_PIC(17), BB_MOVE(1, 285, 142)}},
-    {{BB_PIC(16), BB_MOVE(1, 604, 280)}},
-    {{BB_PIC(12), BB_MOVE(1, 684, 475), BB_PIC(17), BB_MOVE(1, 464, 358)}},
-    {{BB_PIC(13), BB_MOVE(1, 459, 561), BB_PIC(12), BB_MOVE(1, 699, 478)}},
-    {{BB_PIC(12), BB_MOVE(1, 407, 574), BB_PIC(17), BB_MOVE(1, 273, 495)}},
-    {{BB_PIC(6), BB_MOVE(1, 312, 622)}},
+    {{pic(16), move(1, 452, 63), pic(15), move(1, 580, 79)}},
+    {{pic(17), move(1, 285, 142)}},
+    {{pic(16), move(1, 604, 280)}},
+    {{pic(12), move(1, 684, 475), pic(17), move(1, 464, 358)}},
+    {{pic(13), move(1, 459, 561), pic(12), move(1, 699, 478)}},
+    {{pic(12), move(1, 407, 574), pic(17), move(1, 273, 495)}},
+    {{pic(6), move(1, 312, 622)}},
 };
-#undef BB_PIC
-#undef BB_MOVE
 
 // --- Characters and clouds ------------------------------------------------------------
 
@@ -203,9 +202,8 @@ bool Level_Screen::init() {
     LabelTTF* label = nullptr;
     if (s.fixedSize) {
       const Size sign = signs_[i]->getContentSize();
-      label = LabelTTF::create(kActivities[i].sign, kLabelFont, kLabelSize,
-                               Size(sign.width + s.dw, sign.height + s.dh), TextHAlignment::Center,
-                               TextVAlignment::Center);
+      label = LabelTTF::create(kActivities[i].sign, kLabelFont, kLabelSize, Size(sign.width + s.dw, sign.height + s.dh),
+                               TextHAlignment::Center, TextVAlignment::Center);
     } else {
       label = LabelTTF::create(kActivities[i].sign, kLabelFont, kLabelSize);
     }
@@ -287,10 +285,13 @@ void Level_Screen::buildRoutes() {
   auto build = [](const Route& route) {
     std::vector<FiniteTimeAction*> steps;
     for (const RouteStep& s : route.steps) {
-      if (s.picture)
-        steps.push_back(game::ImageChange::create(s.picture));
-      else if (s.duration > 0)
+      if (s.layer > 0) {
+        char file[40];
+        std::snprintf(file, sizeof file, "levle_screen_Layer %d.png", s.layer);
+        steps.push_back(game::ImageChange::create(file));
+      } else if (s.duration > 0) {
         steps.push_back(MoveTo::create(s.duration, P(s.x, s.y)));
+      }
     }
     return RefPtr<FiniteTimeAction>(Sequence::createWithVector(steps));
   };
@@ -339,8 +340,8 @@ void Level_Screen::buildClouds() {
 
 void Level_Screen::buildBackButton() {
   const float u = game::U();
-  backItem_ = MenuItemImage::create("Setting_Back.png", "Setting_Back.png", this,
-                                    menu_selector(Level_Screen::ActionOnButton));
+  backItem_ =
+      MenuItemImage::create("Setting_Back.png", "Setting_Back.png", this, menu_selector(Level_Screen::ActionOnButton));
   backItem_->setScale(u);
   backItem_->setTag(kBackTag);
   backItem_->runAction(RepeatForever::create(

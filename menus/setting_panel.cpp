@@ -93,11 +93,20 @@ void SettingPanel::ActionOnSettingPanel(Ref* sender) {
         fold();
       break;
     }
-    case kMapTag: goToMap(); break;
-    case kMusicTag: switchMusic(); break;
-    case kEffectsTag: switchEffects(); break;
-    case kShareTag: share(); break;
-    default: break;
+    case kMapTag:
+      goToMap();
+      break;
+    case kMusicTag:
+      switchMusic();
+      break;
+    case kEffectsTag:
+      switchEffects();
+      break;
+    case kShareTag:
+      share();
+      break;
+    default:
+      break;
   }
 }
 

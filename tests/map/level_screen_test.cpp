@@ -1,5 +1,7 @@
 // The activity map through the harness: composition, the token's stops and
 // routes, spot selection and its redirect, input gates and the ways home.
+#include "menus/level_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/skeleton/skeleton_node.h"
-#include "menus/level_screen.h"
 #include "tests/map/map_test_util.h"
 
 using bbtest::GameHarness;
@@ -66,8 +67,8 @@ TEST(ActivityMap, Composition) {
     bool fixed;
     float dw, dh;
   } labels[] = {
-      {"Puzzle", false, 0, 0},       {"Drop Passengers", true, 0, 0}, {"Traffic Rules", true, -20, -25},
-      {"Drive Bus", true, -20, -25}, {"Bus Paint", true, -20, -25},   {"Bus Ride", true, 0, -20},
+      {"Puzzle", false, 0, 0},          {"Drop Passengers", true, 0, 0}, {"Traffic Rules", true, -20, -25},
+      {"Drive Bus", true, -20, -25},    {"Bus Paint", true, -20, -25},   {"Bus Ride", true, 0, -20},
       {"Driver Dressup", true, 0, -20}, {"Bus Race", true, -20, 0},
   };
   const eng::Size sign = game.findByPicture("levle_scren_pop-up.png")->getContentSize();
@@ -158,10 +159,24 @@ TEST(ActivityMap, TokenDrivesAlongTheRoadStopByStop) {
       const char* picture;
     } stops[7];
   } drives[] = {
-      {1, 8, {{1, {290, 140}, "11"}, {2, {619, 272}, "15"}, {3, {468, 359}, "14"}, {4, {720, 473}, "13"},
-              {6, {254, 504}, "17"}, {8, {293, 642}, "14"}, {9, {372, 671}, "15"}}},
-      {8, 1, {{1, {312, 622}, "6"}, {3, {273, 495}, "17"}, {5, {699, 478}, "12"}, {7, {464, 358}, "17"},
-              {8, {604, 280}, "16"}, {9, {285, 142}, "17"}, {11, {580, 79}, "15"}}},
+      {1,
+       8,
+       {{1, {290, 140}, "11"},
+        {2, {619, 272}, "15"},
+        {3, {468, 359}, "14"},
+        {4, {720, 473}, "13"},
+        {6, {254, 504}, "17"},
+        {8, {293, 642}, "14"},
+        {9, {372, 671}, "15"}}},
+      {8,
+       1,
+       {{1, {312, 622}, "6"},
+        {3, {273, 495}, "17"},
+        {5, {699, 478}, "12"},
+        {7, {464, 358}, "17"},
+        {8, {604, 280}, "16"},
+        {9, {285, 142}, "17"},
+        {11, {580, 79}, "15"}}},
   };
   for (const auto& d : drives) {
     SCOPED_TRACE(std::to_string(d.from) + " to " + std::to_string(d.to));
@@ -187,7 +202,7 @@ TEST(ActivityMap, TokenDrivesAlongTheRoadStopByStop) {
 TEST(ActivityMap, ChosenSpotCelebratesAndStartsItsActivityAfterTheRedirectTime) {
   const struct {
     int from, to;
-    double redirect;   // after the touch
+    double redirect;    // after the touch
     double tokenStill;  // the token has arrived
   } cases[] = {
       {3, 3, 2.0, 0.0},  // its own spot: the token does not move
@@ -320,4 +335,15 @@ TEST(ActivityMap, CharactersGetTheirBlinkingIdleEveryThreeSeconds) {
   EXPECT_EQ(names(), (V{"idle_stand", "Idle", "Idle", "Idle", "Idle"}));
   game.advanceTo(12);
   EXPECT_EQ(names(), (V{"idle_stand_with_iblink", "Idle_EB", "Idle_EB", "Idle_EB", "Idle_EB"}));
+}
+
+TEST(ActivityMap, RoutesAreReleasedWithTheScreen) {
+  MapGame g(1);
+  GameHarness& game = *g.game;
+  eng::RefPtr<eng::FiniteTimeAction> route(g.map()->route(1, 2));
+  ASSERT_GT(route->referenceCount(), 1u) << "the map holds it";
+  game.backKey();
+  game.advance(1.1);  // the map is destroyed when the transition ends
+  ASSERT_EQ(game.screenName(), "Main_Screen");
+  EXPECT_EQ(route->referenceCount(), 1u);
 }

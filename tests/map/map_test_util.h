@@ -16,8 +16,8 @@ namespace maptest {
 
 // Screen class started by each spot, in map order.
 inline const char* const kActivityClass[Level_Screen::kSpotCount] = {
-    "phase_1_jisgsaw",       "View3",           "Phase8",   "Phase_4Bus", "phase_5_Paint_The_Bus",
-    "Phase_6_Travelling",    "Phase_7_Dressup", "Phase9",
+    "phase_1_jisgsaw",    "View3",           "Phase8", "Phase_4Bus", "phase_5_Paint_The_Bus",
+    "Phase_6_Travelling", "Phase_7_Dressup", "Phase9",
 };
 
 // The game launched straight onto the map with the token at `position`;

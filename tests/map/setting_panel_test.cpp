@@ -1,5 +1,7 @@
 // The settings panel through the harness, on a bare activity: its row, the
 // unfold/fold timing, the switches, the map button and share.
+#include "menus/setting_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "engine/core/file_utils.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
-#include "menus/setting_panel.h"
 #include "tests/map/panel_host.h"
 #include "tests/support/game_harness.h"
 
@@ -153,8 +154,7 @@ TEST_F(PanelTest, MusicAndEffectsSwitchesToggleVolumeAndPicture) {
     const char *on, *off;
   } switches[] = {
       {SettingPanel::kMusicTag, &music, &GameHarness::musicVolume, "Setting_Soundon.png", "Setting_Soundoff.png"},
-      {SettingPanel::kEffectsTag, &effects, &GameHarness::effectsVolume, "Setting_Micon.png",
-       "Setting_Mic-ff.png"},
+      {SettingPanel::kEffectsTag, &effects, &GameHarness::effectsVolume, "Setting_Micon.png", "Setting_Mic-ff.png"},
   };
   unfoldAndWait();
   for (const auto& s : switches) {

@@ -1,14 +1,13 @@
 // The shared picture drawn for real: the game on the GLES2 renderer over a
 // headless EGL context, the picture decoded back from its JPEG data.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "engine/director/director.h"
 #include "engine/render/gl/egl_context.h"
@@ -121,6 +120,7 @@ TEST_F(SharedPictureTest, IsAJpegOfTheDesignSizeWithoutThePanel) {
   eng::Image frame;
   ASSERT_TRUE(eng::Director::instance().renderer().readFramebuffer(frame));
   const uint32_t px = frame.pixelRGBA(970, 767 - 710);
-  EXPECT_TRUE(near({static_cast<int>(px >> 24), static_cast<int>((px >> 16) & 0xff), static_cast<int>((px >> 8) & 0xff)},
-                   kSettingsButton, 8));
+  EXPECT_TRUE(
+      near({static_cast<int>(px >> 24), static_cast<int>((px >> 16) & 0xff), static_cast<int>((px >> 8) & 0xff)},
+           kSettingsButton, 8));
 }

@@ -1,0 +1,104 @@
+// Title screen -> map -> an activity, and the map's back button, through
+// `busbuddies --headless`, read from its trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<Json> runScript(const std::string& name) {
+  const std::string out = std::string(BB_RUN_DIR) + "/" + name;
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  const std::string trace = out + "/trace.jsonl";
+  const std::string command = std::string(BB_RUNNER) + " --headless --seed 1 --language en --writable-dir " + out +
+                              " --script " + BB_SCRIPT_DIR + "/" + name + ".script --trace " + trace + " > " + out +
+                              "/stdout.txt 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<Json> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) events.push_back(Json::parse(line));
+  return events;
+}
+
+// The events named `event` whose fields include every field of `match`.
+std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {}) {
+  std::vector<Json> out;
+  for (const Json& e : events) {
+    if (e.value("event", "") != event) continue;
+    bool all = true;
+    if (match.is_object())
+      for (const auto& [key, value] : match.items()) all = all && e.contains(key) && e[key] == value;
+    if (all) out.push_back(e);
+  }
+  return out;
+}
+
+double at(const Json& e) { return e.at("t").get<double>(); }
+
+constexpr double kSlack = 0.05;  // a few frames
+
+}  // namespace
+
+TEST(MapEndToEnd, TitleToMapToBusRace) {
+  const std::vector<Json> events = runScript("title_map_activity");
+  ASSERT_FALSE(events.empty());
+
+  const auto ads = select(events, "host", {{"method", "showInterstitialAd"}});
+  ASSERT_EQ(ads.size(), 1u) << "the map asks for the advertisement as it is built";
+  EXPECT_NEAR(at(ads[0]), 11.5, kSlack);
+  const auto map = select(events, "scene", {{"name", "Level_Screen"}});
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_NEAR(at(map[0]), 12.5, kSlack);
+
+  const auto chime = select(events, "effect", {{"action", "play"}, {"file", "particle 2.mp3"}});
+  ASSERT_EQ(chime.size(), 1u);
+  const double touched = at(chime[0]);
+  EXPECT_NEAR(touched, 14.0, kSlack);
+
+  const auto toRace = select(events, "transition", {{"to", "Phase9"}});
+  ASSERT_EQ(toRace.size(), 1u);
+  EXPECT_EQ(toRace[0]["kind"], "round-fade");
+  EXPECT_EQ(toRace[0]["duration"], 1.0);
+  EXPECT_NEAR(at(toRace[0]), touched + 3.0, kSlack);
+  const auto race = select(events, "scene", {{"name", "Phase9"}});
+  ASSERT_EQ(race.size(), 1u);
+  EXPECT_NEAR(at(race[0]), touched + 4.0, kSlack);
+}
+
+TEST(MapEndToEnd, UnbuiltActivityKeepsTheMapAndTheBackButtonLeadsHome) {
+  const std::vector<Json> events = runScript("map_spot_and_back");
+  ASSERT_FALSE(events.empty());
+
+  const auto chime = select(events, "effect", {{"action", "play"}, {"file", "particle 2.mp3"}});
+  ASSERT_EQ(chime.size(), 1u);
+  const double touched = at(chime[0]);
+
+  // Puzzle is not built: 2 s later the map logs it and stays.
+  std::vector<Json> notBuilt;
+  for (const Json& e : select(events, "log", {{"level", "warn"}}))
+    if (e["message"].get<std::string>().find("not built") != std::string::npos) notBuilt.push_back(e);
+  ASSERT_EQ(notBuilt.size(), 1u);
+  EXPECT_NEAR(at(notBuilt[0]), touched + 2.0, kSlack);
+
+  const auto button = select(events, "effect", {{"action", "play"}, {"file", "other button.mp3"}});
+  ASSERT_EQ(button.size(), 1u);
+  EXPECT_NEAR(at(button[0]), 16.5, 0.1) << "the button acts as the finger lifts";
+  const auto transitions = select(events, "transition");
+  ASSERT_EQ(transitions.size(), 2u) << "title -> map, map -> title";
+  EXPECT_EQ(transitions[1]["to"], "Main_Screen");
+  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  EXPECT_EQ(transitions[1]["duration"], 1.0);
+  EXPECT_NEAR(at(transitions[1]), at(button[0]) + 0.3, kSlack);
+  const auto title = select(events, "scene", {{"name", "Main_Screen"}});
+  ASSERT_EQ(title.size(), 2u);
+  EXPECT_NEAR(at(title[1]), at(button[0]) + 1.3, kSlack);
+}
