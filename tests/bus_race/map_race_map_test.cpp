@@ -3,47 +3,18 @@
 // back to the map.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/trace_run.h"
+
 namespace {
 
-using Json = nlohmann::json;
+using bbtest::at;
+using bbtest::Json;
+using bbtest::select;
 
-std::vector<Json> runScript(const std::string& name, const std::string& firstScene) {
-  const std::string out = std::string(BB_RACE_E2E_OUT) + "/" + name;
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
-  const std::string trace = out + "/trace.jsonl";
-  const std::string command = std::string(BB_RUNNER) + " --headless --seed 1 --language en --scene " + firstScene +
-                              " --writable-dir " + out + " --script " + BB_RACE_E2E_DIR + "/" + name +
-                              ".script --trace " + trace + " > " + out + "/stdout.txt 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<Json> events;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) events.push_back(Json::parse(line));
-  return events;
-}
-
-// The events named `event` whose fields include every field of `match`.
-std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {}) {
-  std::vector<Json> out;
-  for (const Json& e : events) {
-    if (e.value("event", "") != event) continue;
-    bool all = true;
-    if (match.is_object())
-      for (const auto& [key, value] : match.items()) all = all && e.contains(key) && e[key] == value;
-    if (all) out.push_back(e);
-  }
-  return out;
-}
-
-double at(const Json& e) { return e.at("t").get<double>(); }
+const bbtest::TraceRun kRun{BB_RUNNER, BB_RACE_E2E_DIR, BB_RACE_E2E_OUT};
 
 std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
   return select(events, "effect", {{"action", "play"}, {"file", file}});
@@ -52,7 +23,7 @@ std::vector<Json> plays(const std::vector<Json>& events, const std::string& file
 }  // namespace
 
 TEST(BusRaceEndToEnd, FromTheMapToAWinAndBackToTheMap) {
-  const std::vector<Json> events = runScript("map_race_map", "Level_Screen");
+  const std::vector<Json> events = kRun.run("map_race_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
   const auto scenes = select(events, "scene");

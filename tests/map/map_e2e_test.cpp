@@ -2,54 +2,25 @@
 // `busbuddies --headless`, read from its trace.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/support/trace_run.h"
+
 namespace {
 
-using Json = nlohmann::json;
+using bbtest::at;
+using bbtest::Json;
+using bbtest::select;
 
-std::vector<Json> runScript(const std::string& name) {
-  const std::string out = std::string(BB_RUN_DIR) + "/" + name;
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
-  const std::string trace = out + "/trace.jsonl";
-  const std::string command = std::string(BB_RUNNER) + " --headless --seed 1 --language en --writable-dir " + out +
-                              " --script " + BB_SCRIPT_DIR + "/" + name + ".script --trace " + trace + " > " + out +
-                              "/stdout.txt 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<Json> events;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) events.push_back(Json::parse(line));
-  return events;
-}
-
-// The events named `event` whose fields include every field of `match`.
-std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {}) {
-  std::vector<Json> out;
-  for (const Json& e : events) {
-    if (e.value("event", "") != event) continue;
-    bool all = true;
-    if (match.is_object())
-      for (const auto& [key, value] : match.items()) all = all && e.contains(key) && e[key] == value;
-    if (all) out.push_back(e);
-  }
-  return out;
-}
-
-double at(const Json& e) { return e.at("t").get<double>(); }
+const bbtest::TraceRun kRun{BB_RUNNER, BB_SCRIPT_DIR, BB_RUN_DIR};
 
 constexpr double kSlack = 0.05;  // a few frames
 
 }  // namespace
 
 TEST(MapEndToEnd, TitleToMapToBusRace) {
-  const std::vector<Json> events = runScript("title_map_activity");
+  const std::vector<Json> events = kRun.run("title_map_activity");
   ASSERT_FALSE(events.empty());
 
   const auto ads = select(events, "host", {{"method", "showInterstitialAd"}});
@@ -75,7 +46,7 @@ TEST(MapEndToEnd, TitleToMapToBusRace) {
 }
 
 TEST(MapEndToEnd, UnbuiltActivityKeepsTheMapAndTheBackButtonLeadsHome) {
-  const std::vector<Json> events = runScript("map_spot_and_back");
+  const std::vector<Json> events = kRun.run("map_spot_and_back");
   ASSERT_FALSE(events.empty());
 
   const auto chime = select(events, "effect", {{"action", "play"}, {"file", "particle 2.mp3"}});

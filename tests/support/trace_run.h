@@ -1,0 +1,30 @@
+// Runs `busbuddies --headless` on a script and reads back its JSON Lines trace,
+// for the end-to-end tests of every folder.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace bbtest {
+
+using Json = nlohmann::json;
+
+// Where the runner is, where the scripts are and where each run writes.
+struct TraceRun {
+  std::string runner;     // the busbuddies executable
+  std::string scriptDir;  // holds <name>.script
+  std::string outDir;     // <name>/ below it: writable directory, trace.jsonl, stdout.txt
+
+  // Runs <name>.script (seed 1, English, then `extraArgs`) and returns the
+  // trace's events. A failed run is a test failure.
+  std::vector<Json> run(const std::string& name, const std::vector<std::string>& extraArgs = {}) const;
+};
+
+// The events named `event` whose fields include every field of `match`.
+std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {});
+
+// An event's game time.
+inline double at(const Json& e) { return e.at("t").get<double>(); }
+
+}  // namespace bbtest
