@@ -14,29 +14,11 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/render/image.h"
+#include "tests/support/log_capture.h"
 
 namespace fxtest {
 
-// Collects log lines while alive; the standard-error sink stays quiet.
-class LogCapture {
- public:
-  LogCapture() {
-    eng::setLogToStderr(false);
-    eng::resetLogOnce();
-    id_ = eng::addLogSink([this](eng::LogLevel, std::string_view m) { lines.emplace_back(m); });
-  }
-  ~LogCapture() { eng::removeLogSink(id_); }
-  // Lines that contain `text`.
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(text) != std::string::npos;
-    return n;
-  }
-  std::vector<std::string> lines;
-
- private:
-  int id_ = 0;
-};
+using bbtest::LogCapture;
 
 // A fresh folder used as the only asset search path.
 class TempAssets {

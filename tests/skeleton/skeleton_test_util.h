@@ -16,33 +16,11 @@
 #include "engine/skeleton/animation_state.h"
 #include "engine/skeleton/skeleton.h"
 #include "engine/skeleton/skeleton_data.h"
+#include "tests/support/log_capture.h"
 
 namespace sktest {
 
-// Collects log lines while alive; standard error stays quiet.
-class LogCapture {
- public:
-  LogCapture() {
-    eng::setLogToStderr(false);
-    eng::resetLogOnce();
-    id_ = eng::addLogSink([this](eng::LogLevel, std::string_view m) { lines.emplace_back(m); });
-  }
-  ~LogCapture() { eng::removeLogSink(id_); }
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(text) != std::string::npos;
-    return n;
-  }
-  std::string all() const {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-  }
-  std::vector<std::string> lines;
-
- private:
-  int id_ = 0;
-};
+using bbtest::LogCapture;
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
