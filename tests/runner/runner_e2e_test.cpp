@@ -2,6 +2,7 @@
 // the trace, the dumps and the screenshots it writes are read back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -53,27 +54,44 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
-// Runs busbuddies headless in a fresh directory with `script` as script.txt
-// and the trace in trace.jsonl; `args` come after the standard ones.
-GameRun runGame(const std::string& script, const std::vector<std::string>& args = {}) {
-  static int counter = 0;
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  GameRun run;
-  run.dir = fs::path(testing::TempDir()) / ("runner_" + std::string(info->name()) + "_" + std::to_string(++counter));
-  fs::remove_all(run.dir);
-  fs::create_directories(run.dir);
-  std::ofstream(run.dir / "script.txt") << script;
-  std::string cmd = "cd " + quote(run.dir.string()) + " && " + quote(BB_BUSBUDDIES) +
-                    " --headless --writable-dir data --trace trace.jsonl --script script.txt";
-  for (const std::string& a : args) cmd += " " + quote(a);
-  cmd += " >out.txt 2>err.txt";
-  int status = std::system(cmd.c_str());
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = readFile(run.dir / "err.txt");
-  std::ifstream trace(run.dir / "trace.jsonl");
-  for (std::string line; std::getline(trace, line);) run.trace.push_back(json::parse(line));
-  return run;
-}
+// Each test runs in directories of its own, removed when it passes (build
+// trees may run their tests at the same time, so the process id is in the name).
+class Runner : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(base_);
+  }
+
+  fs::path scratchDir(const std::string& name) {
+    fs::path dir = base_ / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+  }
+
+  // Runs busbuddies headless with `script` as script.txt and the trace in
+  // trace.jsonl; `args` come after the standard ones.
+  GameRun runGame(const std::string& script, const std::vector<std::string>& args = {}) {
+    GameRun run;
+    run.dir = scratchDir("run" + std::to_string(++runs_));
+    std::ofstream(run.dir / "script.txt") << script;
+    std::string cmd = "cd " + quote(run.dir.string()) + " && " + quote(BB_BUSBUDDIES) +
+                      " --headless --writable-dir data --trace trace.jsonl --script script.txt";
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " >out.txt 2>err.txt";
+    int status = std::system(cmd.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readFile(run.dir / "err.txt");
+    std::ifstream trace(run.dir / "trace.jsonl");
+    for (std::string line; std::getline(trace, line);) run.trace.push_back(json::parse(line));
+    return run;
+  }
+
+ private:
+  fs::path base_ = fs::path(testing::TempDir()) / ("runner_" + std::to_string(getpid()) + "_" +
+                                                   testing::UnitTest::GetInstance()->current_test_info()->name());
+  int runs_ = 0;
+};
 
 // Depth-first search of a dump for the first node matching `pred`.
 template <class Pred>
@@ -84,7 +102,7 @@ const json* findNode(const json& node, Pred pred) {
   return nullptr;
 }
 
-TEST(Runner, BadScriptsStopBeforeAnythingRuns) {
+TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
   const struct {
     const char* script;
     const char* error;
@@ -107,7 +125,7 @@ TEST(Runner, BadScriptsStopBeforeAnythingRuns) {
 
 // A command that fails while the game runs stops the run with its line and a
 // failing exit status, not a quiet success.
-TEST(Runner, FailedCommandsStopTheRunWithTheirLine) {
+TEST_F(Runner, FailedCommandsStopTheRunWithTheirLine) {
   for (const char* command : {"screenshot no/such/dir/shot.png", "dump no/such/dir/tree.json"}) {
     SCOPED_TRACE(command);
     GameRun run = runGame(std::string("wait 0.1\n") + command + "\nwait 1\n");
@@ -121,7 +139,7 @@ TEST(Runner, FailedCommandsStopTheRunWithTheirLine) {
 
 // The runner turns design points into surface pixels; the engine turns them
 // back. Whatever the surface, the game must see the points of the script.
-TEST(Runner, TouchesArriveAtTheScriptsDesignPointsWhateverTheSize) {
+TEST_F(Runner, TouchesArriveAtTheScriptsDesignPointsWhateverTheSize) {
   const char* script =
       "down 0 100 700\n"
       "wait 0.1\n"
@@ -156,7 +174,7 @@ TEST(Runner, TouchesArriveAtTheScriptsDesignPointsWhateverTheSize) {
 
 // The dump's boxes are where touches land: tapping the centre of the Play
 // button's box, on surfaces of other shapes, leads to the activity map.
-TEST(Runner, TappingADumpedBoxHitsThatButton) {
+TEST_F(Runner, TappingADumpedBoxHitsThatButton) {
   for (const char* size : {"1024x768", "500x900"}) {
     SCOPED_TRACE(size);
     GameRun first = runGame("wait 11\ndump title.json\n", {"--size", size, "--language", "en"});
@@ -188,7 +206,7 @@ TEST(Runner, TappingADumpedBoxHitsThatButton) {
 
 // Launch: the device language and the settings store reach the game, which
 // reports its language index to the host and picks its title picture.
-TEST(Runner, LanguageAndSettingsReachTheLaunch) {
+TEST_F(Runner, LanguageAndSettingsReachTheLaunch) {
   const struct {
     std::vector<std::string> args;
     const char* index;
@@ -214,9 +232,8 @@ TEST(Runner, LanguageAndSettingsReachTheLaunch) {
 }
 
 // A folder given with --assets is searched before the generated pack.
-TEST(Runner, AssetsFolderComesBeforeThePack) {
-  fs::path real = fs::path(testing::TempDir()) / "runner_real_assets";
-  fs::create_directories(real);
+TEST_F(Runner, AssetsFolderComesBeforeThePack) {
+  fs::path real = scratchDir("real_assets");
   eng::Image tiny;
   tiny.reset(4, 2);
   ASSERT_TRUE(tiny.savePNG((real / "mainscreen_ipad_background.png").string()));
@@ -230,7 +247,7 @@ TEST(Runner, AssetsFolderComesBeforeThePack) {
   EXPECT_EQ(backgroundBox(withReal.readJson("d.json")), json::array({510, 383, 4, 2}));
 }
 
-TEST(Runner, SceneOptionStartsThatScreenAtOnce) {
+TEST_F(Runner, SceneOptionStartsThatScreenAtOnce) {
   GameRun run = runGame("wait 0.5\ndump d.json\n", {"--scene", "Level_Screen"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.events("transition", {{"kind", "none"}, {"duration", 0}, {"to", "Level_Screen"}}).size(), 1u);
@@ -250,7 +267,7 @@ TEST(Runner, SceneOptionStartsThatScreenAtOnce) {
 
 // What the host does to a running game: background and foreground, a GL
 // context loss, the banner room, screenshots, the back key.
-TEST(Runner, HostCommandsReachTheGame) {
+TEST_F(Runner, HostCommandsReachTheGame) {
   GameRun run = runGame(
       "wait 1\n"
       "background\n"
