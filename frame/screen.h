@@ -43,13 +43,9 @@ class Screen : public eng::Layer {
 // layer is named after its class for traces and dumps.
 template <class T>
 T* createScreen(const char* className) {
-  T* screen = new T();  // value-initialisation zero-fills the screen's own fields
-  if (!screen->init()) {
-    delete screen;
-    return nullptr;
-  }
-  screen->setName(className);
-  screen->autorelease();
+  // createAutoreleased value-initialises: the screen's own fields start zero-filled.
+  T* screen = eng::createAutoreleased<T>();
+  if (screen) screen->setName(className);
   return screen;
 }
 

@@ -9,13 +9,8 @@ namespace game {
 // --- SoundAction --------------------------------------------------------------
 
 SoundAction* SoundAction::create(const std::string& file, float duration) {
-  auto* a = new SoundAction();
-  if (!a->initWithDuration(duration)) {
-    delete a;
-    return nullptr;
-  }
-  a->file_ = file;
-  a->autorelease();
+  SoundAction* a = eng::createAutoreleasedBy<SoundAction>(&SoundAction::initWithDuration, duration);
+  if (a) a->file_ = file;
   return a;
 }
 
@@ -38,13 +33,8 @@ SoundAction* SoundAction::reverse() const { return create(file_, duration_); }
 ImageChange* ImageChange::create(const std::string& file) { return create(file, 0.0f); }
 
 ImageChange* ImageChange::create(const std::string& file, float duration) {
-  auto* a = new ImageChange();
-  if (!a->initWithDuration(duration)) {
-    delete a;
-    return nullptr;
-  }
-  a->file_ = file;
-  a->autorelease();
+  ImageChange* a = eng::createAutoreleasedBy<ImageChange>(&ImageChange::initWithDuration, duration);
+  if (a) a->file_ = file;
   return a;
 }
 

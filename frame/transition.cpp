@@ -8,13 +8,9 @@
 namespace game {
 
 RoundFadeTransition* RoundFadeTransition::create(float duration, eng::Scene* incoming, const eng::Color3B& color) {
-  auto* t = new RoundFadeTransition();
-  if (!t->initWithDuration(duration, incoming)) {
-    delete t;
-    return nullptr;
-  }
-  t->color_ = color;
-  t->autorelease();
+  RoundFadeTransition* t =
+      eng::createAutoreleasedBy<RoundFadeTransition>(&RoundFadeTransition::initWithDuration, duration, incoming);
+  if (t) t->color_ = color;
   return t;
 }
 

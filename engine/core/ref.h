@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -72,17 +73,25 @@ class RefPtr {
   T* p_ = nullptr;
 };
 
-// Creates an object through `new`, runs its init(args...) and autoreleases it;
-// null if init fails. Types with a zero-filled create of their own do not use it.
-template <class T, class... Args>
-T* createAutoreleased(Args&&... args) {
+// Creates an object through `new`, runs `init` on it with args (a member such
+// as &T::initWithSize, or a callable taking T&) and autoreleases it; null if
+// init fails.
+template <class T, class Init, class... Args>
+T* createAutoreleasedBy(Init&& init, Args&&... args) {
   T* obj = new T();
-  if (!obj->init(std::forward<Args>(args)...)) {
+  if (!std::invoke(std::forward<Init>(init), *obj, std::forward<Args>(args)...)) {
     delete obj;
     return nullptr;
   }
   obj->autorelease();
   return obj;
+}
+
+// The same with its init(args...).
+template <class T, class... Args>
+T* createAutoreleased(Args&&... args) {
+  return createAutoreleasedBy<T>([](T& obj, auto&&... a) { return obj.init(std::forward<decltype(a)>(a)...); },
+                                 std::forward<Args>(args)...);
 }
 
 }  // namespace eng

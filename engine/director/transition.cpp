@@ -9,13 +9,7 @@
 namespace eng {
 
 TransitionScene* TransitionScene::create(float duration, Scene* incoming) {
-  auto* t = new TransitionScene();
-  if (!t->initWithDuration(duration, incoming)) {
-    delete t;
-    return nullptr;
-  }
-  t->autorelease();
-  return t;
+  return createAutoreleasedBy<TransitionScene>(&TransitionScene::initWithDuration, duration, incoming);
 }
 
 TransitionScene::~TransitionScene() {
@@ -98,13 +92,8 @@ constexpr int kFadeLayerTag = 0x7ade;
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* incoming, const Color3B& color) {
-  auto* t = new TransitionFade();
-  if (!t->initWithDuration(duration, incoming)) {
-    delete t;
-    return nullptr;
-  }
-  t->color_ = color;
-  t->autorelease();
+  TransitionFade* t = createAutoreleasedBy<TransitionFade>(&TransitionFade::initWithDuration, duration, incoming);
+  if (t) t->color_ = color;
   return t;
 }
 

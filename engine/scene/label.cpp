@@ -270,13 +270,7 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
                            TextHAlignment h, TextVAlignment v) {
-  auto* label = new LabelTTF();
-  if (!label->initWithString(text, fontName, fontSize, dimensions, h, v)) {
-    delete label;
-    return nullptr;
-  }
-  label->autorelease();
-  return label;
+  return createAutoreleasedBy<LabelTTF>(&LabelTTF::initWithString, text, fontName, fontSize, dimensions, h, v);
 }
 
 LabelTTF::~LabelTTF() { liveLabels().erase(this); }

@@ -57,13 +57,7 @@ LayerColor* LayerColor::create(const Color4B& color) {
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-  auto* l = new LayerColor();
-  if (!l->initWithColor(color, width, height)) {
-    delete l;
-    return nullptr;
-  }
-  l->autorelease();
-  return l;
+  return createAutoreleasedBy<LayerColor>(&LayerColor::initWithColor, color, width, height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color, float width, float height) {

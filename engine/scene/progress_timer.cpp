@@ -42,13 +42,7 @@ Vec2 exitPoint(Vec2 c, Vec2 d) {
 }  // namespace
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-  auto* timer = new ProgressTimer();
-  if (!timer->initWithSprite(sprite)) {
-    delete timer;
-    return nullptr;
-  }
-  timer->autorelease();
-  return timer;
+  return createAutoreleasedBy<ProgressTimer>(&ProgressTimer::initWithSprite, sprite);
 }
 
 ProgressTimer::~ProgressTimer() {

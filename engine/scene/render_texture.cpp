@@ -23,13 +23,7 @@ uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) 
 }  // namespace
 
 RenderTexture* RenderTexture::create(int width, int height) {
-  auto* rt = new RenderTexture();
-  if (!rt->initWithSize(width, height)) {
-    delete rt;
-    return nullptr;
-  }
-  rt->autorelease();
-  return rt;
+  return createAutoreleasedBy<RenderTexture>(&RenderTexture::initWithSize, width, height);
 }
 
 bool RenderTexture::initWithSize(int width, int height) {
