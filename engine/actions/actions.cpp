@@ -23,6 +23,30 @@ void setRetained(T*& slot, T* value) {
   slot = value;
 }
 
+// Puts `target` at start + offset, after shifting the start by whatever moved
+// it since `previous` (the node's position this move last set).
+void moveAdding(Node* target, Vec2& start, Vec2& previous, const Vec2& offset) {
+  start += target->getPosition() - previous;
+  Vec2 p = start + offset;
+  target->setPosition(p);
+  previous = p;
+}
+
+// Sequence and Spawn from a list: null entries skipped, the rest nested in
+// pairs from the left; null if no action is left.
+template <class T>
+T* nestInPairs(const std::vector<FiniteTimeAction*>& actions) {
+  std::vector<FiniteTimeAction*> list;
+  for (auto* a : actions)
+    if (a) list.push_back(a);
+  if (list.empty()) return nullptr;
+  // One action: pair it with an empty delay so the result is still a T.
+  if (list.size() == 1) return T::createWithTwoActions(list[0], DelayTime::create(0));
+  FiniteTimeAction* prev = list[0];
+  for (size_t i = 1; i + 1 < list.size(); ++i) prev = T::createWithTwoActions(prev, list[i]);
+  return T::createWithTwoActions(prev, list.back());
+}
+
 }  // namespace
 
 // --- Instant ----------------------------------------------------------------
@@ -140,11 +164,7 @@ void MoveBy::startWithTarget(Node* target) {
   start_ = previous_ = target->getPosition();
 }
 void MoveBy::update(float t) {
-  if (!target_) return;
-  start_ += target_->getPosition() - previous_;
-  Vec2 p = start_ + delta_ * t;
-  target_->setPosition(p);
-  previous_ = p;
+  if (target_) moveAdding(target_, start_, previous_, delta_ * t);
 }
 MoveBy* MoveBy::clone() const { return create(duration_, delta_); }
 FiniteTimeAction* MoveBy::reverse() const { return create(duration_, -delta_); }
@@ -182,10 +202,7 @@ void JumpBy::update(float t) {
   float frac = std::fmod(t * static_cast<float>(jumps_), 1.0f);
   if (t >= 1.0f) frac = 0;  // land exactly
   float y = height_ * 4 * frac * (1 - frac) + delta_.y * t;
-  start_ += target_->getPosition() - previous_;
-  Vec2 p = start_ + Vec2(delta_.x * t, y);
-  target_->setPosition(p);
-  previous_ = p;
+  moveAdding(target_, start_, previous_, Vec2(delta_.x * t, y));
 }
 JumpBy* JumpBy::clone() const { return create(duration_, delta_, height_, jumps_); }
 
@@ -358,15 +375,7 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 }
 
 Sequence* Sequence::createWithVector(const std::vector<FiniteTimeAction*>& actions) {
-  std::vector<FiniteTimeAction*> list;
-  for (auto* a : actions)
-    if (a) list.push_back(a);
-  if (list.empty()) return nullptr;
-  // One action: pair it with an empty delay so the result is still a sequence.
-  if (list.size() == 1) return createWithTwoActions(list[0], DelayTime::create(0));
-  FiniteTimeAction* prev = list[0];
-  for (size_t i = 1; i + 1 < list.size(); ++i) prev = createWithTwoActions(prev, list[i]);
-  return createWithTwoActions(prev, list.back());
+  return nestInPairs<Sequence>(actions);
 }
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* a, FiniteTimeAction* b) {
@@ -446,16 +455,7 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
   return createWithVector(std::vector<FiniteTimeAction*>(actions));
 }
 
-Spawn* Spawn::createWithVector(const std::vector<FiniteTimeAction*>& actions) {
-  std::vector<FiniteTimeAction*> list;
-  for (auto* a : actions)
-    if (a) list.push_back(a);
-  if (list.empty()) return nullptr;
-  if (list.size() == 1) return createWithTwoActions(list[0], DelayTime::create(0));
-  FiniteTimeAction* prev = list[0];
-  for (size_t i = 1; i + 1 < list.size(); ++i) prev = createWithTwoActions(prev, list[i]);
-  return createWithTwoActions(prev, list.back());
-}
+Spawn* Spawn::createWithVector(const std::vector<FiniteTimeAction*>& actions) { return nestInPairs<Spawn>(actions); }
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* a, FiniteTimeAction* b) {
   if (!a || !b) return nullptr;
