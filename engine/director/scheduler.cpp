@@ -19,6 +19,20 @@ struct Scheduler::Timer {
   bool delayDone = false;
   bool paused = false;
   bool dead = false;
+
+  // Both kinds count a negative interval or delay as none.
+  void setTiming(float every, unsigned times, float wait, bool startPaused) {
+    interval = std::max(0.0f, every);
+    repeat = times;
+    delay = std::max(0.0f, wait);
+    delayDone = delay <= 0;
+    paused = startPaused;
+  }
+  // Not unscheduled, and `owner`'s timer by this selector (or this key).
+  bool matches(const void* owner, SEL_SCHEDULE sel) const {
+    return !dead && target == owner && selector == sel && key.empty();
+  }
+  bool matches(const void* owner, const std::string& k) const { return !dead && target == owner && key == k; }
 };
 
 struct Scheduler::Update {
@@ -42,23 +56,19 @@ void Scheduler::scheduleSelector(SEL_SCHEDULE selector, Ref* target, float inter
   t->target = target;
   t->ref = target;
   t->selector = selector;
-  t->interval = std::max(0.0f, interval);
-  t->repeat = repeat;
-  t->delay = std::max(0.0f, delay);
-  t->delayDone = t->delay <= 0;
-  t->paused = paused;
+  t->setTiming(interval, repeat, delay, paused);
   timers_.push_back(std::move(t));
 }
 
 void Scheduler::unscheduleSelector(SEL_SCHEDULE selector, Ref* target) {
   for (auto& t : timers_)
-    if (!t->dead && t->target == target && t->selector == selector && t->key.empty()) t->dead = true;
+    if (t->matches(target, selector)) t->dead = true;
   if (!updating_) std::erase_if(timers_, [](const auto& t) { return t->dead; });
 }
 
 bool Scheduler::isScheduled(SEL_SCHEDULE selector, const Ref* target) const {
   for (const auto& t : timers_)
-    if (!t->dead && t->target == target && t->selector == selector && t->key.empty()) return true;
+    if (t->matches(target, selector)) return true;
   return false;
 }
 
@@ -69,23 +79,19 @@ void Scheduler::scheduleFunction(std::function<void(float)> fn, const void* targ
   t->target = target;
   t->key = key;
   t->fn = std::move(fn);
-  t->interval = std::max(0.0f, interval);
-  t->repeat = repeat;
-  t->delay = std::max(0.0f, delay);
-  t->delayDone = t->delay <= 0;
-  t->paused = paused;
+  t->setTiming(interval, repeat, delay, paused);
   timers_.push_back(std::move(t));
 }
 
 void Scheduler::unscheduleFunction(const std::string& key, const void* target) {
   for (auto& t : timers_)
-    if (!t->dead && t->target == target && t->key == key) t->dead = true;
+    if (t->matches(target, key)) t->dead = true;
   if (!updating_) std::erase_if(timers_, [](const auto& t) { return t->dead; });
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* target) const {
   for (const auto& t : timers_)
-    if (!t->dead && t->target == target && t->key == key) return true;
+    if (t->matches(target, key)) return true;
   return false;
 }
 
