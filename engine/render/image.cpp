@@ -163,21 +163,35 @@ std::vector<uint8_t> Image::encodePNG() const {
   return out;
 }
 
-bool Image::savePNG(const std::string& path) const {
-  std::vector<uint8_t> bytes = encodePNG();
-  if (bytes.empty()) {
+namespace {
+
+// The file a picture is saved into; null, said in a warning, when there is
+// nothing to save or the file cannot be opened.
+FILE* openToSave(const std::string& path, bool nothingToSave) {
+  if (nothingToSave) {
     logWarn("cannot encode an empty picture to \"%s\"", path.c_str());
-    return false;
+    return nullptr;
   }
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    logWarn("cannot write \"%s\"", path.c_str());
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
+  if (!f) logWarn("cannot write \"%s\"", path.c_str());
+  return f;
+}
+
+// Closes a saved picture's file; false, said in a warning, when the picture
+// was not all written or the close fails.
+bool closeSaved(FILE* f, const std::string& path, bool written) {
+  bool ok = (std::fclose(f) == 0) && written;
   if (!ok) logWarn("cannot write \"%s\"", path.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool Image::savePNG(const std::string& path) const {
+  std::vector<uint8_t> bytes = encodePNG();
+  FILE* f = openToSave(path, bytes.empty());
+  if (!f) return false;
+  return closeSaved(f, path, std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
 }
 
 namespace {
@@ -192,15 +206,8 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }  // namespace
 
 bool Image::saveJPEG(const std::string& path, int quality) const {
-  if (empty()) {
-    logWarn("cannot encode an empty picture to \"%s\"", path.c_str());
-    return false;
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    logWarn("cannot write \"%s\"", path.c_str());
-    return false;
-  }
+  FILE* f = openToSave(path, empty());
+  if (!f) return false;
   // JPEG has no alpha: drop it.
   std::vector<uint8_t> rgb(size_t(width_) * height_ * 3);
   for (size_t i = 0, n = size_t(width_) * height_; i < n; ++i) {
@@ -233,9 +240,7 @@ bool Image::saveJPEG(const std::string& path, int quality) const {
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  bool ok = std::fclose(f) == 0;
-  if (!ok) logWarn("cannot write \"%s\"", path.c_str());
-  return ok;
+  return closeSaved(f, path, true);
 }
 
 }  // namespace eng
