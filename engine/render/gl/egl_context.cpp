@@ -25,6 +25,25 @@ bool hasExtension(const char* list, const char* name) {
 
 const EGLint kContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
+// The first GLES2 config with 8-bit RGBA channels and these surface types.
+bool chooseRgba8Config(EGLDisplay dpy, EGLint surfaceType, EGLConfig* config) {
+  const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_ES2_BIT,
+                            EGL_SURFACE_TYPE,
+                            surfaceType,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            8,
+                            EGL_NONE};
+  EGLint count = 0;
+  return eglChooseConfig(dpy, attribs, config, 1, &count) && count >= 1;
+}
+
 }  // namespace
 
 bool EglHeadlessContext::create(int width, int height, Mode mode) {
@@ -58,22 +77,8 @@ bool EglHeadlessContext::createSurfaceless() {
     releaseDisplay();
     return false;
   }
-  const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
-                            EGL_OPENGL_ES2_BIT,
-                            EGL_SURFACE_TYPE,
-                            0,
-                            EGL_RED_SIZE,
-                            8,
-                            EGL_GREEN_SIZE,
-                            8,
-                            EGL_BLUE_SIZE,
-                            8,
-                            EGL_ALPHA_SIZE,
-                            8,
-                            EGL_NONE};
   EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count < 1 || !createContext(config)) {
+  if (!chooseRgba8Config(dpy, 0, &config) || !createContext(config)) {
     releaseDisplay();
     return false;
   }
@@ -94,22 +99,8 @@ bool EglHeadlessContext::createPbuffer() {
   EGLDisplay dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
   if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr)) return false;
   display_ = dpy;
-  const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
-                            EGL_OPENGL_ES2_BIT,
-                            EGL_SURFACE_TYPE,
-                            EGL_PBUFFER_BIT,
-                            EGL_RED_SIZE,
-                            8,
-                            EGL_GREEN_SIZE,
-                            8,
-                            EGL_BLUE_SIZE,
-                            8,
-                            EGL_ALPHA_SIZE,
-                            8,
-                            EGL_NONE};
   EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count < 1) {
+  if (!chooseRgba8Config(dpy, EGL_PBUFFER_BIT, &config)) {
     releaseDisplay();
     return false;
   }
