@@ -113,33 +113,33 @@ constexpr Stop kStops[Level_Screen::kSpotCount] = {
 // A step of a route: a change to picture "levle_screen_Layer N.png" when
 // `layer` is set, else a move.
 struct RouteStep {
-  int layer;
+  const char* picture;
   float duration, x, y;
 };
-constexpr RouteStep pic(int layer) { return {layer, 0, 0, 0}; }
-constexpr RouteStep move(float duration, float x, float y) { return {0, duration, x, y}; }
+constexpr RouteStep pic(const char* picture) { return {picture, 0, 0, 0}; }
+constexpr RouteStep move(float duration, float x, float y) { return {nullptr, duration, x, y}; }
 struct Route {
   RouteStep steps[4];  // unused rows have neither picture nor duration
 };
 // Forward k -> k+1 for k = 1..7.
 constexpr Route kForward[Level_Screen::kSpotCount - 1] = {
-    {{move(0.5f, 489, 63), pic(11), move(0.5f, 290, 140)}},
-    {{pic(15), move(1, 619, 272)}},
-    {{pic(14), move(1, 468, 359)}},
-    {{pic(13), move(1, 720, 473)}},
-    {{pic(14), move(1, 467, 574), pic(17), move(1, 254, 504)}},
-    {{pic(15), move(1, 434, 561), pic(14), move(1, 293, 642)}},
-    {{pic(15), move(1, 372, 671)}},
+    {{move(0.5f, 489, 63), pic("levle_screen_Layer 11.png"), move(0.5f, 290, 140)}},
+    {{pic("levle_screen_Layer 15.png"), move(1, 619, 272)}},
+    {{pic("levle_screen_Layer 14.png"), move(1, 468, 359)}},
+    {{pic("levle_screen_Layer 13.png"), move(1, 720, 473)}},
+    {{pic("levle_screen_Layer 14.png"), move(1, 467, 574), pic("levle_screen_Layer 17.png"), move(1, 254, 504)}},
+    {{pic("levle_screen_Layer 15.png"), move(1, 434, 561), pic("levle_screen_Layer 14.png"), move(1, 293, 642)}},
+    {{pic("levle_screen_Layer 15.png"), move(1, 372, 671)}},
 };
 // Backward k+1 -> k for k = 1..7; they end a few points from the forward stops.
 constexpr Route kBackward[Level_Screen::kSpotCount - 1] = {
-    {{pic(16), move(1, 452, 63), pic(15), move(1, 580, 79)}},
-    {{pic(17), move(1, 285, 142)}},
-    {{pic(16), move(1, 604, 280)}},
-    {{pic(12), move(1, 684, 475), pic(17), move(1, 464, 358)}},
-    {{pic(13), move(1, 459, 561), pic(12), move(1, 699, 478)}},
-    {{pic(12), move(1, 407, 574), pic(17), move(1, 273, 495)}},
-    {{pic(6), move(1, 312, 622)}},
+    {{pic("levle_screen_Layer 16.png"), move(1, 452, 63), pic("levle_screen_Layer 15.png"), move(1, 580, 79)}},
+    {{pic("levle_screen_Layer 17.png"), move(1, 285, 142)}},
+    {{pic("levle_screen_Layer 16.png"), move(1, 604, 280)}},
+    {{pic("levle_screen_Layer 12.png"), move(1, 684, 475), pic("levle_screen_Layer 17.png"), move(1, 464, 358)}},
+    {{pic("levle_screen_Layer 13.png"), move(1, 459, 561), pic("levle_screen_Layer 12.png"), move(1, 699, 478)}},
+    {{pic("levle_screen_Layer 12.png"), move(1, 407, 574), pic("levle_screen_Layer 17.png"), move(1, 273, 495)}},
+    {{pic("levle_screen_Layer 6.png"), move(1, 312, 622)}},
 };
 
 // --- Characters and clouds ------------------------------------------------------------
@@ -285,10 +285,8 @@ void Level_Screen::buildRoutes() {
   auto build = [](const Route& route) {
     std::vector<FiniteTimeAction*> steps;
     for (const RouteStep& s : route.steps) {
-      if (s.layer > 0) {
-        char file[40];
-        std::snprintf(file, sizeof file, "levle_screen_Layer %d.png", s.layer);
-        steps.push_back(game::ImageChange::create(file));
+      if (s.picture) {
+        steps.push_back(game::ImageChange::create(s.picture));
       } else if (s.duration > 0) {
         steps.push_back(MoveTo::create(s.duration, P(s.x, s.y)));
       }
