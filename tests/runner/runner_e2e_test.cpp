@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/render/image.h"
+#include "tests/support/trace_run.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -24,16 +25,8 @@ struct GameRun {
   std::vector<json> trace;  // one event per line
   fs::path dir;             // where the run's files are
 
-  // Events named `event` whose fields include every field of `match`.
   std::vector<json> events(const std::string& event, const json& match = json::object()) const {
-    std::vector<json> out;
-    for (const json& e : trace) {
-      if (e.value("event", "") != event) continue;
-      bool ok = true;
-      for (const auto& [k, v] : match.items()) ok = ok && e.contains(k) && e[k] == v;
-      if (ok) out.push_back(e);
-    }
-    return out;
+    return bbtest::select(trace, event, match);
   }
   json readJson(const std::string& file) const {
     std::ifstream in(dir / file);
