@@ -32,20 +32,20 @@ bb_install_missing() {
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2
 }
 
-# bb_build DIR [cmake options...] -- [targets...]: configure and build.
-bb_build() {
+# bb_configure DIR [cmake options...]: a RelWithDebInfo build tree.
+bb_configure() {
   dir=$1
   shift
-  options=""
-  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-    options="$options $1"
-    shift
-  done
-  [ "${1:-}" = "--" ] && shift
+  cmake -S "$BB_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
+}
+
+# bb_compile DIR [targets...]: builds the targets (all without any) on every core.
+bb_compile() {
+  dir=$1
+  shift
   targets=""
   for t in "$@"; do targets="$targets --target $t"; done
-  cmake -S "$BB_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $options >&2 &&
-    cmake --build "$dir" -j "$BB_JOBS" $targets >&2
+  cmake --build "$dir" -j "$BB_JOBS" $targets >&2
 }
 
 # Tests never need a display or a sound card.
