@@ -20,11 +20,6 @@ namespace {
 
 using namespace eng;
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
-
 class EglHeadlessContextTest : public ::testing::TestWithParam<EglHeadlessContext::Mode> {};
 
 TEST_P(EglHeadlessContextTest, CreatesAGles2ContextOfTheRequestedSize) {

@@ -85,8 +85,6 @@ TEST_P(ProgressDrawTest, DrawsOnlyTheVisiblePartOfItsPicture) {
     EXPECT_TRUE(near(at(img, static_cast<int>(p.x), static_cast<int>(p.y)), colour)) << p.x << "," << p.y;
 }
 
-constexpr Color4B kGreen{0, 255, 0, 255}, kRed{255, 0, 0, 255}, kBlack{0, 0, 0, 255};
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgressDrawTest,
     ::testing::Values(DrawCase{"bar_half_from_left",

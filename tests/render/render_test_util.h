@@ -22,6 +22,12 @@ class Sprite;
 
 namespace rendertest {
 
+// Opaque colours the pixel checks use.
+inline constexpr eng::Color4B kRed{255, 0, 0, 255};
+inline constexpr eng::Color4B kGreen{0, 255, 0, 255};
+inline constexpr eng::Color4B kBlue{0, 0, 255, 255};
+inline constexpr eng::Color4B kBlack{0, 0, 0, 255};
+
 // A picture of one colour.
 eng::Image solid(int w, int h, eng::Color4B c);
 // Writes `img` as PNG under `name` in `dir`.

@@ -18,10 +18,6 @@ namespace {
 
 using namespace eng;
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-
 // --- The eraser: source factor zero, destination one minus source alpha ------------------
 struct EraseCase {
   const char* name;
