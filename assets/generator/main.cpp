@@ -1,6 +1,6 @@
 // bb_asset_gen: builds the placeholder asset pack from the manifest.
 //
-//   bb_asset_gen --manifest assets/manifest --out DIR --fonts DIR
+//   bb_asset_gen --manifest assets/manifest --out DIR --fonts DIR   (a file or a folder of *.txt)
 //                [--ffmpeg PATH] [--espeak PATH] [--stamp FILE] [--jobs N]
 //
 // Every row becomes its files in DIR; files of DIR that no row makes any more
@@ -141,6 +141,12 @@ int main(int argc, char** argv) {
                  "[--stamp FILE] [--jobs N]\n");
     return 2;
   }
+  std::set<std::string> shapeNames;
+  for (const std::string& shape : pictureShapes())
+    if (!shapeNames.insert(shape).second) {
+      std::fprintf(stderr, "shape \"%s\" is defined twice\n", shape.c_str());
+      return 1;
+    }
   Manifest manifest = Manifest::load(o.manifest);
   for (const std::string& e : manifest.errors()) std::fprintf(stderr, "%s\n", e.c_str());
   if (!manifest.ok()) return 1;

@@ -1,8 +1,10 @@
 #include "assets/generator/manifest.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -157,20 +159,44 @@ std::string formatMember(const std::string& pattern, int n) {
   return buf;
 }
 
+// A folder is read as one manifest: its *.txt files in name order, so each
+// screen keeps its rows in a file of its own.
 Manifest Manifest::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Manifest m;
-    m.error(0, "cannot read " + path);
-    return m;
+  Manifest m;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  if (std::filesystem::is_directory(path, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+      if (entry.is_regular_file(ec) && entry.path().extension() == ".txt") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) m.error(0, "no *.txt files in " + path);
+  } else {
+    files.push_back(path);
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str());
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    m.source_ = file.filename().string();
+    if (!in) {
+      m.error(0, "cannot read " + file.string());
+      continue;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    m.parseText(ss.str());
+  }
+  m.source_ = "manifest";
+  m.checkUnique();
+  return m;
 }
 
 Manifest Manifest::parse(const std::string& text) {
   Manifest m;
+  m.parseText(text);
+  m.checkUnique();
+  return m;
+}
+
+void Manifest::parseText(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -178,20 +204,23 @@ Manifest Manifest::parse(const std::string& text) {
     ++lineNo;
     line = trim(line);
     if (line.empty() || line[0] == '#') continue;
-    m.parseLine(line, lineNo);
+    parseLine(line, lineNo);
   }
+}
+
+void Manifest::checkUnique() {
   std::set<std::string> files, names;
-  for (const Row& row : m.rows_) {
+  for (const Row& row : rows_) {
+    source_ = row.source;
     if (!names.insert(std::string(kindName(row.kind)) + ":" + row.name).second)
-      m.error(row.line, "\"" + row.name + "\" is listed twice");
+      error(row.line, "\"" + row.name + "\" is listed twice");
     for (const std::string& f : row.files())
-      if (!files.insert(f).second) m.error(row.line, "file \"" + f + "\" is produced by two rows");
+      if (!files.insert(f).second) error(row.line, "file \"" + f + "\" is produced by two rows");
   }
-  return m;
 }
 
 void Manifest::error(int lineNo, const std::string& what) {
-  errors_.push_back("manifest line " + std::to_string(lineNo) + ": " + what);
+  errors_.push_back(source_ + " line " + std::to_string(lineNo) + ": " + what);
 }
 
 void Manifest::parseLine(const std::string& line, int lineNo) {
@@ -208,6 +237,7 @@ void Manifest::parseLine(const std::string& line, int lineNo) {
   base.kind = info->kind;
   base.name = w[1];
   base.line = lineNo;
+  base.source = source_;
   if (base.name.empty()) return error(lineNo, "empty name");
   for (size_t i = 2; i < w.size(); ++i) {
     size_t eq = w[i].find('=');

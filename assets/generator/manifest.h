@@ -23,11 +23,12 @@ const char* kindName(Kind k);
 
 struct Row {
   Kind kind = Kind::Picture;
-  std::string name;           // exact file name (for a skeleton: the name N of N.json)
-  std::string family;         // the "%d" pattern the row was expanded from, else ""
-  int member = 0;             // its number within the family
-  int line = 0;               // line in the manifest
-  int width = 0, height = 0;  // from size=WxH
+  std::string name;                 // exact file name (for a skeleton: the name N of N.json)
+  std::string family;               // the "%d" pattern the row was expanded from, else ""
+  int member = 0;                   // its number within the family
+  int line = 0;                     // line in the manifest file
+  std::string source = "manifest";  // that file's name
+  int width = 0, height = 0;        // from size=WxH
   std::map<std::string, std::string> attrs;
 
   bool has(const std::string& key) const { return attrs.count(key) != 0; }
@@ -49,6 +50,7 @@ struct Family {
 class Manifest {
  public:
   static Manifest parse(const std::string& text);
+  // A file, or a folder whose *.txt files are read in name order as one.
   static Manifest load(const std::string& path);  // an error row when unreadable
 
   const std::vector<Row>& rows() const { return rows_; }
@@ -62,8 +64,11 @@ class Manifest {
   std::vector<std::string> expand(const std::string& pattern) const;
 
  private:
+  void parseText(const std::string& text);
   void parseLine(const std::string& line, int lineNo);
+  void checkUnique();
   void error(int lineNo, const std::string& what);
+  std::string source_ = "manifest";
   std::vector<Row> rows_;
   std::vector<Family> families_;
   std::vector<std::string> errors_;

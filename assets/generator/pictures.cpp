@@ -16,18 +16,7 @@ const Colour kGlass{0.68f, 0.86f, 0.97f, 1};
 const Colour kGrass{0.42f, 0.75f, 0.29f, 1};
 const Colour kAsphalt{0.36f, 0.37f, 0.40f, 1};
 
-struct Ctx {
-  Canvas& c;
-  const Row& row;
-  Colour colour;
-  std::string label;
-  float w, h;
-  float border() const { return std::max(2.0f, std::min(w, h) * 0.04f); }
-  void label_in(float x, float y, float bw, float bh, Colour on, float maxPx = 1e9f) const {
-    auto [fill, outline] = labelColours(on);
-    c.text(label, x, y, bw, bh, fill, outline, maxPx);
-  }
-};
+using Ctx = ShapeContext;
 
 // Points "x,y x,y ..." given in GL space (y up) of a picture of height h.
 std::vector<Pt> glPoints(const std::string& text, float h) {
@@ -315,21 +304,32 @@ void shapeHidden(const Ctx& k) {
   k.c.line({k.w, 0}, {0, k.h}, 2, kInk);
 }
 
-using ShapeFn = void (*)(const Ctx&);
+// Shapes registered by the files under shapes/.
+std::vector<std::pair<std::string, ShapeFn>>& registeredShapes() {
+  static std::vector<std::pair<std::string, ShapeFn>> shapes;
+  return shapes;
+}
+
 const std::vector<std::pair<std::string, ShapeFn>>& shapeTable() {
-  static const std::vector<std::pair<std::string, ShapeFn>> table = {
-      {"rect", shapeRect},     {"round", shapeRound},     {"circle", shapeCircle}, {"button", shapeButton},
-      {"bus", shapeBus},       {"tree", shapeTree},       {"cloud", shapeCloud},   {"background", shapeBackground},
-      {"road", shapeRoad},     {"cover", shapeCover},     {"shadow", shapeShadow}, {"tyre", shapeTyre},
-      {"bar", shapeBar},       {"pedal", shapePedal},     {"stick", shapeStick},   {"frame", shapeFrame},
-      {"panel", shapePanel},   {"overlay", shapeOverlay}, {"house", shapeHouse},   {"crossing", shapeCrossing},
-      {"flag", shapeFlag},     {"seats", shapeSeats},     {"spark", shapeSpark},   {"star", shapeStar},
-      {"hidden", shapeHidden},
-  };
+  static const std::vector<std::pair<std::string, ShapeFn>> table = [] {
+    std::vector<std::pair<std::string, ShapeFn>> all = {
+        {"rect", shapeRect},     {"round", shapeRound},     {"circle", shapeCircle}, {"button", shapeButton},
+        {"bus", shapeBus},       {"tree", shapeTree},       {"cloud", shapeCloud},   {"background", shapeBackground},
+        {"road", shapeRoad},     {"cover", shapeCover},     {"shadow", shapeShadow}, {"tyre", shapeTyre},
+        {"bar", shapeBar},       {"pedal", shapePedal},     {"stick", shapeStick},   {"frame", shapeFrame},
+        {"panel", shapePanel},   {"overlay", shapeOverlay}, {"house", shapeHouse},   {"crossing", shapeCrossing},
+        {"flag", shapeFlag},     {"seats", shapeSeats},     {"spark", shapeSpark},   {"star", shapeStar},
+        {"hidden", shapeHidden},
+    };
+    all.insert(all.end(), registeredShapes().begin(), registeredShapes().end());
+    return all;
+  }();
   return table;
 }
 
 }  // namespace
+
+ShapeRegistration::ShapeRegistration(const char* name, ShapeFn fn) { registeredShapes().emplace_back(name, fn); }
 
 std::pair<Colour, Colour> labelColours(Colour c) {
   if (c.luma() > 0.72f) return {kInk, Colour{1, 1, 1, 0.9f}};
@@ -395,12 +395,12 @@ Canvas drawPicture(const Row& row, std::string& error) {
   const std::string shape = row.get("shape", "rect");
   for (const auto& [name, fn] : shapeTable()) {
     if (name != shape) continue;
-    Ctx k{canvas,
-          row,
-          Colour::parse(row.get("colour"), Colour{0.8f, 0.8f, 0.8f, 1}),
-          row.get("label"),
-          static_cast<float>(row.width),
-          static_cast<float>(row.height)};
+    ShapeContext k{canvas,
+                   row,
+                   Colour::parse(row.get("colour"), Colour{0.8f, 0.8f, 0.8f, 1}),
+                   row.get("label"),
+                   static_cast<float>(row.width),
+                   static_cast<float>(row.height)};
     fn(k);
     return canvas;
   }

@@ -7,6 +7,7 @@
 
 #include "assets/generator/canvas.h"
 #include "assets/generator/manifest.h"
+#include "assets/generator/shape.h"
 
 namespace assets {
 
@@ -21,8 +22,5 @@ const std::vector<std::string>& pictureShapes();
 // when `wheels`, two wheels. The label goes on the lower body.
 void drawBus(Canvas& c, float x, float y, float w, float h, Colour body, bool openWindows, bool wheels,
              const std::string& label);
-
-// Label colours that read on a fill of colour `c`: {fill, outline}.
-std::pair<Colour, Colour> labelColours(Colour c);
 
 }  // namespace assets

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using assets::Kind;
 using assets::Manifest;
 
@@ -83,4 +86,21 @@ TEST(Manifest, RefusesBrokenRows) {
     ASSERT_FALSE(m.ok()) << c.text;
     EXPECT_NE(m.errors().front().find(c.error), std::string::npos) << c.text << " gave: " << m.errors().front();
   }
+}
+
+TEST(Manifest, AFolderIsOneManifestOfItsTxtFilesInNameOrder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(BB_BINARY_DIR) / "manifest_folder_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "b_race.txt") << "picture \"b.png\" size=1x1 shape=rect\npicture \"a.png\" size=2x2 shape=rect\n";
+  std::ofstream(dir / "a_title.txt") << "# title\npicture \"a.png\" size=1x1 shape=rect\n";
+  std::ofstream(dir / "notes.md") << "not a manifest\n";
+  Manifest m = Manifest::load(dir.string());
+  fs::remove_all(dir);
+  ASSERT_EQ(m.rows().size(), 3u);
+  EXPECT_EQ(m.rows()[0].source, "a_title.txt");
+  EXPECT_EQ(m.rows()[1].name, "b.png");
+  ASSERT_FALSE(m.ok());
+  EXPECT_EQ(m.errors().front(), "b_race.txt line 2: \"a.png\" is listed twice");
 }
