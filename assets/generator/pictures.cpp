@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace assets {
@@ -204,6 +205,12 @@ void shapeStick(const Ctx& k) {
   k.c.ellipse(knobR, k.h / 2, knobR * 0.88f, knobR * 0.88f, k.colour);
   k.c.ellipse(knobR * 0.8f, k.h * 0.35f, knobR * 0.35f, knobR * 0.2f, Colour{1, 1, 1, 0.35f});
   k.label_in(knobR * 0.35f, k.h * 0.3f, knobR * 1.3f, k.h * 0.4f, k.colour);
+  // arrows=1: an up and a down arrow on the knob, the cue that it is dragged.
+  if (k.row.get("arrows") == "1") {
+    const float cx = knobR, cy = k.h / 2, a = knobR * 0.34f, gap = knobR * 0.12f;
+    k.c.polygon({{cx - a, cy - gap}, {cx, cy - gap - a * 1.1f}, {cx + a, cy - gap}}, kWhite);
+    k.c.polygon({{cx - a, cy + gap}, {cx + a, cy + gap}, {cx, cy + gap + a * 1.1f}}, kWhite);
+  }
 }
 
 // A frame with an open middle (what lies under it shows through), border=
@@ -395,10 +402,12 @@ Canvas drawPicture(const Row& row, std::string& error) {
   const std::string shape = row.get("shape", "rect");
   for (const auto& [name, fn] : shapeTable()) {
     if (name != shape) continue;
+    // Scenery is art, not a sign: whatever a row says, it carries no caption.
+    static const std::set<std::string> scenery = {"background", "road", "tree", "cloud", "house", "crossing"};
     ShapeContext k{canvas,
                    row,
                    Colour::parse(row.get("colour"), Colour{0.8f, 0.8f, 0.8f, 1}),
-                   row.get("label"),
+                   scenery.count(shape) ? std::string() : row.get("label"),
                    static_cast<float>(row.width),
                    static_cast<float>(row.height)};
     fn(k);

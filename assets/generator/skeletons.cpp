@@ -346,7 +346,8 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
     error = "unknown look \"" + look + "\"";
     return false;
   }
-  const std::string label = row.get("label", row.name);
+  // A bus carries its label on the side; people wear text only when shirt= asks for it.
+  const std::string label = look == "bus" ? row.get("label", row.name) : row.get("shirt");
   Rig rig;
   if (look == "bus") {
     rig = busRig(row, Colour::parse(row.get("colour"), Colour{1, 0.8f, 0.1f, 1}), label);
