@@ -58,6 +58,12 @@ std::string joinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
+Host::~Host() {
+  if (temporaryWritableDir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(temporaryWritableDir_, ec);
+}
+
 bool Host::prepare(std::string& error) {
   if (!options_.scene.empty()) {
     std::vector<std::string> known = game::registeredScreens();
@@ -89,7 +95,18 @@ bool Host::prepare(std::string& error) {
   if (std::string pack = assetPackDir(); !pack.empty()) paths.push_back(pack);
   files.setSearchPaths(paths);
 
-  std::string writable = options_.writableDir.empty() ? defaultWritableDir() : options_.writableDir;
+  // A headless run given no folder must not touch the player's own settings:
+  // it writes into a fresh temporary folder, removed when the host goes.
+  std::string writable = options_.writableDir;
+  if (writable.empty() && options_.headless) {
+    std::string pattern = (fs::temp_directory_path() / "busbuddies-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      error = "cannot create a temporary writable directory in " + fs::temp_directory_path().string();
+      return false;
+    }
+    writable = temporaryWritableDir_ = pattern;
+  }
+  if (writable.empty()) writable = defaultWritableDir();
   std::error_code ec;
   fs::create_directories(writable, ec);
   if (!fs::is_directory(writable, ec)) {

@@ -19,6 +19,9 @@ enum class TouchPhase { Down, Move, Up, Cancel };
 class Host {
  public:
   explicit Host(const Options& options) : options_(options) {}
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
   // Everything the host sets before the game's renderer initialisation. False
   // with a message when an option cannot be honoured.
@@ -56,6 +59,7 @@ class Host {
 
  private:
   Options options_;
+  std::string temporaryWritableDir_;  // made for a headless run without --writable-dir
   Trace trace_;
   bool background_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 namespace desktop {
 
@@ -37,6 +39,31 @@ constexpr ValueOption kValueOptions[] = {
 };
 
 // "" on success, else the message.
+bool settingValueFits(const KnownSetting& k, const std::string& value) {
+  switch (k.type) {
+    case KnownSetting::Type::Bool:
+      return value == "true" || value == "false" || value == "1" || value == "0";
+    case KnownSetting::Type::Int: {
+      std::string_view digits(value);
+      if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+      uint64_t n = 0;
+      return parseWhole(digits, n) && n <= 2147483647u;
+    }
+    case KnownSetting::Type::Ratio: {
+      char* end = nullptr;
+      double r = value.empty() ? 0 : std::strtod(value.c_str(), &end);
+      return !value.empty() && *end == '\0' && std::isfinite(r) && r > 0 && r <= 1;
+    }
+  }
+  return false;
+}
+
+std::string knownSettingsList() {
+  std::string list;
+  for (const KnownSetting& k : knownSettings()) list += (list.empty() ? "" : ", ") + std::string(k.key);
+  return list;
+}
+
 std::string applyValue(Opt opt, const std::string& name, const std::string& value, Options& out) {
   switch (opt) {
     case Opt::Script:
@@ -60,7 +87,14 @@ std::string applyValue(Opt opt, const std::string& name, const std::string& valu
     case Opt::Setting: {
       size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0) return name + " expects KEY=VALUE, got '" + value + "'";
-      out.settings.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      std::string key = value.substr(0, eq), setting = value.substr(eq + 1);
+      const KnownSetting* known = nullptr;
+      for (const KnownSetting& k : knownSettings())
+        if (key == k.key) known = &k;
+      if (!known) return name + ": unknown key '" + key + "'; the known keys are " + knownSettingsList();
+      if (!settingValueFits(*known, setting))
+        return name + ": " + key + " expects " + known->expects + ", got '" + setting + "'";
+      out.settings.emplace_back(key, setting);
       break;
     }
     case Opt::Seed: {
@@ -124,6 +158,16 @@ std::string languageFromLocale(std::string_view locale) {
   return code;
 }
 
+const std::vector<KnownSetting>& knownSettings() {
+  static const std::vector<KnownSetting> keys = {
+      {"IsLocalAppLanguage", KnownSetting::Type::Bool, "true, false, 1 or 0"},
+      {"MyMultiLanguageID", KnownSetting::Type::Int, "a whole number"},
+      {"isAdLoaded", KnownSetting::Type::Bool, "true, false, 1 or 0"},
+      {"AdScaleRatio", KnownSetting::Type::Ratio, "a number above 0 and at most 1"},
+  };
+  return keys;
+}
+
 const char* usageText() {
   return R"(Usage: busbuddies [options]
 
@@ -137,9 +181,12 @@ Options:
   --script FILE         run the script's commands, then quit
   --trace FILE          write the event trace (JSON Lines) to FILE, '-' for standard output
   --assets DIR          search DIR for assets before the generated pack
-  --writable-dir DIR    where the game writes files and settings.txt is kept
+  --writable-dir DIR    where the game writes files and settings.txt is kept (default
+                        ~/.local/share/busbuddies; headless: a temporary folder removed at exit)
   --language CODE       device language (default from LANG, e.g. fr_FR.UTF-8 -> fr)
-  --setting KEY=VALUE   write a key to the settings store before launch (repeatable)
+  --setting KEY=VALUE   write a key to the settings store before launch (repeatable):
+                        IsLocalAppLanguage, isAdLoaded (true/false), MyMultiLanguageID
+                        (whole number), AdScaleRatio (above 0, at most 1)
   --seed N              seed of the random numbers
   --size WxH            surface size in pixels (default 1024x768)
   --scene NAME          start with that screen class instead of the title screen

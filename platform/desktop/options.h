@@ -32,6 +32,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
 // the locale is empty, "C" or "POSIX".
 std::string languageFromLocale(std::string_view locale);
 
+// The settings-store keys --setting may write, with the values each takes.
+struct KnownSetting {
+  enum class Type { Bool, Int, Ratio };
+  const char* key;
+  Type type;
+  const char* expects;  // for the error message
+};
+const std::vector<KnownSetting>& knownSettings();
+
 // The --help text.
 const char* usageText();
 

@@ -9,8 +9,8 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   Options o;
   std::string error;
   ASSERT_TRUE(parseOptions({"--headless", "--script", "s.txt", "--trace=-", "--assets", "real", "--writable-dir=w",
-                            "--language", "fr", "--setting", "IsLocalAppLanguage=true",
-                            "--setting=AdScaleRatio=", "--seed", "42", "--size=640x480", "--scene", "Level_Screen"},
+                            "--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting=AdScaleRatio=0.9",
+                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen"},
                            o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -20,7 +20,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(o.writableDir, "w");
   EXPECT_EQ(o.language, "fr");
   using Setting = std::pair<std::string, std::string>;
-  EXPECT_EQ(o.settings, (std::vector<Setting>{{"IsLocalAppLanguage", "true"}, {"AdScaleRatio", ""}}));
+  EXPECT_EQ(o.settings, (std::vector<Setting>{{"IsLocalAppLanguage", "true"}, {"AdScaleRatio", "0.9"}}));
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.width, 640);
   EXPECT_EQ(o.height, 480);
@@ -51,6 +51,16 @@ TEST(Options, RejectsBadValues) {
       {{"--seed", "-3"}, "--seed expects a whole number, got '-3'"},
       {{"--setting", "novalue"}, "--setting expects KEY=VALUE, got 'novalue'"},
       {{"--setting", "=1"}, "--setting expects KEY=VALUE, got '=1'"},
+      {{"--setting", "Foo=1"},
+       "--setting: unknown key 'Foo'; the known keys are IsLocalAppLanguage, MyMultiLanguageID, isAdLoaded, "
+       "AdScaleRatio"},
+      {{"--setting", "isadloaded=true"},
+       "--setting: unknown key 'isadloaded'; the known keys are IsLocalAppLanguage, MyMultiLanguageID, isAdLoaded, "
+       "AdScaleRatio"},
+      {{"--setting", "isAdLoaded=yes"}, "--setting: isAdLoaded expects true, false, 1 or 0, got 'yes'"},
+      {{"--setting", "MyMultiLanguageID=2.5"}, "--setting: MyMultiLanguageID expects a whole number, got '2.5'"},
+      {{"--setting", "MyMultiLanguageID=99999999999"},
+       "--setting: MyMultiLanguageID expects a whole number, got '99999999999'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -58,6 +68,20 @@ TEST(Options, RejectsBadValues) {
     std::string error;
     EXPECT_FALSE(parseOptions(c.args, o, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Options, AdScaleRatioMustBeAFiniteFractionOfTheHeight) {
+  for (const char* good : {"1", "0.5", "0.87", "1e-3"}) {
+    Options o;
+    std::string error;
+    EXPECT_TRUE(parseOptions({"--setting", std::string("AdScaleRatio=") + good}, o, error)) << good << ": " << error;
+  }
+  for (const char* bad : {"", "0", "-0.5", "1.01", "nan", "inf", "0.5x"}) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parseOptions({"--setting", std::string("AdScaleRatio=") + bad}, o, error)) << bad;
+    EXPECT_EQ(error, std::string("--setting: AdScaleRatio expects a number above 0 and at most 1, got '") + bad + "'");
   }
 }
 

@@ -305,3 +305,27 @@ TEST_F(Runner, HostCommandsReachTheGame) {
 }
 
 }  // namespace
+
+// A headless run without --writable-dir keeps away from the player's own
+// settings: it writes into a temporary folder that is gone after the run.
+// Unknown settings keys stop the run before anything is written.
+TEST_F(Runner, HeadlessRunsWithoutAWritableDirLeaveNoFiles) {
+  fs::path home = scratchDir("home"), tmp = scratchDir("tmp");
+  const std::string env = "HOME=" + quote(home.string()) + " XDG_DATA_HOME= TMPDIR=" + quote(tmp.string()) + " ";
+  auto run = [&](const std::string& setting) {
+    return std::system((env + quote(BB_BUSBUDDIES) + " --headless --setting " + quote(setting) +
+                        " --script /dev/null >/dev/null 2>" + quote((tmp.parent_path() / "err.txt").string()))
+                           .c_str());
+  };
+  int status = run("isAdLoaded=true");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(tmp.parent_path() / "err.txt");
+  EXPECT_TRUE(fs::is_empty(home)) << "the run wrote into HOME";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary writable folder was left behind";
+
+  status = run("Foo=1");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(readFile(tmp.parent_path() / "err.txt").find("unknown key 'Foo'; the known keys are"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(home));
+}
