@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/log.h"
 
@@ -15,6 +19,31 @@ namespace {
 constexpr int kMusicChannel = 0;
 constexpr int kFirstChannels = 32;
 constexpr int kMaxChannels = 256;  // beyond this, effects play silently
+
+// While SDL probes the sound drivers, the libraries under it (ALSA above all)
+// print their own complaints to standard error, a line per device they try.
+// Those are kept out; what matters is said in one line of ours afterwards.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 int mixVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -36,14 +65,19 @@ struct DesktopAudioBackend::Clip {
 // --- Device ---------------------------------------------------------------------------
 
 DesktopAudioBackend::DesktopAudioBackend() : clips_([this](const std::string& path) { return makeClip(path); }) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    logWarn("audio: no audio driver (%s); sounds are silent", SDL_GetError());
-    return;
+  std::string failure;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      failure = std::string("no audio driver (") + SDL_GetError() + ")";
+    } else if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr,
+                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
+      failure = std::string("cannot open an audio device (") + Mix_GetError() + ")";
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
-  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr,
-                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
-    logWarn("audio: cannot open an audio device (%s); sounds are silent", Mix_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!failure.empty()) {
+    logWarn("audio: %s; sounds are silent", failure.c_str());
     return;
   }
   int rate = 0, channels = 0;
