@@ -53,9 +53,12 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"", name.c_str());
     return {};
   }
-  for (const auto& dir : searchPaths_) {
-    std::string p = joinPath(dir, name);
-    if (isRegularFile(p)) return p;
+  for (size_t i = 0; i < searchPaths_.size(); ++i) {
+    std::string p = joinPath(searchPaths_[i], name);
+    if (isRegularFile(p)) {
+      found_[name] = i;
+      return p;
+    }
   }
   logWarnOnce("missing:" + name, "file not found: \"%s\"", name.c_str());
   return {};

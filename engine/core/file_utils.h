@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class FileUtils {
   // once by name).
   std::string fullPathForFilename(const std::string& name) const;
   bool isFileExist(const std::string& name) const;  // no log
+  // The names fullPathForFilename found so far, each with the index of the
+  // search path it came from (for a summary of where the assets came from).
+  const std::map<std::string, size_t>& foundFiles() const { return found_; }
   // Whole file contents, or nullopt when missing or unreadable (logged).
   std::optional<std::vector<uint8_t>> getData(const std::string& name) const;
   std::optional<std::string> getString(const std::string& name) const;
@@ -47,6 +51,7 @@ class FileUtils {
   static bool isSafeRelativeName(const std::string& name);
 
  private:
+  mutable std::map<std::string, size_t> found_;
   std::vector<std::string> searchPaths_;
   std::string writablePath_;
   std::function<void(const std::string&)> onWritten_;

@@ -47,6 +47,7 @@ int runHeadless(Host& host, const Script* script) {
       if (status != ScriptPlayer::Status::Running) break;
     }
     host.frame();
+    gl.endFrame();
   }
   host.shutdown();
   return exitCode;

@@ -184,6 +184,19 @@ void Host::frame() { game::renderFrame(); }
 bool Host::hasEnded() const { return game::hasEnded(); }
 
 void Host::shutdown() {
+  // With a folder of real assets, one line says how much of the game still
+  // came from the placeholder pack, and what (the first few names).
+  if (!options_.assetsDir.empty()) {
+    size_t fromFolder = 0;
+    std::vector<std::string> fromPack;
+    for (const auto& [name, index] : eng::FileUtils::instance().foundFiles())
+      index == 0 ? void(++fromFolder) : fromPack.push_back(name);
+    std::string names;
+    for (size_t i = 0; i < fromPack.size() && i < 5; ++i) names += (i ? ", \"" : " (\"") + fromPack[i] + "\"";
+    if (!fromPack.empty()) names += fromPack.size() > 5 ? ", ...)" : ")";
+    eng::logInfo("assets: %zu files from %s, %zu from the placeholder pack%s", fromFolder, options_.assetsDir.c_str(),
+                 fromPack.size(), names.c_str());
+  }
   game::shutdown();
   eng::Director::instance().setRenderer(std::make_unique<eng::NullRenderer>());
   eng::HostBridge::instance().setObserver({});

@@ -145,6 +145,14 @@ bool EglHeadlessContext::createFramebuffer() {
   return true;
 }
 
+void EglHeadlessContext::endFrame() {
+  if (!context_) return;
+  if (surface_)
+    eglSwapBuffers(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(surface_));
+  else
+    glFlush();
+}
+
 void EglHeadlessContext::makeCurrent() {
   if (!context_) return;
   auto dpy = static_cast<EGLDisplay>(display_);

@@ -23,6 +23,10 @@ class EglHeadlessContext {
   bool create(int width, int height, Mode mode = Mode::Auto);
   // Makes the context current and binds its framebuffer.
   void makeCurrent();
+  // Ends a frame as a device does (a swap, or a flush of the off-screen
+  // framebuffer), so the driver runs the queued work and its memory stays
+  // bounded however long the run.
+  void endFrame();
   // Releases the context and everything in it (a context loss, in tests).
   void destroy();
 
