@@ -224,7 +224,8 @@ void SettingPanel::share() {
     setVisible(true);
     saveSharedPicture(target);
     if (Settings::instance().getBool("isAdLoaded", false))
-      running->setScaleY(Settings::instance().getFloat("AdScaleRatio", 1.0f));
+      // Not a finite fraction of the height: the screen keeps its full height.
+      running->setScaleY(Settings::instance().getFloat("AdScaleRatio", 1.0f, 0.01f, 1.0f));
   }
   // The host is asked in any case (a failed save is logged above).
   game::demoClass::Open_Share_Sheet();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/safe_file.h"
 
 namespace eng {
 namespace {
@@ -74,22 +75,13 @@ bool FileUtils::isFileExist(const std::string& name) const {
 std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) const {
   std::string path = fullPathForFilename(name);
   if (path.empty()) return std::nullopt;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\"", path.c_str());
+  std::string error;
+  std::optional<std::string> text = readRegularFile(path, limits::kTextAssetBytes, error);
+  if (!text) {
+    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", path.c_str(), error.c_str());
     return std::nullopt;
   }
-  std::vector<uint8_t> data;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\"", path.c_str());
-    return std::nullopt;
-  }
-  return data;
+  return std::vector<uint8_t>(text->begin(), text->end());
 }
 
 std::optional<std::string> FileUtils::getString(const std::string& name) const {

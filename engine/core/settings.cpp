@@ -1,12 +1,15 @@
 #include "engine/core/settings.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/safe_file.h"
 
 namespace eng {
 namespace {
@@ -54,7 +57,20 @@ float Settings::getFloat(const std::string& key, float def) const {
   char* end = nullptr;
   float f = std::strtof(v->c_str(), &end);
   if (*end != '\0') return def;
+  if (!std::isfinite(f)) {
+    logWarnOnce("settings-nonfinite:" + key, "settings: %s=%s is not a finite number; %g is used", key.c_str(),
+                v->c_str(), double(def));
+    return def;
+  }
   return f;
+}
+
+float Settings::getFloat(const std::string& key, float def, float min, float max) const {
+  float f = getFloat(key, def);
+  if (f >= min && f <= max) return f;
+  logWarnOnce("settings-range:" + key, "settings: %s=%g is outside %g..%g; %g is used", key.c_str(), double(f),
+              double(min), double(max), double(def));
+  return def;
 }
 
 void Settings::setString(const std::string& key, const std::string& value) { values_[key] = value; }
@@ -66,30 +82,47 @@ void Settings::setFloat(const std::string& key, float v) {
 }
 
 bool Settings::loadFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
+  // Host and game may both ask for the same file at start-up: it is read once.
+  if (path == loadedFrom_) return true;
+  std::string error;
+  std::optional<std::string> text = readRegularFile(path, limits::kSettingsBytes, error);
+  if (!text) {
+    logWarn("settings: %s: %s; none read", path.c_str(), error.c_str());
+    return false;
+  }
+  loadedFrom_ = path;
+  constexpr int kShownWarnings = 5;
+  int badLines = 0, lineNo = 0;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string t = trim(text->substr(start, end - start));
+    start = end + 1;
     ++lineNo;
-    std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
     size_t eq = t.find('=');
     std::string key = eq == std::string::npos ? std::string() : trim(t.substr(0, eq));
-    if (key.empty()) {
-      logWarn("settings %s:%d: not a key=value line, skipped", path.c_str(), lineNo);
+    if (key.empty() || t.find('\0') != std::string::npos) {
+      if (++badLines <= kShownWarnings) logWarn("settings %s:%d: not a key=value line, skipped", path.c_str(), lineNo);
       continue;
     }
     values_[key] = trim(t.substr(eq + 1));
   }
+  if (badLines > kShownWarnings)
+    logWarn("settings %s: %d more lines that are not key=value skipped", path.c_str(), badLines - kShownWarnings);
   return true;
 }
 
 bool Settings::saveFile(const std::string& path) const {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return false;
-  for (const auto& [k, v] : values_) out << k << '=' << v << '\n';
-  return static_cast<bool>(out);
+  std::string text;
+  for (const auto& [k, v] : values_) text += k + '=' + v + '\n';
+  std::string error;
+  if (!writeFileAtomically(path, text, error)) {
+    logWarn("settings: %s; the old file is kept", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace eng

@@ -14,17 +14,26 @@ class Settings {
 
   bool getBool(const std::string& key, bool def = false) const;
   int getInt(const std::string& key, int def = 0) const;
+  // A value that is not a finite number gives `def`, with one warning per key.
   float getFloat(const std::string& key, float def = 0.0f) const;
+  // The same, and `def` (one warning) outside min..max.
+  float getFloat(const std::string& key, float def, float min, float max) const;
 
   // Host side.
   void setString(const std::string& key, const std::string& value);
   void setBool(const std::string& key, bool v) { setString(key, v ? "true" : "false"); }
   void setInt(const std::string& key, int v) { setString(key, std::to_string(v)); }
   void setFloat(const std::string& key, float v);
-  void clear() { values_.clear(); }
+  void clear() {
+    values_.clear();
+    loadedFrom_.clear();
+  }
 
   // Desktop backend: load/save the "key=value" file. Unparsable lines are
-  // logged and skipped. Returns false when the file cannot be read/written.
+  // skipped, the first few logged. Only a regular file of at most 1 MB is
+  // read, and the same file only once. Saving replaces the file whole or
+  // leaves it as it was. Returns false (logged) when the file cannot be
+  // read/written.
   bool loadFile(const std::string& path);
   bool saveFile(const std::string& path) const;
 
@@ -33,6 +42,7 @@ class Settings {
  private:
   const std::string* find(const std::string& key) const;
   std::map<std::string, std::string> values_;
+  std::string loadedFrom_;
 };
 
 }  // namespace eng

@@ -3,13 +3,16 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
+#include "engine/core/safe_file.h"
 
 namespace eng {
 namespace {
@@ -59,6 +62,13 @@ uint32_t Image::pixelRGBA(int x, int y) const {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+namespace {
+std::atomic<int> decodeSide{Image::kMaxSide};
+}
+
+void Image::setMaxDecodeSide(int side) { decodeSide = side > 0 && side < kMaxSide ? side : kMaxSide; }
+int Image::maxDecodeSide() { return decodeSide.load(); }
+
 bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
   // Signature (8), IHDR length (4) and type (4), then width and height.
   if (!hasPngSignature(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
@@ -82,6 +92,13 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
   int hw = 0, hh = 0;
   if (!readPNGSize(data, size, hw, hh)) {
     logWarn("picture \"%s\" has a bad header or a side over %d pixels", what.c_str(), kMaxSide);
+    return false;
+  }
+  if (hw > maxDecodeSide() || hh > maxDecodeSide() || uint64_t(hw) * uint64_t(hh) > kMaxPixels) {
+    logWarn(
+        "picture \"%s\" is %d x %d, larger than the %d-pixel side or %llu-pixel budget pictures may have; "
+        "not loaded",
+        what.c_str(), hw, hh, maxDecodeSide(), static_cast<unsigned long long>(kMaxPixels));
     return false;
   }
   std::string whatCopy = what;
@@ -165,33 +182,27 @@ std::vector<uint8_t> Image::encodePNG() const {
 
 namespace {
 
-// The file a picture is saved into; null, said in a warning, when there is
-// nothing to save or the file cannot be opened.
-FILE* openToSave(const std::string& path, bool nothingToSave) {
-  if (nothingToSave) {
+// Puts encoded picture bytes in place whole, or leaves the old file as it
+// was; false, said in a warning, when there is nothing to save or the write
+// fails.
+bool saveEncoded(const std::string& path, const std::string& bytes) {
+  if (bytes.empty()) {
     logWarn("cannot encode an empty picture to \"%s\"", path.c_str());
-    return nullptr;
+    return false;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) logWarn("cannot write \"%s\"", path.c_str());
-  return f;
-}
-
-// Closes a saved picture's file; false, said in a warning, when the picture
-// was not all written or the close fails.
-bool closeSaved(FILE* f, const std::string& path, bool written) {
-  bool ok = (std::fclose(f) == 0) && written;
-  if (!ok) logWarn("cannot write \"%s\"", path.c_str());
-  return ok;
+  std::string error;
+  if (!writeFileAtomically(path, bytes, error)) {
+    logWarn("cannot save a picture: %s", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool Image::savePNG(const std::string& path) const {
   std::vector<uint8_t> bytes = encodePNG();
-  FILE* f = openToSave(path, bytes.empty());
-  if (!f) return false;
-  return closeSaved(f, path, std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+  return saveEncoded(path, std::string(bytes.begin(), bytes.end()));
 }
 
 namespace {
@@ -206,8 +217,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }  // namespace
 
 bool Image::saveJPEG(const std::string& path, int quality) const {
-  FILE* f = openToSave(path, empty());
-  if (!f) return false;
+  if (empty()) return saveEncoded(path, {});
   // JPEG has no alpha: drop it.
   std::vector<uint8_t> rgb(size_t(width_) * height_ * 3);
   for (size_t i = 0, n = size_t(width_) * height_; i < n; ++i) {
@@ -217,16 +227,18 @@ bool Image::saveJPEG(const std::string& path, int quality) const {
   }
   jpeg_compress_struct cinfo;
   JpegError err;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpegErrorExit;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
+    std::free(buffer);
     logWarn("cannot encode \"%s\" as JPEG", path.c_str());
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
+  jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = JDIMENSION(width_);
   cinfo.image_height = JDIMENSION(height_);
   cinfo.input_components = 3;
@@ -240,7 +252,9 @@ bool Image::saveJPEG(const std::string& path, int quality) const {
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  return closeSaved(f, path, true);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return saveEncoded(path, bytes);
 }
 
 }  // namespace eng

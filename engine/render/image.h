@@ -12,13 +12,20 @@ namespace eng {
 class Image {
  public:
   static constexpr int kMaxSide = 8192;
+  // Pictures are decoded only up to this many pixels (64 MB of RGBA), and
+  // only up to the side the GPU takes (the renderer sets it when its context
+  // is made; kMaxSide until then): a larger file is refused by name from its
+  // header, before any pixels are decoded.
+  static constexpr uint64_t kMaxPixels = 4096ull * 4096ull;
+  static void setMaxDecodeSide(int side);
+  static int maxDecodeSide();
 
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return width_ == 0 || height_ == 0; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   std::vector<uint8_t>& pixels() { return pixels_; }
-  void reset(int w, int h);  // transparent black
+  void reset(int w, int h);                // transparent black
   uint32_t pixelRGBA(int x, int y) const;  // 0xRRGGBBAA, (0,0) top-left
 
   // `what` names the source in log lines.

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/core/safe_file.h"
 #include "engine/director/director.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
@@ -48,11 +49,8 @@ Json dumpNode(const eng::Node& node) {
 bool writeSceneDump(const std::string& path, std::string& error) {
   const eng::Scene* scene = eng::Director::instance().getRunningScene();
   Json root = scene ? dumpNode(*scene) : Json(nullptr);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << root.dump(1, ' ', false, Json::error_handler_t::replace) << '\n';
-  out.close();
-  if (!out) {
-    error = "dump: cannot write '" + path + "'";
+  if (!eng::writeFileAtomically(path, root.dump(1, ' ', false, Json::error_handler_t::replace) + '\n', error)) {
+    error = "dump: cannot write '" + path + "': " + error;
     return false;
   }
   return true;

@@ -29,5 +29,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Script* toRun = options.scriptFile.empty() ? nullptr : &script;
-  return options.headless ? runHeadless(host, toRun) : runWindow(host, toRun);
+  int status = options.headless ? runHeadless(host, toRun) : runWindow(host, toRun);
+  if (!host.trace().close(error)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    return 1;
+  }
+  return status;
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "engine/core/safe_file.h"
 
 namespace desktop {
 
@@ -177,15 +180,13 @@ bool parseScript(std::string_view text, const std::string& source, Script& out, 
 }
 
 bool loadScript(const std::string& path, Script& out, std::string& error) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ec)) {
-    error = path + ": cannot read the script file";
+  std::string why;
+  std::optional<std::string> text = eng::readRegularFile(path, eng::limits::kScriptBytes, why);
+  if (!text) {
+    error = path + ": cannot read the script file (" + why + ")";
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return parseScript(buffer.str(), path, out, error);
+  return parseScript(*text, path, out, error);
 }
 
 std::string where(const Script& script, const Command& command) {

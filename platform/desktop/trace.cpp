@@ -18,7 +18,8 @@ double tidy(double v) {
 
 Trace::~Trace() {
   detach();
-  if (ownsFile_ && out_) std::fclose(out_);
+  std::string error;
+  if (file_.isOpen() && !close(error)) eng::logWarn("trace: %s", error.c_str());
 }
 
 bool Trace::open(const std::string& path, std::string& error) {
@@ -26,25 +27,33 @@ bool Trace::open(const std::string& path, std::string& error) {
     out_ = stdout;
     return true;
   }
-  out_ = std::fopen(path.c_str(), "w");
-  if (!out_) {
-    error = "cannot write the trace file '" + path + "': " + std::strerror(errno);
+  if (!file_.open(path, error)) {
+    error = "cannot write the trace file '" + path + "': " + error;
     return false;
   }
-  ownsFile_ = true;
   return true;
 }
 
+bool Trace::close(std::string& error) {
+  out_ = nullptr;
+  if (!file_.isOpen()) return true;
+  return file_.commit(error);
+}
+
 void Trace::emit(const std::string& name, const Json& fields) {
-  if (!out_) return;
+  if (!isOpen()) return;
   Json line;
   line["t"] = tidy(clock_ ? clock_() : 0.0);
   line["event"] = name;
   for (const auto& [key, value] : fields.items()) line[key] = value;
   std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
   text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fflush(out_);
+  if (out_) {
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+  } else {
+    file_.write(text);
+  }
 }
 
 namespace {
@@ -85,7 +94,7 @@ void emitAudio(Trace& trace, const eng::AudioEvent& e) {
 }  // namespace
 
 void Trace::attach() {
-  if (!out_) return;
+  if (!isOpen()) return;
   eng::SceneObserver scenes;
   scenes.onTransition = [this](const std::string& kind, float duration, const std::string& to) {
     emit("transition", {{"kind", kind}, {"duration", tidy(duration)}, {"to", to}});

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/core/safe_file.h"
+
 namespace desktop {
 
 using Json = nlohmann::ordered_json;
@@ -25,7 +27,10 @@ class Trace {
 
   // "-" is standard output. False with a message when the file cannot be created.
   bool open(const std::string& path, std::string& error);
-  bool isOpen() const { return out_ != nullptr; }
+  bool isOpen() const { return out_ != nullptr || file_.isOpen(); }
+  // Puts a trace file in place (it is written beside it until then); false
+  // with the reason when it cannot be written. Standard output needs none.
+  bool close(std::string& error);
   // Source of "t"; game seconds.
   void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
@@ -38,8 +43,8 @@ class Trace {
   void detach();
 
  private:
-  std::FILE* out_ = nullptr;
-  bool ownsFile_ = false;
+  std::FILE* out_ = nullptr;  // standard output
+  eng::AtomicFile file_;
   std::function<double()> clock_;
   int logSink_ = -1;
 };

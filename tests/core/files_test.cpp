@@ -1,7 +1,9 @@
 // File lookup, the writable directory, settings, logging, random numbers,
 // notifications and reference counting.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +12,7 @@
 #include "engine/core/notification_center.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
+#include "engine/core/safe_file.h"
 #include "engine/core/settings.h"
 #include "tests/core/core_test_util.h"
 
@@ -209,3 +212,93 @@ TEST(RefTest, PoolAndRefPtrOwnership) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A write that fails part of the way (a full disk) leaves the old file whole,
+// says why, and leaves no temporary file behind.
+TEST_F(FilesTest, AFailedSaveKeepsTheOldSettingsWhole) {
+  namespace fs = std::filesystem;
+  const std::string dir = tempDir() + "/full", path = dir + "/settings.txt";
+  Settings& s = Settings::instance();
+  s.clear();
+  for (int i = 0; i < 400; ++i) s.setInt("key" + std::to_string(i), i);  // well over 4 KB
+  ASSERT_TRUE((fs::create_directories(dir), s.saveFile(path)));
+  const std::string before = readAll(path);
+  ASSERT_GT(before.size(), 4096u);
+
+  for (size_t after : {size_t(0), size_t(4096)}) {
+    SCOPED_TRACE(after);
+    s.setInt("key0", 1000 + int(after));
+    failWritesForTesting(ENOSPC, after);
+    EXPECT_FALSE(s.saveFile(path));
+    failWritesForTesting(0);
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(warningsContaining("No space left on device"), after == 0 ? 1 : 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+  ASSERT_TRUE(s.saveFile(path));
+  EXPECT_NE(readAll(path), before);
+  s.clear();
+}
+
+// Only regular files are read: a FIFO would block start-up, a directory has
+// nothing to give. Both are refused at once, with a warning.
+TEST_F(FilesTest, SettingsThatAreNotARegularFileAreRefusedWithoutBlocking) {
+  const std::string fifo = tempDir() + "/fifo_settings.txt", dir = tempDir() + "/dir_settings.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir);
+  Settings& s = Settings::instance();
+  for (const std::string& path : {fifo, dir}) {
+    s.clear();
+    EXPECT_FALSE(s.loadFile(path)) << path;
+  }
+  EXPECT_EQ(warningsContaining("not a regular file; none read"), 2);
+  s.clear();
+}
+
+TEST_F(FilesTest, SettingsNumbersMustBeFiniteAndInRange) {
+  const std::string path = tempDir() + "/ratios.txt";
+  writeFile(path, "a=nan\nb=inf\nc=-inf\nd=1e30\ne=0.5\n");
+  Settings& s = Settings::instance();
+  s.clear();
+  ASSERT_TRUE(s.loadFile(path));
+  EXPECT_FLOAT_EQ(s.getFloat("a", 1), 1);
+  EXPECT_FLOAT_EQ(s.getFloat("b", 1), 1);
+  EXPECT_FLOAT_EQ(s.getFloat("c", 1, 0.01f, 1), 1);
+  EXPECT_FLOAT_EQ(s.getFloat("d", 1, 0.01f, 1), 1);
+  EXPECT_FLOAT_EQ(s.getFloat("e", 1, 0.01f, 1), 0.5f);
+  EXPECT_FLOAT_EQ(s.getFloat("a", 1), 1);  // asked again: no second warning
+  EXPECT_EQ(warningsContaining("is not a finite number"), 3);
+  EXPECT_EQ(warningsContaining("is outside 0.01..1"), 1);
+  s.clear();
+}
+
+// A file of garbage gives a few warnings and one line with the count; a
+// file far larger than settings ever are is refused whole; the same file
+// is read only once.
+TEST_F(FilesTest, SettingsWarningsAreCappedAndTheFileIsReadOnce) {
+  const std::string garbage = tempDir() + "/garbage.txt", huge = tempDir() + "/huge.txt";
+  std::string text = "ok=1\n";
+  for (int i = 0; i < 1000; ++i) text += "no equals sign here\n";
+  writeFile(garbage, text);
+  writeFile(huge, std::string(2u << 20, 'x'));
+  Settings& s = Settings::instance();
+  s.clear();
+  ASSERT_TRUE(s.loadFile(garbage));
+  EXPECT_EQ(warningsContaining("not a key=value line"), 5);
+  EXPECT_EQ(warningsContaining("995 more lines that are not key=value skipped"), 1);
+  ASSERT_TRUE(s.loadFile(garbage));
+  EXPECT_EQ(warningsContaining("not a key=value line"), 5);
+  EXPECT_TRUE(s.getBool("ok"));
+  EXPECT_FALSE(s.loadFile(huge));
+  EXPECT_EQ(warningsContaining("larger than 1048576 bytes; none read"), 1);
+  s.clear();
+}

@@ -129,25 +129,47 @@ TEST_F(ImageTest, BrokenDataFailsCleanlyAtEveryLength) {
   EXPECT_FALSE(img.decodePNG(nullptr, 0, "nothing"));
 }
 
+// Header only: a PNG that declares a w x h picture.
+std::vector<uint8_t> pngHeader(int w, int h) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> out;
+  png_set_write_fn(png, &out, appendBytes, nullptr);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 TEST_F(ImageTest, OversizedPicturesAreRefusedFromTheHeader) {
   for (int side : {Image::kMaxSide + 1, 100000}) {
-    PngSpec spec{PNG_COLOR_TYPE_GRAY, 8, {}, {}, {}};
-    // Header only: a huge declared size is refused before any allocation.
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> out;
-    png_set_write_fn(png, &out, appendBytes, nullptr);
-    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_set_IHDR(png, info, side, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_destroy_write_struct(&png, &info);
+    std::vector<uint8_t> out = pngHeader(side, 1);
     Image img;
     EXPECT_FALSE(img.decodePNG(out.data(), out.size(), "huge"));
     int w = 0, h = 0;
     EXPECT_FALSE(Image::readPNGSize(out.data(), out.size(), w, h));
   }
   EXPECT_GE(warningsContaining("huge"), 2);
+}
+
+// Within the format's limits but over the pixel budget (a decompression
+// bomb) or the GPU's side: refused by name, from the header alone.
+TEST_F(ImageTest, PicturesOverThePixelBudgetOrTheTextureSideAreRefusedByName) {
+  const struct {
+    int w, h, gpuSide;
+  } cases[] = {{8192, 8192, Image::kMaxSide}, {4097, 4096, Image::kMaxSide}, {3000, 10, 2048}};
+  for (const auto& c : cases) {
+    Image::setMaxDecodeSide(c.gpuSide);
+    std::vector<uint8_t> out = pngHeader(c.w, c.h);
+    Image img;
+    EXPECT_FALSE(img.decodePNG(out.data(), out.size(), "bomb.png")) << c.w << "x" << c.h;
+  }
+  Image::setMaxDecodeSide(0);  // back to the default
+  EXPECT_EQ(Image::maxDecodeSide(), Image::kMaxSide);
+  EXPECT_EQ(warningsContaining("picture \"bomb.png\" is 8192 x 8192, larger than"), 1);
+  EXPECT_EQ(warningsContaining("not loaded"), 3);
 }
 
 TEST_F(ImageTest, EncodersWriteReadableFiles) {

@@ -1,6 +1,7 @@
 // The busbuddies executable run headless on scripts, as users and CI run it:
 // the trace, the dumps and the screenshots it writes are read back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,7 +114,15 @@ TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
   }
   GameRun missing = runGame("", {"--script", "nowhere.txt"});
   EXPECT_NE(missing.exitCode, 0);
-  EXPECT_EQ(missing.err, "nowhere.txt: cannot read the script file\n");
+  EXPECT_EQ(missing.err, "nowhere.txt: cannot read the script file (No such file or directory)\n");
+  // A FIFO or a folder given as the script is refused at once, never waited on.
+  ASSERT_EQ(mkfifo((missing.dir / "fifo.txt").c_str(), 0600), 0);
+  fs::create_directories(missing.dir / "folder.txt");
+  for (const char* odd : {"fifo.txt", "folder.txt"}) {
+    GameRun run = runGame("", {"--script", (missing.dir / odd).string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("cannot read the script file (not a regular file)"), std::string::npos) << run.err;
+  }
 }
 
 // A command that fails while the game runs stops the run with its line and a
@@ -313,10 +322,12 @@ TEST_F(Runner, HeadlessRunsWithoutAWritableDirLeaveNoFiles) {
   fs::path home = scratchDir("home"), tmp = scratchDir("tmp");
   const std::string env = "HOME=" + quote(home.string()) + " XDG_DATA_HOME= TMPDIR=" + quote(tmp.string()) + " ";
   auto run = [&](const std::string& setting) {
-    return std::system((env + quote(BB_BUSBUDDIES) + " --headless --setting " + quote(setting) +
-                        " --script /dev/null >/dev/null 2>" + quote((tmp.parent_path() / "err.txt").string()))
+    return std::system((env + quote(BB_BUSBUDDIES) + " --headless --setting " + quote(setting) + " --script " +
+                        quote((tmp.parent_path() / "empty.txt").string()) + " >/dev/null 2>" +
+                        quote((tmp.parent_path() / "err.txt").string()))
                            .c_str());
   };
+  std::ofstream(tmp.parent_path() / "empty.txt") << "wait 0.1\n";
   int status = run("isAdLoaded=true");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(tmp.parent_path() / "err.txt");

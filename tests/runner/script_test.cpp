@@ -128,10 +128,12 @@ TEST(ScriptParser, LoadsFilesAndReportsUnreadableOnes) {
   EXPECT_EQ(where(s, s.commands[1]), path + ":2: ");
   std::remove(path.c_str());
 
-  for (const std::string& bad : {path, testing::TempDir()}) {
+  const std::pair<std::string, const char*> cases[] = {{path, "No such file or directory"},
+                                                       {testing::TempDir(), "not a regular file"}};
+  for (const auto& [bad, why] : cases) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(loadScript(bad, s, error));
-    EXPECT_EQ(error, bad + ": cannot read the script file");
+    EXPECT_EQ(error, bad + ": cannot read the script file (" + why + ")");
   }
 }
 

@@ -108,6 +108,7 @@ bool GLES2Renderer::initGL() {
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  Image::setMaxDecodeSide(maxTextureSize_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   boundProgram_ = boundTexture_ = 0;
