@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -34,7 +35,11 @@ void writePNG(const std::filesystem::path& dir, const std::string& name, const I
 }
 
 std::filesystem::path freshDir(const std::string& tag) {
-  auto dir = std::filesystem::temp_directory_path() / ("bb_render_" + std::to_string(::getpid()) + "_" + tag);
+  // One folder level, so removing it leaves nothing behind: a parameterised
+  // test's name ("Name/case") would otherwise make a folder inside another.
+  std::string flat = tag;
+  std::replace(flat.begin(), flat.end(), '/', '_');
+  auto dir = std::filesystem::temp_directory_path() / ("bb_render_" + std::to_string(::getpid()) + "_" + flat);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
