@@ -9,6 +9,7 @@ namespace eng {
 
 class Random {
  public:
+  static constexpr uint64_t kDefaultSeed = 20261223;
   static Random& instance();
   void seed(uint64_t s) { gen_.seed(s); }
   uint32_t next() { return static_cast<uint32_t>(gen_()); }
@@ -20,7 +21,7 @@ class Random {
   int range(int lo, int hi);
 
  private:
-  std::mt19937_64 gen_{20261223};
+  std::mt19937_64 gen_{kDefaultSeed};
 };
 
 inline Random& random() { return Random::instance(); }

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/director/director.h"
 #include "engine/render/gl/egl_context.h"
+#include "engine/scene/scene.h"
+#include "platform/desktop/monkey.h"
 #include "platform/desktop/platform.h"
 
 namespace desktop {
@@ -34,12 +37,24 @@ int runHeadless(Host& host, const Script* script) {
   };
   std::optional<ScriptPlayer> player;
   if (script) player.emplace(*script, host, contextLost);
+  // The monkey takes over after the script (or at once without one).
+  std::optional<Monkey> monkey;
+  if (host.options().monkeyEvents > 0) {
+    monkey.emplace(host.seed(), host.options().monkeyEvents);
+    if (!player) player.emplace(Script{"monkey", {}}, host, contextLost);
+  }
 
   int exitCode = 0;
   constexpr double kStep = 1.0 / 60.0;
   for (uint64_t frame = 0; !host.hasEnded(); ++frame) {
     if (player) {
-      ScriptPlayer::Status status = player->advance(static_cast<double>(frame) * kStep);
+      const double now = static_cast<double>(frame) * kStep;
+      ScriptPlayer::Status status = player->advance(now);
+      while (status == ScriptPlayer::Status::Finished && monkey && !monkey->done()) {
+        const eng::Scene* scene = eng::Director::instance().getRunningScene();
+        player->append(monkey->next(scene, scene ? scene->screenName() : std::string()));
+        status = player->advance(now);
+      }
       if (status == ScriptPlayer::Status::Failed) {
         std::fprintf(stderr, "%s\n", player->error().c_str());
         exitCode = 1;
@@ -50,6 +65,11 @@ int runHeadless(Host& host, const Script* script) {
     gl.endFrame();
   }
   host.shutdown();
+  std::string error2;
+  if (!host.finishRecording(error2)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error2.c_str());
+    return 1;
+  }
   return exitCode;
 }
 

@@ -135,11 +135,9 @@ bool Host::prepare(std::string& error) {
   eng::AudioEngine::instance().setBackend(std::make_unique<eng::DesktopAudioBackend>());
 
   // Headless runs replay exactly; a window gets a fresh game each time.
-  if (options_.seed) {
-    eng::random().seed(*options_.seed);
-  } else if (!options_.headless) {
-    eng::random().seed(std::random_device{}());
-  }
+  seed_ = options_.seed ? *options_.seed
+                        : (options_.headless ? eng::Random::kDefaultSeed : uint64_t(std::random_device{}()));
+  eng::random().seed(seed_);
 
   std::string language = options_.language;
   if (language.empty()) {
@@ -147,8 +145,12 @@ bool Host::prepare(std::string& error) {
     language = languageFromLocale(lang ? lang : "");
   }
   eng::HostBridge::instance().setRecordedAnswer("getCurrentLanguage", language);
+  language_ = language;
 
-  eng::Director::instance().setFixedTimeStep(options_.headless ? 1.0f / 60.0f : 0.0f);
+  // A recording window steps 1/60 s a frame as the headless runner does, so
+  // the recording replays frame for frame.
+  const bool fixedStep = options_.headless || !options_.recordFile.empty();
+  eng::Director::instance().setFixedTimeStep(fixedStep ? 1.0f / 60.0f : 0.0f);
   return true;
 }
 
@@ -177,9 +179,52 @@ void Host::contextLosing() {
   if (auto* gl = dynamic_cast<eng::GLES2Renderer*>(&eng::Director::instance().renderer())) gl->dropGPUObjects();
 }
 
-void Host::contextRecreated(int width, int height) { game::rendererInit(width, height); }
+void Host::contextRecreated(int width, int height) {
+  record("context-lost");
+  game::rendererInit(width, height);
+}
 
-void Host::frame() { game::renderFrame(); }
+void Host::saveShareCallback() {
+  record("host saveShareCallback");
+  game::saveShareCallback();
+}
+
+void Host::frame() {
+  game::renderFrame();
+  ++frames_;
+}
+
+// --- Recording ------------------------------------------------------------------
+// Each command goes after a wait for the frames since the one before, so the
+// headless runner, stepping 1/60 s a frame as the recording window did,
+// delivers it on the same frame.
+
+void Host::record(const std::string& command) {
+  if (options_.recordFile.empty()) return;
+  if (frames_ > recordedAt_) {
+    char wait[48];
+    std::snprintf(wait, sizeof wait, "wait %.6f\n", double(frames_ - recordedAt_) / 60.0);
+    recording_ += wait;
+    recordedAt_ = frames_;
+  }
+  recording_ += command + "\n";
+}
+
+bool Host::finishRecording(std::string& error) {
+  if (options_.recordFile.empty()) return true;
+  record("quit");
+  std::string header = "# Recorded by busbuddies. Replay with:\n#   busbuddies --headless --seed " +
+                       std::to_string(seed_) + " --size " + std::to_string(options_.width) + "x" +
+                       std::to_string(options_.height) + " --language " + language_;
+  if (!options_.scene.empty()) header += " --scene " + options_.scene;
+  for (const auto& [key, value] : options_.settings) header += " --setting " + key + "=" + value;
+  header += " --script " + options_.recordFile + "\n";
+  if (!eng::writeFileAtomically(options_.recordFile, header + recording_, error)) {
+    error = "--record: " + error;
+    return false;
+  }
+  return true;
+}
 
 bool Host::hasEnded() const { return game::hasEnded(); }
 
@@ -204,12 +249,17 @@ void Host::shutdown() {
 }
 
 void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
-  if (trace_.isOpen()) {
-    static constexpr const char* kPhaseNames[] = {"down", "move", "up", "cancel"};
+  static constexpr const char* kPhaseNames[] = {"down", "move", "up", "cancel"};
+  if (trace_.isOpen() || !options_.recordFile.empty()) {
     // Where the engine puts this touch in design points.
     eng::Vec2 gl = eng::Director::instance().convertToGL({px, py});
     trace_.emit("touch",
                 {{"phase", kPhaseNames[static_cast<int>(phase)]}, {"id", id}, {"x", tidy(gl.x)}, {"y", tidy(gl.y)}});
+    // A script has no cancel; a lift at the same point is the nearest.
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %d %.4f %.4f", phase == TouchPhase::Cancel ? "up" : kPhaseNames[int(phase)],
+                  id, double(gl.x), double(gl.y));
+    record(line);
   }
   switch (phase) {
     case TouchPhase::Down:
@@ -237,19 +287,31 @@ void Host::touchDesign(TouchPhase phase, int id, float x, float y) {
   touchPixels(phase, id, px, py);
 }
 
-void Host::back() { game::keyDown(kBackKey); }
+void Host::back() {
+  record("back");
+  game::keyDown(kBackKey);
+}
 
 void Host::background() {
+  record("background");
   background_ = true;
   game::onPause();
 }
 
 void Host::foreground() {
+  record("foreground");
   background_ = false;
   game::onResume();
 }
 
-void Host::scaleMyView(const std::string& text) { game::scaleMyView(text); }
+void Host::scaleMyView(const std::string& text) {
+  // A script line holds the text trimmed, up to a " #" comment.
+  if (!text.empty() && text.find_first_of(" \t\r\n#") == std::string::npos)
+    record("host ScaleMyView " + text);
+  else
+    record("# host ScaleMyView with a text a script line cannot hold");
+  game::scaleMyView(text);
+}
 
 bool Host::screenshot(const std::string& path, std::string& error) {
   eng::Director& director = eng::Director::instance();
@@ -268,6 +330,10 @@ bool Host::screenshot(const std::string& path, std::string& error) {
 
 // --- Scripts ------------------------------------------------------------------
 
+void ScriptPlayer::append(const std::vector<Command>& commands) {
+  script_.commands.insert(script_.commands.end(), commands.begin(), commands.end());
+}
+
 ScriptPlayer::Status ScriptPlayer::fail(const Command& cmd, const std::string& message) {
   error_ = where(script_, cmd) + message;
   return Status::Failed;
@@ -275,8 +341,8 @@ ScriptPlayer::Status ScriptPlayer::fail(const Command& cmd, const std::string& m
 
 ScriptPlayer::Status ScriptPlayer::advance(double now) {
   if (pendingTapUp_) {
-    host_.touchDesign(TouchPhase::Up, 0, pendingTapUp_->x, pendingTapUp_->y);
-    pendingTapUp_ = nullptr;
+    host_.touchDesign(TouchPhase::Up, 0, pendingTapUp_->first, pendingTapUp_->second);
+    pendingTapUp_.reset();
   }
   // Half a frame of slack: waits end on the frame nearest to their time.
   constexpr double kSlack = 0.5 / 60.0;
@@ -302,7 +368,7 @@ ScriptPlayer::Status ScriptPlayer::advance(double now) {
         break;
       case K::Tap:
         host_.touchDesign(TouchPhase::Down, 0, cmd.x, cmd.y);
-        pendingTapUp_ = &cmd;
+        pendingTapUp_ = std::make_pair(cmd.x, cmd.y);
         return Status::Running;
       case K::Back:
         host_.back();
@@ -320,7 +386,7 @@ ScriptPlayer::Status ScriptPlayer::advance(double now) {
         host_.scaleMyView(cmd.text);
         break;
       case K::SaveShareCallback:
-        game::saveShareCallback();
+        host_.saveShareCallback();
         break;
       case K::Screenshot:
         if (!host_.screenshot(cmd.text, error)) return fail(cmd, error);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/options.h"
@@ -50,18 +51,30 @@ class Host {
   void foreground();
   bool isInBackground() const { return background_; }
   void scaleMyView(const std::string& text);
+  void saveShareCallback();
 
   // PNG of the running scene as drawn now.
   bool screenshot(const std::string& path, std::string& error);
 
+  // The input delivered so far, as a runner script that replays it (--record).
+  // Written whole by finishRecording, at the end of the run.
+  bool finishRecording(std::string& error);
+
   Trace& trace() { return trace_; }
   const Options& options() const { return options_; }
+  // The seed of the random numbers this run uses (--seed, or the one chosen).
+  uint64_t seed() const { return seed_; }
 
  private:
   Options options_;
   std::string temporaryWritableDir_;  // made for a headless run without --writable-dir
   Trace trace_;
   bool background_ = false;
+  // --record: the script so far and the frame of its last command.
+  void record(const std::string& command);
+  std::string recording_, language_;
+  uint64_t seed_ = 0;
+  uint64_t frames_ = 0, recordedAt_ = 0;
 };
 
 // Plays a script against a host, frame by frame. `contextLost` destroys and
@@ -78,6 +91,9 @@ class ScriptPlayer {
   // before each frame.
   Status advance(double now);
   const std::string& error() const { return error_; }
+  // More commands after the last (the monkey's next event); a finished
+  // player runs them from the next advance on.
+  void append(const std::vector<Command>& commands);
 
  private:
   Status fail(const Command& cmd, const std::string& message);
@@ -86,7 +102,7 @@ class ScriptPlayer {
   std::function<bool(std::string&)> contextLost_;
   size_t next_ = 0;
   double resumeAt_ = 0;
-  const Command* pendingTapUp_ = nullptr;
+  std::optional<std::pair<float, float>> pendingTapUp_;  // where the last tap lifts
   std::string error_;
 };
 

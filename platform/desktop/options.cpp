@@ -25,7 +25,7 @@ bool parseSize(std::string_view s, int& w, int& h) {
 }
 
 // Options that take a value, and where it goes.
-enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene };
+enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene, Monkey, Record };
 struct ValueOption {
   const char* name;
   Opt opt;
@@ -35,7 +35,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--assets", Opt::Assets},     {"--writable-dir", Opt::WritableDir},
     {"--language", Opt::Language}, {"--setting", Opt::Setting},
     {"--seed", Opt::Seed},         {"--size", Opt::Size},
-    {"--scene", Opt::Scene},
+    {"--scene", Opt::Scene},       {"--monkey", Opt::Monkey},
+    {"--record", Opt::Record},
 };
 
 // "" on success, else the message.
@@ -84,6 +85,16 @@ std::string applyValue(Opt opt, const std::string& name, const std::string& valu
     case Opt::Scene:
       out.scene = value;
       break;
+    case Opt::Record:
+      out.recordFile = value;
+      break;
+    case Opt::Monkey: {
+      uint64_t events = 0;
+      if (!parseWhole(std::string_view(value), events) || events == 0 || events > 10000000)
+        return name + " expects a number of events from 1 to 10000000, got '" + value + "'";
+      out.monkeyEvents = static_cast<int>(events);
+      break;
+    }
     case Opt::Setting: {
       size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0) return name + " expects KEY=VALUE, got '" + value + "'";
@@ -113,7 +124,18 @@ std::string applyValue(Opt opt, const std::string& name, const std::string& valu
 
 }  // namespace
 
+static bool parseEach(const std::vector<std::string>& args, Options& out, std::string& error);
+
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+  if (!parseEach(args, out, error)) return false;
+  if (out.monkeyEvents > 0 && !out.headless) {
+    error = "--monkey needs --headless";
+    return false;
+  }
+  return true;
+}
+
+static bool parseEach(const std::vector<std::string>& args, Options& out, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--headless") {
@@ -190,6 +212,11 @@ Options:
   --seed N              seed of the random numbers
   --size WxH            surface size in pixels (default 1024x768)
   --scene NAME          start with that screen class instead of the title screen
+  --monkey N            headless: play N seeded random events (taps, drags, two fingers, back,
+                        background, context loss, banner room) on whatever screen runs, after
+                        the script if one is given; the same --seed replays the same run
+  --record FILE         write what the player did (touches, keys, host callbacks and the waits
+                        between them) as a script that --headless --script FILE replays
   --help                this text
 
 Script commands (one per line, '#' comments; seconds of game time; design

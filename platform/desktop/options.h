@@ -21,6 +21,8 @@ struct Options {
   std::optional<uint64_t> seed;                               // --seed
   int width = 1024, height = 768;                             // --size WxH, surface pixels
   std::string scene;                                          // --scene: first screen class
+  int monkeyEvents = 0;                                       // --monkey N: seeded random events (headless)
+  std::string recordFile;                                     // --record FILE: the input as a script
   bool help = false;
 };
 

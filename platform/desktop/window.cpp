@@ -287,6 +287,10 @@ int runWindow(Host& host, const Script* script) {
     }
   }
   host.shutdown();
+  if (!host.finishRecording(error)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    return 1;
+  }
   return exitCode;
 }
 
