@@ -133,7 +133,7 @@ void drawPart(const Map& m, const Look& l, int n) {
         m.disc(c.x, c.y, 74, l.of(kYellow).shade(-0.5f));
         m.disc(c.x, c.y, 68, kWhite, Blend::Erase);
       }
-      m.rect(b.x0 - 10, b.y0 - 60, b.x1 + 10, b.y0 + 6, kWhite, 0, Blend::Erase);
+      m.rect(b.x0 - 10, b.y0 - 120, b.x1 + 10, b.y0 + 6, kWhite, 0, Blend::Erase);
       break;
     }
     case 4: {
@@ -152,9 +152,11 @@ void drawPart(const Map& m, const Look& l, int n) {
       break;
     }
     case 6: {
-      m.poly({{b.x0 + 2, b.y0 + 4}, {b.x1 - 8, b.y0 + 4}, {b.x1 - 2, b.y1 - 4}, {b.x0 + 2, b.y1 - 4}},
+      // Inside the body's front edge and below its roof line.
+      m.poly({{b.x0 + 2, b.y0 + 4}, {b.x1 - 16, b.y0 + 4}, {b.x1 - 12, b.y1 - 26}, {b.x0 + 2, b.y1 - 26}},
              l.of(kGlass).shade(-0.5f));
-      m.poly({{b.x0 + 7, b.y0 + 9}, {b.x1 - 12, b.y0 + 9}, {b.x1 - 7, b.y1 - 9}, {b.x0 + 7, b.y1 - 9}}, l.of(kGlass));
+      m.poly({{b.x0 + 7, b.y0 + 9}, {b.x1 - 21, b.y0 + 9}, {b.x1 - 17, b.y1 - 31}, {b.x0 + 7, b.y1 - 31}},
+             l.of(kGlass));
       break;
     }
     case 7: {
