@@ -89,7 +89,9 @@ bool phase_1_jisgsaw::init() {
   game::demoClass::PavoPromotion_HideMoreButton();
   buildWorkshop();
   buildParts();
-  finishEntry(1.0f);
+  schedule(schedule_selector(phase_1_jisgsaw::ScaleMyView));
+  ScaleMyView_Init();
+  scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 1.0f);
   settings_panel = SettingPanel::create();
   if (settings_panel) addChild(settings_panel, kSettingsZ);
   return true;
@@ -188,7 +190,11 @@ void phase_1_jisgsaw::phase_complitionpartical() {
 
 void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
 
-void phase_1_jisgsaw::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void phase_1_jisgsaw::keyBackClicked() {
+  // The back key in the last second before `navigate` leaves once, by the key.
+  unschedule(schedule_selector(phase_1_jisgsaw::navigate));
+  game::backKeyToMap(this, &Level_Screen::scene);
+}
 
 // --- The machine --------------------------------------------------------------------
 

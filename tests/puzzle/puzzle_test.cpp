@@ -458,3 +458,15 @@ TEST_F(PuzzleTest, BackKeyFadesToTheMapOnceInputIsOn) {
   game.advance(1.1);
   EXPECT_EQ(game.screenName(), "Level_Screen");
 }
+
+TEST_F(PuzzleTest, BackKeyWhileTheLiftGoesDownLeavesOnlyOnce) {
+  lift();
+  putUpTo(14);
+  game.tap(kDown);
+  game.advance(0.5);
+  game.backKey();
+  game.advance(3);
+  ASSERT_EQ(game.transitions().size(), 1u) << "the pending celebration does not leave a second time";
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"phase_1_jisgsaw", "Level_Screen"}));
+}
