@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 #include "app/demo_class.h"
 #include "engine/actions/actions.h"
@@ -45,6 +46,9 @@ constexpr Piece kWorkshop[] = {
 };
 // clang-format on
 enum WorkshopRow { kGround = 1, kHole1, kHole2, kPole1, kPole2, kUp = 9, kDown };
+static_assert(std::string_view(kWorkshop[kGround].picture) == "phase_1_Ground_Shape.png");
+static_assert(std::string_view(kWorkshop[kPole2].picture) == "phase_1_Poll.png");
+static_assert(std::string_view(kWorkshop[kDown].picture) == "pahse_1_Down_Button.png");
 
 constexpr float kMachineLowY = -60, kMachineHighY = -10, kMachineDownY = -80;
 
