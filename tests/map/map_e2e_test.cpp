@@ -53,16 +53,16 @@ TEST(MapEndToEnd, UnbuiltActivityKeepsTheMapAndTheBackButtonLeadsHome) {
   ASSERT_EQ(chime.size(), 1u);
   const double touched = at(chime[0]);
 
-  // Puzzle is not built: 2 s later the map logs it and stays.
+  // Drop Passengers is not built: 3 s later the map logs it and stays.
   std::vector<Json> notBuilt;
   for (const Json& e : select(events, "log", {{"level", "warn"}}))
     if (e["message"].get<std::string>().find("not built") != std::string::npos) notBuilt.push_back(e);
   ASSERT_EQ(notBuilt.size(), 1u);
-  EXPECT_NEAR(at(notBuilt[0]), touched + 2.0, kSlack);
+  EXPECT_NEAR(at(notBuilt[0]), touched + 3.0, kSlack);
 
   const auto button = select(events, "effect", {{"action", "play"}, {"file", "other button.mp3"}});
   ASSERT_EQ(button.size(), 1u);
-  EXPECT_NEAR(at(button[0]), 16.5, 0.1) << "the button acts as the finger lifts";
+  EXPECT_NEAR(at(button[0]), 17.5, 0.1) << "the button acts as the finger lifts";
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 2u) << "title -> map, map -> title";
   EXPECT_EQ(transitions[1]["to"], "Main_Screen");

@@ -1,0 +1,352 @@
+#include "activities/puzzle/phase_1_jisgsaw.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "app/demo_class.h"
+#include "engine/actions/actions.h"
+#include "engine/audio/audio_engine.h"
+#include "frame/leaving.h"
+#include "frame/screen_registry.h"
+#include "menus/level_screen.h"
+#include "menus/setting_panel.h"
+
+using namespace eng;
+using game::P;
+
+namespace {
+
+// --- The workshop: pictures of the screen and of the machine layer ----------------
+
+enum class Parent { Screen, Machine };
+enum class Start { Full, Flat, FlatPole };  // Flat: (sx, 0); FlatPole: (sy, 0), grows from its foot
+
+struct Piece {
+  const char* picture;
+  Parent parent;
+  float x, y;
+  int z;
+  Start start;
+};
+// clang-format off
+constexpr Piece kWorkshop[] = {
+    {"phase_1_Pad.png",                  Parent::Screen,  512, 384, 0, Start::Full},
+    {"phase_1_Ground_Shape.png",         Parent::Screen,  533, 160, 0, Start::Flat},
+    {"phase_1_Hole.png",                 Parent::Screen,  236, 130, 0, Start::Flat},
+    {"phase_1_Hole.png",                 Parent::Screen,  774, 131, 0, Start::Flat},
+    {"phase_1_Poll.png",                 Parent::Screen,  234, 124, 0, Start::FlatPole},
+    {"phase_1_Poll.png",                 Parent::Screen,  773, 126, 0, Start::FlatPole},
+    {"phase_1_Machine_PArtical_1.png",   Parent::Machine, 541, 232, 3, Start::Full},
+    {"pahse_1_Big_Button.png",           Parent::Screen,   50, 378, 0, Start::Full},
+    {"pahse_1_Iron_POll.png",            Parent::Screen,   53, 695, 0, Start::Full},
+    {"pahse_1_Up_Button.png",            Parent::Screen,   57, 431, 0, Start::Full},
+    {"pahse_1_Down_Button.png",          Parent::Screen,   57, 333, 0, Start::Full},
+    {"main_Bus_Undone.png",              Parent::Machine, 532, 470, 5, Start::Full},
+};
+// clang-format on
+enum WorkshopRow { kGround = 1, kHole1, kHole2, kPole1, kPole2, kUp = 9, kDown };
+static_assert(std::string_view(kWorkshop[kGround].picture) == "phase_1_Ground_Shape.png");
+static_assert(std::string_view(kWorkshop[kPole2].picture) == "phase_1_Poll.png");
+static_assert(std::string_view(kWorkshop[kDown].picture) == "pahse_1_Down_Button.png");
+
+constexpr float kMachineLowY = -60, kMachineHighY = -10, kMachineDownY = -80;
+
+// Places of the parts in the machine layer, part 1 first.
+constexpr Vec2 kPlaces[phase_1_jisgsaw::kPartCount] = {
+    {734, 313}, {304, 328}, {531, 501}, {571, 493}, {889, 358}, {874, 615}, {216, 678},
+    {711, 689}, {735, 295}, {307, 292}, {404, 563}, {229, 564}, {572, 563}, {776, 574},
+};
+constexpr float kPlaceStartScale = 0.1f;
+
+constexpr const char* kButtonSound = "other button.mp3";
+constexpr const char* kPickSound = "zbr_main_screen_tap button.mp3";
+constexpr const char* kPutSound = "zbr_main_screen_put tap.mp3";
+constexpr const char* kSparkleSound = "particle.mp3";
+
+// Forever: 0.9 and back in 0.5 s each; the tray pieces and both buttons.
+Action* pulse() {
+  return RepeatForever::create(Sequence::create(ScaleTo::create(0.5f, 0.9f * game::SX(), 0.9f * game::SY()),
+                                                ScaleTo::create(0.5f, game::SX(), game::SY())));
+}
+
+FiniteTimeAction* after(float delay, FiniteTimeAction* action) {
+  return Sequence::create(DelayTime::create(delay), action);
+}
+
+bool contains(const Node* node, Vec2 p) { return node && node->boundingBox().containsPoint(p); }
+
+// Both boxes as each reports it in its own parent's space: the piece lives in
+// the screen, the place in the machine layer.
+bool overlaps(const Node* piece, const Node* place) {
+  return piece->boundingBox().intersectsRect(place->boundingBox());
+}
+
+}  // namespace
+
+Vec2 phase_1_jisgsaw::placeOf(int n) { return kPlaces[n - 1]; }
+
+// --- Construction -------------------------------------------------------------------
+
+bool phase_1_jisgsaw::init() {
+  if (!Screen::init()) return false;  // back key and touches off
+  game::demoClass::PavoPromotion_HideMoreButton();
+  buildWorkshop();
+  buildParts();
+  schedule(schedule_selector(phase_1_jisgsaw::ScaleMyView));
+  ScaleMyView_Init();
+  scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 1.0f);
+  settings_panel = SettingPanel::create();
+  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  return true;
+}
+
+void phase_1_jisgsaw::buildWorkshop() {
+  machine_layer = Layer::create();
+  addChild(machine_layer, 10);
+  machine_layer->setPosition(P(0, kMachineLowY));
+
+  Sprite* built[std::size(kWorkshop)];
+  for (size_t i = 0; i < std::size(kWorkshop); ++i) {
+    const Piece& row = kWorkshop[i];
+    Sprite* s = Sprite::create(row.picture);
+    s->setScale(game::SX(), game::SY());
+    if (row.start == Start::Flat) s->setScale(game::SX(), 0);
+    if (row.start == Start::FlatPole) {
+      s->setAnchorPoint({0.5f, 0});
+      s->setScale(game::SY(), 0);
+    }
+    s->setPosition(P(row.x, row.y));
+    (row.parent == Parent::Machine ? static_cast<Node*>(machine_layer) : this)->addChild(s, row.z);
+    built[i] = s;
+  }
+  ground_plate = built[kGround];
+  holes[0] = built[kHole1];
+  holes[1] = built[kHole2];
+  poles[0] = built[kPole1];
+  poles[1] = built[kPole2];
+  up_button = built[kUp];
+  down_button = built[kDown];
+  up_button->setOpacity(kActive);
+  up_button->runAction(pulse());
+  down_button->setOpacity(kInactive);
+}
+
+void phase_1_jisgsaw::buildParts() {
+  char name[32];
+  for (int n = 1; n <= kPartCount; ++n) {
+    std::snprintf(name, sizeof name, "main_part_%d.png", n);
+    Sprite* place = Sprite::create(name);
+    place->setScale(kPlaceStartScale * game::SX(), kPlaceStartScale * game::SY());
+    place->setPosition(P(kPlaces[n - 1].x, kPlaces[n - 1].y));
+    place->setVisible(false);
+    machine_layer->addChild(place, 5);
+    places[n - 1] = place;
+
+    std::snprintf(name, sizeof name, "panel_part_%d.png", n);
+    Sprite* piece = Sprite::create(name);
+    piece->setScale(game::SX(), game::SY());
+    piece->setPosition(P(kWaitX, kWaitY));
+    addChild(piece, kTrayZ);
+    tray_pieces[n - 1] = piece;
+  }
+  for (int n : {3, 4}) {
+    std::snprintf(name, sizeof name, "main_part_%d.png", n);
+    Sprite* large = Sprite::create(name);
+    large->setScale(game::SX(), game::SY());
+    large->setVisible(false);
+    addChild(large, kHeldZ);
+    (n == 3 ? large_3 : large_4) = large;
+  }
+  sparkle_ = ParticleSystem::create("ToolCompleteParticle.plist");
+  sparkle_->setScale(0.5f * game::U());
+  addChild(sparkle_, 10);
+  sparkle_->stopSystem();
+}
+
+// --- Timers -------------------------------------------------------------------------
+
+void phase_1_jisgsaw::touch_on(float) { setTouchON(); }
+
+void phase_1_jisgsaw::move_part(float) {
+  const int c = ++handed_out;
+  if (c <= kPartCount) {
+    Sprite* piece = tray_pieces[c - 1];
+    piece->runAction(after(0.5f, MoveTo::create(1.0f, P(kTrayX, kTrayY))));
+    piece->runAction(pulse());
+    char voice[24];
+    std::snprintf(voice, sizeof voice, "sound%d.mp3", c);
+    AudioEngine::instance().playEffect(voice);
+    return;
+  }
+  up_button->setOpacity(kInactive);
+  down_button->setOpacity(kActive);
+  down_button->runAction(pulse());
+}
+
+void phase_1_jisgsaw::phase_complitionpartical() {
+  AudioEngine::instance().playEffect(kSparkleSound);
+  ParticleSystem* rain = ParticleSystem::create("Vurro_end2.plist");
+  rain->setPosition(P(384, 1040));
+  addChild(rain, 10);
+  scheduleOnce(schedule_selector(phase_1_jisgsaw::navigate), 1.0f);
+}
+
+void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+
+void phase_1_jisgsaw::keyBackClicked() {
+  // The back key in the last second before `navigate` leaves once, by the key.
+  unschedule(schedule_selector(phase_1_jisgsaw::navigate));
+  game::backKeyToMap(this, &Level_Screen::scene);
+}
+
+// --- The machine --------------------------------------------------------------------
+
+void phase_1_jisgsaw::pressUp() {
+  AudioEngine::instance().playEffect(kButtonSound);
+  up_button->setOpacity(kInactive);
+  down_button->setOpacity(kActive);
+  setTouchEnabled(false);
+  scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 2.0f);
+
+  for (Sprite* pole : poles) pole->runAction(after(0.3f, ScaleTo::create(0.9f, game::SY())));
+  machine_layer->runAction(after(0.5f, MoveTo::create(1.0f, P(0, kMachineHighY))));
+  for (Sprite* hole : holes) hole->runAction(after(0.5f, ScaleTo::create(1.0f, game::U())));
+  ground_plate->runAction(after(0.2f, ScaleTo::create(1.0f, game::U())));
+
+  if (!started) {
+    up_button->stopAllActions();
+    move_part();
+    started = 1;
+    up_button->setOpacity(kInactive);
+    down_button->setOpacity(kInactive);
+  }
+}
+
+void phase_1_jisgsaw::pressDown() {
+  AudioEngine::instance().playEffect(kButtonSound);
+  down_button->setOpacity(kInactive);
+  up_button->setOpacity(kInactive);
+  down_button->stopAllActions();
+  setTouchEnabled(false);
+  scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 2.5f);
+
+  for (Sprite* pole : poles) pole->runAction(after(0.5f, ScaleTo::create(0.9f, game::SY(), 0)));
+  machine_layer->runAction(after(0.5f, MoveTo::create(0.9f, P(0, kMachineDownY))));
+  holes[0]->runAction(after(0.5f, ScaleTo::create(1.0f, game::SX(), 0)));
+  holes[1]->runAction(after(0.5f, ScaleTo::create(1.1f, game::SX(), 0)));
+  ground_plate->runAction(after(0.2f, ScaleTo::create(1.1f, game::SX(), 0)));
+  phase_complitionpartical();
+}
+
+// --- Touches ------------------------------------------------------------------------
+
+void phase_1_jisgsaw::ccTouchesBegan(const TouchSet& touches) {
+  touch_point = touchPoint(touches);
+  if (contains(up_button, touch_point) && up_button->getOpacity() == kActive)
+    pressUp();
+  else if (contains(down_button, touch_point) && down_button->getOpacity() == kActive)
+    pressDown();
+  pickUp(touch_point);
+}
+
+void phase_1_jisgsaw::pickUp(Vec2 p) {
+  for (int n = 1; n <= kPartCount; ++n) {
+    Sprite* piece = tray_pieces[n - 1];
+    // A placed part's piece is scaled to nothing; it is never picked again.
+    if (piece->getScaleX() == 0 || !contains(piece, p)) continue;
+    piece->stopAllActions();
+    reorderChild(piece, kHeldZ);
+    dragging = true;
+    held_part = n;
+    AudioEngine::instance().playEffect(kPickSound);
+    return;
+  }
+}
+
+void phase_1_jisgsaw::ccTouchesMoved(const TouchSet& touches) {
+  touch_point = touchPoint(touches);
+  if (!dragging) return;
+  if (settings_panel) settings_panel->setVisible(false);
+
+  const Vec2 held(touch_point.x, touch_point.y + kHoldOffset * game::SY());
+  Sprite* piece = heldPiece();
+  if (Sprite* large = largePiece(held_part)) {
+    // Parts 3 and 4 are shown at full size under the finger; part 4 right at it.
+    const Vec2 at = held_part == 4 ? touch_point : held;
+    large->setVisible(true);
+    large->setPosition(at);
+    piece->setPosition(at);
+    piece->setVisible(false);
+    reorderChild(piece, kHeldZ);
+  } else {
+    piece->stopAllActions();
+    piece->setPosition(held);
+  }
+  trySnap();
+}
+
+void phase_1_jisgsaw::trySnap() {
+  const int n = held_part;
+  if (n == 1 || n == 2 || n == 9 || n == 10) {
+    const int k = freePairPlaceFor(n);
+    if (!k) return;
+    fillPlace(k);
+    move_part();
+    filled[flagIndex(k)] = kTaken;
+    dragging = false;
+    return;
+  }
+  if (!overlaps(heldPiece(), places[n - 1])) return;
+  if (Sprite* large = largePiece(n)) large->setScale(0);
+  fillPlace(n);
+  scheduleOnce(schedule_selector(phase_1_jisgsaw::move_part), kNextPartDelay);
+  dragging = false;
+}
+
+int phase_1_jisgsaw::freePairPlaceFor(int n) {
+  const int first = n <= 2 ? 1 : 9;
+  const int own = n, other = n == first ? first + 1 : first;
+  for (int k : {own, other})
+    if (!pairPlaceTaken(k) && overlaps(heldPiece(), places[k - 1])) return k;
+  return 0;
+}
+
+void phase_1_jisgsaw::fillPlace(int k) {
+  if (settings_panel) settings_panel->setVisible(true);
+  Sprite* piece = heldPiece();
+  piece->stopAllActions();
+  piece->setScale(0);
+  Sprite* place = places[k - 1];
+  place->setScale(game::SX(), game::SY());
+  place->setVisible(true);
+  sparkle_->setPosition(place->getPosition());
+  sparkle_->resetSystem();
+  AudioEngine::instance().playEffect(kSparkleSound);
+  AudioEngine::instance().playEffect(kPutSound);
+}
+
+int phase_1_jisgsaw::flagIndex(int k) { return k <= 2 ? k - 1 : k - 7; }
+
+bool phase_1_jisgsaw::pairPlaceTaken(int k) const { return filled[flagIndex(k)] == kTaken; }
+
+void phase_1_jisgsaw::ccTouchesEnded(const TouchSet& touches) {
+  touch_point = touchPoint(touches);
+  if (!dragging) return;
+  if (settings_panel) settings_panel->setVisible(true);
+  Sprite* piece = heldPiece();
+  const Vec2 tray = P(kTrayX, kTrayY);
+  if (Sprite* large = largePiece(held_part)) {
+    large->setVisible(false);
+    piece->stopAllActions();
+    piece->setPosition(tray);
+    piece->setVisible(true);
+    large->setPosition(tray);
+  }
+  piece->setPosition(tray);
+  piece->runAction(pulse());
+  reorderChild(piece, kTrayZ);
+  dragging = false;
+}
+
+GAME_REGISTER_SCREEN(phase_1_jisgsaw);
