@@ -93,23 +93,23 @@ std::vector<Command> Monkey::next(const eng::Node* scene, const std::string& scr
       out.push_back(wait(kFrame * whole(1, 6)));
       out.push_back(touch(K::Move, whole(0, 1), uniform(0, 1024), uniform(0, 768)));
     }
-    out.push_back(wait(uniform(0.1f, 2)));
+    out.push_back(wait(uniform(0.1f, 1)));
     out.push_back(touch(K::Up, 1, x1, y1));
     out.push_back(touch(K::Up, 0, x, y));
   } else if (roll < 78) {  // long press
-    out = {touch(K::Down, 0, x, y), wait(uniform(0.5f, 3)), touch(K::Up, 0, x, y)};
-  } else if (roll < 83) {
+    out = {touch(K::Down, 0, x, y), wait(uniform(0.5f, 1.5f)), touch(K::Up, 0, x, y)};
+  } else if (roll < 80) {  // rarely: the back key leaves most screens
     if (screen != "Main_Screen") out.push_back(bare(K::Back));
   } else if (roll < 87) {
-    out = {bare(K::Background), wait(uniform(0.1f, 2)), bare(K::Foreground)};
+    out = {bare(K::Background), wait(uniform(0.1f, 1)), bare(K::Foreground)};
   } else if (roll < 90) {
     out.push_back(bare(K::ContextLost));
   } else if (roll < 95) {
     out.push_back(bare(K::ScaleMyView, kBannerTexts[whole(0, int(std::size(kBannerTexts)) - 1)]));
   } else {
-    out.push_back(wait(uniform(0.5f, 5)));
+    out.push_back(wait(uniform(0.5f, 3)));
   }
-  out.push_back(wait(kFrame * whole(0, 30)));
+  out.push_back(wait(kFrame * whole(0, 12)));
   return out;
 }
 
