@@ -201,6 +201,7 @@ void shapeGarment(const Ctx& k) {
     const float b = k.border();
     k.c.roundRect(0, 0, k.w, k.h, k.h * 0.2f, Colour{0.25f, 0.3f, 0.45f, 1});
     k.c.roundRect(b, b, k.w - 2 * b, k.h - 2 * b, k.h * 0.2f - b, Colour{0.97f, 0.96f, 0.9f, 1});
+    if (item == "shoes") gw = 175;  // the pair reaches to +-86 points: fill the tile's width
     f.k = std::min((k.w - 4 * b) / gw, (k.h - 4 * b) / gh);
   } else {
     f.k = std::min(k.w / gw, k.h / gh);
