@@ -39,58 +39,20 @@ struct CategoryCase {
   int* global;
   float pageScale, firstRowY;
 };
+// clang-format off
 const CategoryCase kCases[] = {
-    {D::kCap,
-     {76, 283},
-     {768, 663},
-     "phase_7_panel_hat%d.png",
-     "phase_7_main_hat_%d.png",
-     "it's time to choose the cap .mp3",
-     "4. sparkle for cap.mp3",
-     &cap_temp,
-     1.0f,
-     581},
-    {D::kGlasses,
-     {78, 173},
-     {768, 577},
-     "phase_7_panel_Eyes%d.png",
-     "phase_7_main_Eyes%d.png",
-     "now choose the glares .mp3",
-     "5. sparkle for glares.mp3",
-     &glass_temp,
-     1.0f,
-     581},
-    {D::kPants,
-     {74, 493},
-     {760, 209},
-     "phase_7_panel_pent%d.png",
-     "phase_7_main_pent%d.png",
-     "select the bottoms .mp3",
-     "2.sparkle for pant.mp3",
-     &pent_temp,
-     0.8f,
-     581},
-    {D::kShirt,
-     {76, 605},
-     {764, 373},
-     "phase_7_panel_shirt_%d.png",
-     "phase_7_main_shirt_%d.png",
-     "",
-     "1.sparkle for dress.mp3",
-     &shirt_temp,
-     0.8f,
-     578},
-    {D::kShoes,
-     {76, 385},
-     {760, 88},
-     "phase_7_panel_shoes_%d.png",
-     "phase_7_main_shoes_%d.png",
-     "pick 1 good pair of shoes .mp3",
-     "3. sparkle for shoe.mp3",
-     &shose_temp,
-     1.0f,
-     581},
+    {D::kCap, {76, 283}, {768, 663}, "phase_7_panel_hat%d.png", "phase_7_main_hat_%d.png",
+     "it's time to choose the cap .mp3", "4. sparkle for cap.mp3", &cap_temp, 1.0f, 581},
+    {D::kGlasses, {78, 173}, {768, 577}, "phase_7_panel_Eyes%d.png", "phase_7_main_Eyes%d.png",
+     "now choose the glares .mp3", "5. sparkle for glares.mp3", &glass_temp, 1.0f, 581},
+    {D::kPants, {74, 493}, {760, 209}, "phase_7_panel_pent%d.png", "phase_7_main_pent%d.png",
+     "select the bottoms .mp3", "2.sparkle for pant.mp3", &pent_temp, 0.8f, 581},
+    {D::kShirt, {76, 605}, {764, 373}, "phase_7_panel_shirt_%d.png", "phase_7_main_shirt_%d.png",
+     "", "1.sparkle for dress.mp3", &shirt_temp, 0.8f, 578},
+    {D::kShoes, {76, 385}, {760, 88}, "phase_7_panel_shoes_%d.png", "phase_7_main_shoes_%d.png",
+     "pick 1 good pair of shoes .mp3", "3. sparkle for shoe.mp3", &shose_temp, 1.0f, 581},
 };
+// clang-format on
 
 std::string numbered(const char* pattern, int n) {
   char name[64];
@@ -224,6 +186,7 @@ TEST_F(DressupTest, OpeningACategoryShowsItsFirstPageAndLocksTouchBriefly) {
       EXPECT_FLOAT_EQ(s->getScaleX(), c.pageScale) << c.cat;
     }
     EXPECT_EQ(dressup()->categoryButton(c.cat)->numberOfRunningActions(), 1u) << "the open button pulses";
+    EXPECT_EQ(played(c.prompt), 1u) << c.prompt;
     game.advance(3.1);  // the prompt lock runs out
   }
   for (const CategoryCase& c : kCases) {
