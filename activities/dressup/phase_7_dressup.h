@@ -8,6 +8,8 @@
 // celebrates and returns to the activity map 4 s later.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/scene/layer.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
