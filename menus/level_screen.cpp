@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/bus_race/phase9.h"
+#include "activities/dressup/phase_7_dressup.h"
 #include "activities/puzzle/phase_1_jisgsaw.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
@@ -35,8 +36,14 @@ struct Activity {
 // phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
-    {"Puzzle", &phase_1_jisgsaw::scene}, {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
-    {"Bus Paint", nullptr}, {"Bus Ride", nullptr},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
+    {"Puzzle", &phase_1_jisgsaw::scene},
+    {"Drop Passengers", nullptr},
+    {"Traffic Rules", nullptr},
+    {"Drive Bus", nullptr},
+    {"Bus Paint", nullptr},
+    {"Bus Ride", nullptr},
+    {"Driver Dressup", &Phase_7_Dressup::scene},
+    {"Bus Race", &Phase9::scene},
 };
 
 // --- Scenery ------------------------------------------------------------------------
