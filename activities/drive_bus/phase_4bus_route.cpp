@@ -376,4 +376,8 @@ void Phase_4Bus::stopActions1() {
   dashboard_->runAction(Repeat::create(shake, 2));
 }
 
-void Phase_4Bus::schdeularForSceneChange(float) { Director::instance().replaceScene(Phase_4Bus::scene()); }
+void Phase_4Bus::schdeularForSceneChange(float) {
+  // A way out taken during the wait (back key, settings panel) has the last word.
+  if (isLeaving()) return;
+  Director::instance().replaceScene(Phase_4Bus::scene());
+}

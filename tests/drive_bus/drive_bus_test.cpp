@@ -563,3 +563,26 @@ TEST(DriveBusLeaving, BackKeyFadesToTheMapOnceTheKeypadIsOn) {
   d.game.advance(1.1);
   EXPECT_EQ(d.game.screenName(), "Level_Screen");
 }
+
+TEST(DriveBusLeaving, BackKeyDuringAPendingRestartOrMapLeavesOnce) {
+  const struct {
+    int childrenDone;  // 0: crash with the wheel straight; 3: the last child, then the map
+    double backAfter;  // seconds after the crash or the last pickup
+  } cases[] = {{0, 3.5}, {3, 1.5}};
+  for (const auto& c : cases) {
+    Drive d(1, c.childrenDone);
+    d.start();
+    if (c.childrenDone == 3) {
+      d.holdLeft();
+      d.pickUp(4);
+    } else {
+      ASSERT_TRUE(d.advanceUntil([&] { return d.played(kCrashSound) > 0; }, 10));
+    }
+    d.game.advance(c.backAfter);
+    d.game.backKey();
+    d.game.advance(3);
+    ASSERT_EQ(d.game.transitions().size(), 1u) << c.childrenDone;
+    EXPECT_EQ(d.game.transitions()[0].kind, "fade") << c.childrenDone;
+    EXPECT_EQ(d.game.screenName(), "Level_Screen") << c.childrenDone;
+  }
+}
