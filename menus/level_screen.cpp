@@ -6,6 +6,7 @@
 
 #include "activities/bus_race/phase9.h"
 #include "activities/dressup/phase_7_dressup.h"
+#include "activities/drive_bus/phase_4bus.h"
 #include "activities/puzzle/phase_1_jisgsaw.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
@@ -39,7 +40,7 @@ constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Puzzle", &phase_1_jisgsaw::scene},
     {"Drop Passengers", nullptr},
     {"Traffic Rules", nullptr},
-    {"Drive Bus", nullptr},
+    {"Drive Bus", &Phase_4Bus::scene},
     {"Bus Paint", nullptr},
     {"Bus Ride", nullptr},
     {"Driver Dressup", &Phase_7_Dressup::scene},

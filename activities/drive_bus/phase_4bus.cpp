@@ -1,0 +1,330 @@
+// Drive Bus: the scene, the start, steering, the gear, the road animation and
+// the dashboard buttons. Hurdles, stops and passengers are in
+// phase_4bus_route.cpp.
+#include "activities/drive_bus/phase_4bus.h"
+
+#include <cmath>
+
+#include "activities/drive_bus/drive_bus_layout.h"
+#include "app/demo_class.h"
+#include "app/globals.h"
+#include "engine/actions/actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/director/director.h"
+#include "frame/leaving.h"
+#include "frame/screen_registry.h"
+#include "menus/level_screen.h"
+#include "menus/setting_panel.h"
+
+using namespace eng;
+using game::P;
+using namespace drive_bus;
+
+namespace {
+
+// Frames of the road animation, in the order played.
+constexpr const char* kRoadFrames[] = {"Background2Phase4.png", "Background3Phase4.png", "Background1Phase4.png"};
+// Seconds per road frame in gears 1..4.
+constexpr float kRoadFrameTime[Phase_4Bus::kGears] = {0.4f, 0.3f, 0.2f, 0.1f};
+
+// Steering steps by the distance d the finger moved since the previous event:
+// rows up to `maxDistance`; a longer move does not turn the wheel.
+struct SteerStep {
+  int maxDistance;
+  float degrees, points;
+};
+constexpr SteerStep kSteerSteps[] = {{9, 3, 7}, {19, 6, 14}, {29, 9, 21}, {39, 12, 28}};
+
+// The three dashboard buttons on the wheel, in tag order 403..405.
+struct WheelButton {
+  const char* picture;
+  const char* greenPicture;  // indicators only
+  float x, y;                // menu position in the wheel
+};
+constexpr WheelButton kWheelButtons[] = {
+    {"HornPhase4.png", nullptr, 137, 145},
+    {"left -arrowPhase4.png", "left-arrow-greenPhase4.png", 52, 140},
+    {"Right_ArrowPhase4.png", "Right_Arrow-greenPhase4.png", 220, 140},
+};
+constexpr float kHornRearm = 0.5f, kIndicatorRearm = 0.4f;
+
+constexpr float kPulseStart = 2.0f;
+constexpr unsigned kPulseCount = 1000;
+constexpr float kKnobMoveTime = 0.2f;
+constexpr float kRoadRestartDelay = 0.5f;
+constexpr float kGateDelay = 2.0f;  // sound gate of the start and the horn
+
+}  // namespace
+
+// --- Construction ------------------------------------------------------------------
+
+bool Phase_4Bus::init() {
+  if (!Screen::init()) return false;  // back key and touches off
+  game::demoClass::setMultiTouchOn(true);
+  game::demoClass::PavoPromotion_HideMoreButton();
+
+  gear = 1;
+  startAllowed = true;
+  soundGate = true;
+  indicator_plain_[0] = indicator_plain_[1] = true;
+  ready_[0] = ready_[1] = ready_[2] = true;
+  first_growth_ = true;
+  pickup_allowed_ = true;
+  passengerIndex = (Character1_Done >= 1 && Character1_Done <= 3) ? Character1_Done : 0;
+
+  buildCabin();
+  buildRoute();
+  buildGear();
+  buildPassengers();
+
+  AudioEngine::instance().playEffect("let's drive the bus.mp3");
+  scheduleOnce(schedule_selector(Phase_4Bus::firstSound), 2.01f);
+
+  setTouchEnabled(true);
+  for (Menu* menu : menus_) menu->setEnabled(true);
+  settings_panel_ = SettingPanel::create();
+  if (settings_panel_) addChild(settings_panel_, kSettingsZ);
+  finishEntry(1.0f);
+  return true;
+}
+
+void Phase_4Bus::buildCabin() {
+  road_ = Sprite::create(kRoadFrames[2]);
+  road_->setPosition(P(kRoadX, kRoadY));
+  road_->setScale(game::SX(), game::SY());
+  addChild(road_, kRoadZ);
+
+  dashboard_ = Sprite::create("Inner_View-body-ipadPhase4.png");
+  dashboard_->setPosition(P(512, 384));
+  dashboard_->setScale(game::SX(), game::SY());
+  addChild(dashboard_, kDashboardZ);
+
+  Sprite* seats = Sprite::create("SeatsPhase4.png");
+  seats->setPosition(59, 571);
+  dashboard_->addChild(seats);
+
+  buildWheel();
+
+  touch_probe_ = Sprite::create("hidden copy.png");
+  touch_probe_->setPosition(kTouchProbeStart);
+  touch_probe_->setVisible(false);
+  dashboard_->addChild(touch_probe_);
+}
+
+void Phase_4Bus::buildWheel() {
+  wheel_ = Sprite::create("Steering_WheelPhase4.png");
+  wheel_->setPosition(kWheelAt);
+  dashboard_->addChild(wheel_);
+  wheel_->runAction(Sequence::create(
+      DelayTime::create(kPulseStart),
+      Repeat::create(Sequence::create(ScaleTo::create(0.25f, 0.97f), ScaleTo::create(0.25f, 1.0f)), kPulseCount)));
+
+  for (int i = 0; i < 3; ++i) {
+    const WheelButton& b = kWheelButtons[i];
+    MenuItemImage* item =
+        MenuItemImage::create(b.picture, b.picture, this, menu_selector(Phase_4Bus::menuActionPhase4));
+    item->setTag(kHornTag + i);
+    Menu* menu = Menu::create({item});
+    menu->setPosition(b.x, b.y);
+    wheel_->addChild(menu);
+    buttons_[i] = item;
+    menus_[i] = menu;
+  }
+  buttons_[0]->setOpacity(0);  // the horn is the wheel's own centre
+}
+
+void Phase_4Bus::buildGear() {
+  Sprite* box = Sprite::create("Gear_Box_Partical.png");
+  box->setPosition(P(885, 570));
+  box->setScale(game::SX(), game::SY());
+  addChild(box, kRoadZ);
+
+  knob_ = Sprite::create("GearPhase4.png");
+  knob_->setPosition(kKnobX, kGearSlotY[0]);
+  dashboard_->addChild(knob_);
+
+  Sprite* gate = Sprite::create("Gear_2Phase4.png");
+  gate->setPosition(860, 570);
+  dashboard_->addChild(gate);
+}
+
+void Phase_4Bus::setTouchON() { setKeypadEnabled(true); }
+
+void Phase_4Bus::firstSound(float) { AudioEngine::instance().playEffect("drive it carefully .mp3"); }
+
+void Phase_4Bus::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+
+void Phase_4Bus::navigate(float) {
+  if (isLeaving()) return;
+  game::navigateToMap(this, &Level_Screen::scene, settings_panel_, 1.0f);
+}
+
+bool Phase_4Bus::isLeaving() const {
+  // A transition away holds this scene on stage, timers running, until it ends.
+  return Director::instance().getRunningScene() != getParent();
+}
+
+// --- Touches -----------------------------------------------------------------------
+
+Vec2 Phase_4Bus::touchInDashboard(const TouchSet& touches) { return touchPointIn(touches, dashboard_); }
+
+void Phase_4Bus::ccTouchesBegan(const TouchSet& touches) {
+  const Vec2 onScene = touchPoint(touches);
+  const Vec2 p = touchInDashboard(touches);
+  if (startAllowed && wheel_->boundingBox().containsPoint(p)) {
+    startDriving();
+    return;
+  }
+  if (!startAllowed && knob_->boundingBox().containsPoint(p)) {
+    gearDragArmed = true;
+    gear_drag_start_ = p;
+  }
+  for (int i = 1; i <= kPassengers; ++i) {
+    Sprite* picture = passenger_pictures_[i - 1];
+    if (picture->boundingBox().containsPoint(onScene) && passengerIndex == i &&
+        picture->getScaleX() >= game::SX() - kScaleSlack && pickup_allowed_) {
+      pickUp(i);
+      break;
+    }
+  }
+  touch_probe_->setPosition(p);
+}
+
+void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
+  touchPoint(touches);
+  const Vec2 c = touchInDashboard(touches);
+  const Vec2 previous =
+      dashboard_->convertToNodeSpace(Director::instance().convertToGL(touches.front()->getPreviousLocationInView()));
+
+  if (gearDragArmed) {
+    const float dy = c.y - gear_drag_start_.y;
+    const float threshold = kShiftDistance * game::SY();
+    if (dy > threshold && gear < kGears)
+      shiftTo(gear + 1);
+    else if (-dy > threshold && gear > 1)
+      shiftTo(gear - 1);
+    if (moving) {
+      // The road picks the new frame time up when it restarts.
+      road_->stopAllActions();
+      scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), kRoadRestartDelay);
+    }
+  }
+  steer(c, previous);
+  touch_probe_->setPosition(c);
+}
+
+void Phase_4Bus::ccTouchesEnded(const TouchSet& touches) {
+  touchPoint(touches);
+  // A drag that ended without a shift does not carry over to the next touch.
+  gearDragArmed = false;
+}
+
+// --- Start, road and gear ---------------------------------------------------------------
+
+void Phase_4Bus::startDriving() {
+  startAllowed = false;
+  wheel_->stopAllActions();
+  wheel_->setScale(1);
+  SoundPlay4("bus idle.mp3", kGateDelay, false);
+  scheduleOnce(schedule_selector(Phase_4Bus::stopBusSound), 0.2f);
+  scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), 2.0f);
+  unschedule(schedule_selector(Phase_4Bus::roadAnimationMethod));
+  scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), 0.3f);
+}
+
+void Phase_4Bus::stopBusSound(float) { moving = true; }
+
+void Phase_4Bus::stopEngineSound() {
+  if (engine_sound_id_) AudioEngine::instance().stopEffect(engine_sound_id_);
+  engine_sound_id_ = 0;
+}
+
+void Phase_4Bus::roadAnimationMethod(float) {
+  // One engine sound at a time, so that stopping it silences the bus.
+  stopEngineSound();
+  engine_sound_id_ = AudioEngine::instance().playEffect("bus start.mp3");
+  if (!moving) return;
+  std::vector<std::string> frames(std::begin(kRoadFrames), std::end(kRoadFrames));
+  Animation* animation = Animation::create(frames, kRoadFrameTime[gear - 1]);
+  road_->stopAllActions();
+  road_->runAction(RepeatForever::create(Animate::create(animation)));
+}
+
+void Phase_4Bus::shiftTo(int newGear) {
+  AudioEngine::instance().playEffect("P9_gear change.mp3");
+  gear = newGear;
+  knob_->stopAllActions();
+  knob_->runAction(MoveTo::create(kKnobMoveTime, {knob_->getPositionX(), kGearSlotY[newGear - 1]}));
+  gearDragArmed = false;
+}
+
+// --- Steering -------------------------------------------------------------------------------
+
+void Phase_4Bus::steer(Vec2 c, Vec2 previous) {
+  // The probe still stands where the previous event left it.
+  if (!wheel_->boundingBox().intersectsRect(touch_probe_->boundingBox())) return;
+  const int d = static_cast<int>(std::hypot(c.x - previous.x, c.y - previous.y));
+  const SteerStep* step = nullptr;
+  for (const SteerStep& s : kSteerSteps)
+    if (d <= s.maxDistance) {
+      step = &s;
+      break;
+    }
+  if (!step || c.x == previous.x) return;
+  const bool upperHalf = c.y >= wheel_->getPositionY();
+  const bool right = c.x > previous.x;
+  const bool clockwise = upperHalf == right;
+  const float rotation = wheel_->getRotation();
+  float shift = 0;
+  if (clockwise && rotation < kWheelLimit) {
+    wheel_->setRotation(rotation + step->degrees);
+    shift = -step->points * game::SX();
+  } else if (!clockwise && rotation > -kWheelLimit) {
+    wheel_->setRotation(rotation - step->degrees);
+    shift = step->points * game::SX();
+  }
+  if (shift == 0) return;
+  for (Node* n : {static_cast<Node*>(road_), static_cast<Node*>(hurdle_layer_)})
+    n->setPositionX(n->getPositionX() + shift);
+}
+
+// --- Dashboard buttons and the sound gate ---------------------------------------------------
+
+void Phase_4Bus::menuActionPhase4(Ref* sender) {
+  auto* item = static_cast<MenuItemImage*>(sender);
+  const int index = item->getTag() - kHornTag;
+  if (index < 0 || index > 2 || !ready_[index]) return;
+  ready_[index] = false;
+  if (index == 0) {
+    item->runAction(EaseElasticOut::create(
+        Sequence::create(ScaleTo::create(0.2f, 1.0f), ScaleTo::create(0.1f, 1.1f), ScaleTo::create(0.1f, 1.0f))));
+    scheduleOnce(schedule_selector(Phase_4Bus::schdeularForflag403), kHornRearm);
+    SoundPlay4("bus horn.mp3", kGateDelay, false);
+    return;
+  }
+  item->runAction(Sequence::create(ScaleTo::create(0.2f, 1.1f), ScaleTo::create(0.2f, 1.0f)));
+  AudioEngine::instance().playEffect("put tap.mp3");
+  const WheelButton& b = kWheelButtons[index];
+  bool& plain = indicator_plain_[index - 1];
+  item->setNormalImageFile(plain ? b.greenPicture : b.picture);
+  plain = !plain;
+  if (index == 1)
+    scheduleOnce(schedule_selector(Phase_4Bus::schdeularForflag404), kIndicatorRearm);
+  else
+    scheduleOnce(schedule_selector(Phase_4Bus::schdeularForflag405), kIndicatorRearm);
+}
+
+void Phase_4Bus::schdeularForflag403(float) { ready_[0] = true; }
+void Phase_4Bus::schdeularForflag404(float) { ready_[1] = true; }
+void Phase_4Bus::schdeularForflag405(float) { ready_[2] = true; }
+
+void Phase_4Bus::SoundPlay4(const char* file, float delay, bool loop) {
+  if (!soundGate) return;
+  soundGate = false;
+  AudioEngine::instance().playEffect(file, loop);
+  scheduleOnce(schedule_selector(Phase_4Bus::soundVariableManage4), delay);
+}
+
+void Phase_4Bus::soundVariableManage4(float) { soundGate = true; }
+
+GAME_REGISTER_SCREEN(Phase_4Bus);

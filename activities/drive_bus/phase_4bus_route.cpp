@@ -1,0 +1,383 @@
+// Drive Bus: the route of hurdles and bus stops, the waiting children, the
+// pickups, the crash that restarts the scene and the completion.
+#include <cstdio>
+
+#include "activities/drive_bus/drive_bus_layout.h"
+#include "activities/drive_bus/phase_4bus.h"
+#include "app/globals.h"
+#include "engine/actions/actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/random.h"
+#include "engine/director/director.h"
+#include "frame/character.h"
+#include "menus/setting_panel.h"
+
+using namespace eng;
+using game::P;
+using namespace drive_bus;
+
+namespace {
+
+// Hurdles start small at the vanishing point of the road.
+constexpr float kVanishX = -30, kVanishY = 44;
+constexpr float kHurdleTick = 0.01f;
+constexpr unsigned kHurdleRepeat = 500;
+constexpr float kHurdleDelay = 3.0f;
+constexpr float kHurdleGrowth = 0.05f;
+struct HurdleRow {
+  const char* picture;
+  float speedUp;    // k: the n-th tick moves by (k n + 5, -(k n + 1))
+  float nextRunIn;  // seconds from its first growth to the next run on the first route steps
+};
+constexpr HurdleRow kHurdles[] = {{"Hurdle1Phase4.png", 0.1f, 3.0f}, {"Hurdle2Phase4.png", 0.3f, 7.0f}};
+
+// The bus reaches whatever box contains this point of the hurdle layer.
+constexpr float kBusProbeX = 156, kBusProbeY = -81, kBusProbeScale = 2;
+
+// The stop comes down the road as a sign standing on its bottom-right corner.
+constexpr float kStopX = 42, kStopY = 40;
+constexpr float kStopTick = 0.04f;
+constexpr unsigned kStopRepeat = 500;
+constexpr float kStopDelay = 3.0f;
+constexpr float kStopStepX = 6, kStopStepY = -2;
+constexpr float kStopGrowth = 0.035f;
+constexpr float kLiftAtScale = 0.3f;
+constexpr int kStopSlideTicks = 60;
+constexpr float kDepartureDelay = 1.0f;
+constexpr float kHurdleAfterStop = 2.0f;
+
+// The four children, in route order.
+struct PassengerRow {
+  const char* skeleton;
+  const char* animation;  // first animation, looping
+  float waitingScale;     // at the stop before the bus comes
+  float seatY;            // seat picture, x 57 on the dashboard
+  const char* prompt;     // spoken on arrival
+};
+constexpr PassengerRow kPassengerRows[Phase_4Bus::kPassengers] = {
+    {"Girl_1", "idle_stand", 0.1f, 470, "hey there is a passenger .mp3"},
+    {"boy_2", "idle_stand", 0, 540, "pick the passenger .mp3"},
+    {"Girl_2", "Ideal", 0, 611, "hey there is a passenger .mp3"},
+    {"boy_3", "Ideal", 0, 680, "pick the passenger .mp3"},
+};
+constexpr float kStopPassengerX = 43, kStopPassengerY = -6;
+constexpr float kLiftedScale = 0.2f;
+constexpr float kNextWaitingScale = 0.1f;
+constexpr float kSeatX = 57, kSeatedScale = 0.2f;
+constexpr float kPictureX = 510, kPictureY = 525;
+constexpr float kPulseScale = 1.1f, kPulseHalf = 0.2f;
+constexpr float kBlinkEvery = 6, kBlinkFirst = 3, kRandomEvery = 6, kRandomFirst = 8;
+constexpr float kTapPromptDelay = 2.1f;
+constexpr float kNavigateDelay = 2.0f;
+
+const SEL_SCHEDULE kBlinks[Phase_4Bus::kPassengers] = {
+    schedule_selector(Phase_4Bus::Character1_EyeBlink), schedule_selector(Phase_4Bus::Character2_EyeBlink),
+    schedule_selector(Phase_4Bus::Character3_EyeBlink), schedule_selector(Phase_4Bus::Character4_EyeBlink)};
+const SEL_SCHEDULE kRandoms[Phase_4Bus::kPassengers] = {
+    schedule_selector(Phase_4Bus::Character1_Random), schedule_selector(Phase_4Bus::Character2_Random),
+    schedule_selector(Phase_4Bus::Character3_Random), schedule_selector(Phase_4Bus::Character4_Random)};
+
+using Lift = void (Phase_4Bus::*)();
+constexpr Lift kLifts[Phase_4Bus::kPassengers] = {
+    &Phase_4Bus::Character1_StopTheBus, &Phase_4Bus::Character2_StopTheBus, &Phase_4Bus::Character3_StopTheBus,
+    &Phase_4Bus::Character4_StopTheBus};
+
+// Children already reached in an earlier scene; anything else starts afresh.
+int childrenKept() { return (Character1_Done >= 1 && Character1_Done <= 3) ? Character1_Done : 0; }
+
+}  // namespace
+
+// --- Construction --------------------------------------------------------------------
+
+void Phase_4Bus::buildRoute() {
+  hurdle_layer_ = Layer::create();
+  hurdle_layer_->setPosition(P(512, 384));
+  addChild(hurdle_layer_, kHurdleLayerZ);
+
+  for (int i = 0; i < 2; ++i) {
+    hurdles_[i] = Sprite::create(kHurdles[i].picture);
+    hurdles_[i]->setPosition(P(kVanishX, kVanishY));
+    hurdles_[i]->setScale(0);
+    hurdle_layer_->addChild(hurdles_[i]);
+  }
+  hurdleKind = eng::random().range(1, 2);
+
+  bus_probe_ = Sprite::create("hidden copy.png");
+  bus_probe_->setPosition(P(kBusProbeX, kBusProbeY));
+  bus_probe_->setScale(kBusProbeScale);
+  bus_probe_->setVisible(false);
+  hurdle_layer_->addChild(bus_probe_);
+
+  bus_stop_ = Sprite::create("Bus_StopPhase4.png");
+  bus_stop_->setAnchorPoint({1, 0});
+  bus_stop_->setPosition(P(kStopX, kStopY));
+  bus_stop_->setScale(0);
+  hurdle_layer_->addChild(bus_stop_);
+}
+
+void Phase_4Bus::buildPassengers() {
+  const int kept = childrenKept();
+  for (int i = 0; i < kPassengers; ++i) {
+    const PassengerRow& row = kPassengerRows[i];
+    SkeletonAnimation* child = game::createCharacter(row.skeleton, row.animation, true, row.waitingScale, 1.0f);
+    child->setPosition(kStopPassengerX, kStopPassengerY);
+    if (i < kept) child->setScale(0);
+    bus_stop_->addChild(child);
+    stop_passengers_[i] = child;
+
+    char file[48];
+    std::snprintf(file, sizeof file, "characters (%d)Phase4.png", i + 1);
+    passenger_pictures_[i] = Sprite::create(file);
+    passenger_pictures_[i]->setPosition(P(kPictureX, kPictureY));
+    passenger_pictures_[i]->setScale(0);
+    addChild(passenger_pictures_[i], kPassengerPictureZ);
+
+    std::snprintf(file, sizeof file, "characters (%d)Phase4_small.png", i + 1);
+    seat_pictures_[i] = Sprite::create(file);
+    seat_pictures_[i]->setPosition(kSeatX, row.seatY);
+    seat_pictures_[i]->setScale(i < kept ? kSeatedScale : 0);
+    dashboard_->addChild(seat_pictures_[i], kPassengerPictureZ);
+  }
+}
+
+// --- The route ---------------------------------------------------------------------------
+
+void Phase_4Bus::routeStepAfterHurdle() {
+  switch (varForWhichAction) {
+    case 0:
+    case 1:
+      scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), kHurdles[hurdleKind - 1].nextRunIn);
+      ++varForWhichAction;
+      break;
+    case 2:
+    case 5:
+      startStopApproach();
+      ++varForWhichAction;
+      break;
+    default:
+      break;
+  }
+}
+
+void Phase_4Bus::routeStepAfterStop() {
+  switch (varForWhichAction) {
+    case 3:
+    case 6:
+      startStopApproach();
+      ++varForWhichAction;
+      break;
+    case 4:
+      scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), kHurdleAfterStop);
+      ++varForWhichAction;
+      break;
+    default:
+      break;
+  }
+}
+
+void Phase_4Bus::startStopApproach() {
+  schedule(schedule_selector(Phase_4Bus::busStop), kStopTick, kStopRepeat, kStopDelay);
+}
+
+// --- Hurdles --------------------------------------------------------------------------------
+
+void Phase_4Bus::methodForHurdlesCall(float) {
+  for (Sprite* h : hurdles_) {
+    h->stopAllActions();
+    h->setPosition(P(kVanishX, kVanishY));
+    h->setScale(0);
+  }
+  hurdleTick = 0;
+  first_growth_ = true;
+  hurdleKind = eng::random().range(1, 2);
+  unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
+  schedule(schedule_selector(Phase_4Bus::methodForHurdles), kHurdleTick, kHurdleRepeat, kHurdleDelay);
+}
+
+void Phase_4Bus::methodForHurdles(float) {
+  Sprite* h = hurdles_[hurdleKind - 1];
+  const float k = kHurdles[hurdleKind - 1].speedUp;
+  const float n = static_cast<float>(++hurdleTick);
+  h->setPosition(h->getPosition() + Vec2((k * n + 5) * game::SX(), -(k * n + 1) * game::SY()));
+
+  const bool growing = hurdleKind == 1 ? h->getScaleX() <= 1 : h->getScale() <= game::SX();
+  if (growing) {
+    if (first_growth_) {
+      first_growth_ = false;
+      routeStepAfterHurdle();
+    }
+    h->setScale(h->getScaleX() + kHurdleGrowth * game::SX(), h->getScaleY() + kHurdleGrowth * game::SY());
+  }
+
+  if (h->boundingBox().containsPoint(bus_probe_->getPosition()) && wheel_->getRotation() >= kAvoidAngle) stopActions1();
+}
+
+// --- Bus stops ------------------------------------------------------------------------------
+
+void Phase_4Bus::busStop(float) {
+  bus_stop_->setPosition(bus_stop_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
+  const float scale = bus_stop_->getScaleX();
+  if (scale >= game::SX()) {
+    AudioEngine::instance().playEffect("bus break stop.mp3");
+    stopActions();
+    return;
+  }
+  if (scale >= kLiftAtScale * game::SX() && !lift_) {
+    lift_ = true;
+    if (childrenKept()) passengerIndex = childrenKept();
+    if (passengerIndex < kPassengers) (this->*kLifts[passengerIndex])();
+  }
+  bus_stop_->setScale(scale + kStopGrowth * game::SX(), bus_stop_->getScaleY() + kStopGrowth * game::SY());
+}
+
+void Phase_4Bus::Character1_StopTheBus() { liftHand(1); }
+void Phase_4Bus::Character2_StopTheBus() { liftHand(2); }
+void Phase_4Bus::Character3_StopTheBus() { liftHand(3); }
+void Phase_4Bus::Character4_StopTheBus() { liftHand(4); }
+
+void Phase_4Bus::liftHand(int n) {
+  stopEngineSound();
+  SkeletonAnimation* child = stop_passengers_[n - 1];
+  child->setScale(kLiftedScale);
+  child->setVisible(true);
+  game::queueAnimation(child, "Lift", false, 0);
+  game::queueAnimation(child, "Idle", true, 0);
+  schedule(kBlinks[n - 1], kBlinkEvery, kRepeatForever, kBlinkFirst);
+  schedule(kRandoms[n - 1], kRandomEvery, kRepeatForever, kRandomFirst);
+}
+
+void Phase_4Bus::blink(int n) {
+  game::queueAnimation(stop_passengers_[n - 1], "Idle_EB", false, 0);
+  game::queueAnimation(stop_passengers_[n - 1], "Idle", true, 0);
+}
+
+void Phase_4Bus::randomMove(int n) {
+  game::queueAnimation(stop_passengers_[n - 1], eng::random().next01() < 0.5f ? "Left" : "Happy", false, 0);
+  game::queueAnimation(stop_passengers_[n - 1], "Idle", true, 0);
+}
+
+void Phase_4Bus::Character1_EyeBlink(float) { blink(1); }
+void Phase_4Bus::Character2_EyeBlink(float) { blink(2); }
+void Phase_4Bus::Character3_EyeBlink(float) { blink(3); }
+void Phase_4Bus::Character4_EyeBlink(float) { blink(4); }
+void Phase_4Bus::Character1_Random(float) { randomMove(1); }
+void Phase_4Bus::Character2_Random(float) { randomMove(2); }
+void Phase_4Bus::Character3_Random(float) { randomMove(3); }
+void Phase_4Bus::Character4_Random(float) { randomMove(4); }
+
+void Phase_4Bus::stopActions() {
+  moving = false;
+  pickup_allowed_ = false;
+  scheduleOnce(schedule_selector(Phase_4Bus::schdeularForFlagWait), kPickupWait);
+
+  unschedule(schedule_selector(Phase_4Bus::busStop));
+  unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
+  stopEngineSound();
+  for (Node* n : {static_cast<Node*>(hurdle_layer_), static_cast<Node*>(hurdles_[0]), static_cast<Node*>(hurdles_[1]),
+                  static_cast<Node*>(road_)})
+    n->stopAllActions();
+
+  if (childrenKept()) passengerIndex = childrenKept();
+  if (passengerIndex >= kPassengers) return;
+  const int i = passengerIndex + 1;
+  AudioEngine::instance().playEffect(kPassengerRows[i - 1].prompt);
+  if (eng::random().next01() < 0.5f) scheduleOnce(schedule_selector(Phase_4Bus::tapOnPassanger), kTapPromptDelay);
+  Sprite* picture = passenger_pictures_[i - 1];
+  picture->setScale(game::SX(), game::SY());
+  pulse(picture);
+  passengerIndex = i;
+  Character1_Done = i;
+}
+
+void Phase_4Bus::pulse(Node* picture) {
+  picture->runAction(RepeatForever::create(
+      Sequence::create(ScaleTo::create(kPulseHalf, kPulseScale * game::SX(), kPulseScale * game::SY()),
+                       ScaleTo::create(kPulseHalf, game::SX(), game::SY()))));
+}
+
+void Phase_4Bus::tapOnPassanger(float) { AudioEngine::instance().playEffect("tap on the passenger.mp3"); }
+
+void Phase_4Bus::schdeularForFlagWait(float) { pickup_allowed_ = true; }
+
+// --- Pickup, departure and completion ---------------------------------------------------------
+
+void Phase_4Bus::pickUp(int i) {
+  knob_->stopAllActions();
+  knob_->runAction(MoveTo::create(0.2f, {knob_->getPositionX(), kGearSlotY[0]}));
+  // The knob and the road speed agree: the road restarts with gear 1's frame time.
+  gear = 1;
+  moving = true;
+  unschedule(kBlinks[i - 1]);
+  unschedule(kRandoms[i - 1]);
+
+  Sprite* picture = passenger_pictures_[i - 1];
+  picture->stopAllActions();
+  picture->setScale(0);
+  seat_pictures_[i - 1]->setScale(kSeatedScale);
+  stop_passengers_[i - 1]->setScale(0);
+  if (i == kPassengers) {
+    complete();
+    return;
+  }
+  lift_ = false;
+  AudioEngine::instance().playEffect("character tap.mp3");
+  schedule(schedule_selector(Phase_4Bus::methodForImgBusStopMove), kStopTick, kRepeatForever, kDepartureDelay);
+  scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), 0.3f);
+}
+
+void Phase_4Bus::complete() {
+  AudioEngine::instance().stopAllEffects();
+  engine_sound_id_ = 0;
+  unschedule(schedule_selector(Phase_4Bus::tapOnPassanger));
+  road_->stopAllActions();
+  moving = false;
+  AudioEngine::instance().playEffect("particle 3.mp3");
+  burst_ = ParticleSystem::create("Complete_Phase.plist");
+  if (burst_) {
+    burst_->setPosition(P(512, 384));
+    burst_->setScale(game::SX(), game::SY());
+    addChild(burst_, kBurstZ);
+  }
+  setTouchEnabled(false);
+  for (Menu* menu : menus_) menu->setEnabled(false);
+  // Nothing else may lead away before the map does.
+  if (settings_panel_) {
+    settings_panel_->HideSettingPanel();
+    settings_panel_->getSettingsItem()->setEnabled(false);
+  }
+  scheduleOnce(schedule_selector(Phase_4Bus::navigate), kNavigateDelay);
+}
+
+void Phase_4Bus::methodForImgBusStopMove(float) {
+  bus_stop_->setPosition(bus_stop_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
+  if (++passed_stop_ticks_ != kStopSlideTicks || passengerIndex > 3) return;
+  unschedule(schedule_selector(Phase_4Bus::methodForImgBusStopMove));
+  bus_stop_->setPosition(P(kStopX, kStopY));
+  bus_stop_->setScale(0);
+  passed_stop_ticks_ = 0;
+  stop_passengers_[passengerIndex]->setScale(kNextWaitingScale);
+  routeStepAfterStop();
+}
+
+// --- Crash -------------------------------------------------------------------------------------
+
+void Phase_4Bus::stopActions1() {
+  moving = false;
+  AudioEngine::instance().playEffect("bus break stop.mp3");
+  unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
+  unschedule(schedule_selector(Phase_4Bus::busStop));
+  // The hurdle stays where it hit the bus until the scene is built anew.
+  unschedule(schedule_selector(Phase_4Bus::methodForHurdlesCall));
+  stopEngineSound();
+  road_->stopAllActions();
+  scheduleOnce(schedule_selector(Phase_4Bus::schdeularForSceneChange), kCrashRestart);
+  auto* shake = Sequence::create(RotateBy::create(0.05f, 1), RotateBy::create(0.05f, 0), RotateBy::create(0.05f, -1),
+                                 RotateBy::create(0.05f, 0));
+  dashboard_->runAction(Repeat::create(shake, 2));
+}
+
+void Phase_4Bus::schdeularForSceneChange(float) {
+  // A way out taken during the wait (back key, settings panel) has the last word.
+  if (isLeaving()) return;
+  Director::instance().replaceScene(Phase_4Bus::scene());
+}
