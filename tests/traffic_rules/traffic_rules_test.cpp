@@ -265,6 +265,11 @@ TEST_F(TrafficRulesTest, WithTwoGirlsWalkingTheTurnAlternatesAndBoy3StartsOnlyOn
   EXPECT_EQ(taps(), 3u);
   EXPECT_TRUE(walking(Phase8::kBoy3));
   EXPECT_EQ(kid(Phase8::kBoy3)->getZOrder(), 6);
+  EXPECT_EQ(kid(Phase8::kBoy3)->currentAnimationName(), "Walk");
+  // His walk timer sets his own walk again and hands the turn to nobody.
+  game.advanceTo(t1 + 16.6);
+  EXPECT_EQ(kid(Phase8::kBoy3)->currentAnimationName(), "Walk_");
+  EXPECT_EQ(tr()->turn(), Phase8::kTurnNone);
 }
 
 TEST_F(TrafficRulesTest, CrossingPraiseClapsAndNoTapAfterBoy3) {
