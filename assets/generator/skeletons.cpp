@@ -228,9 +228,9 @@ Motion makeMotion(const std::string& motion, float H) {
     m.bones["arm_r"].rotate = swing(0.8f, 20);
     m.bones["body"].translate = {{0, 0, 0}, {0.2f, 0, 0.02f * H}, {0.4f, 0, 0}, {0.6f, 0, 0.02f * H}, {0.8f, 0, 0}};
   } else if (motion == "clap") {
-    // Hands over the head, meeting and parting twice a second.
-    m.bones["arm_l"].rotate = {{0, 130}, {0.25f, 158}, {0.5f, 130}, {0.75f, 158}, {1, 130}};
-    m.bones["arm_r"].rotate = {{0, -130}, {0.25f, -158}, {0.5f, -130}, {0.75f, -158}, {1, -130}};
+    // Hands meeting in front of the tummy and parting, twice a second.
+    m.bones["arm_l"].rotate = {{0, 10}, {0.25f, 34}, {0.5f, 10}, {0.75f, 34}, {1, 10}};
+    m.bones["arm_r"].rotate = {{0, -10}, {0.25f, -34}, {0.5f, -10}, {0.75f, -34}, {1, -10}};
     m.bones["body"].translate = {{0, 0, 0}, {0.25f, 0, 0.015f * H}, {0.5f, 0, 0}, {0.75f, 0, 0.015f * H}, {1, 0, 0}};
   } else if (motion == "sad") {
     m.bones["head"].rotate = {{0, 0}, {0.5f, -12}, {1.5f, -10}, {2, 0}};
