@@ -113,6 +113,7 @@ const ChildRow kChildren[Phase8::kChildCount] = {
 // clang-format on
 
 constexpr int kTrack = game::kCharacterTrack;
+constexpr const char* kIdleAnimation = "Idle";  // every child starts with it
 
 }  // namespace
 
@@ -174,7 +175,7 @@ void Phase8::buildChildren() {
   for (int c = 0; c < kChildCount; ++c) {
     const ChildRow& row = kChildren[c];
     SkeletonAnimation* child =
-        game::createCharacter(row.skeleton, "Idle", row.idleLoops, kChildScale * game::U(), 1.0f);
+        game::createCharacter(row.skeleton, kIdleAnimation, row.idleLoops, kChildScale * game::U(), 1.0f);
     child->setPosition(P(row.x, row.y));
     addChild(child, kChildZ);
     children_[c] = child;
