@@ -1,6 +1,5 @@
 #include "activities/traffic_rules/phase8.h"
 
-#include <iterator>
 #include <vector>
 
 #include "app/demo_class.h"
@@ -344,9 +343,11 @@ void Phase8::depart() {
 void Phase8::CompletePartical() {
   AudioEngine::instance().playEffect(kBurstSound);
   burst_ = ParticleSystem::create(kBurst);
-  burst_->setScale(game::SX(), game::SY());
-  burst_->setPosition(P(512, 384));
-  addChild(burst_, kBurstZ);
+  if (burst_) {
+    burst_->setScale(game::SX(), game::SY());
+    burst_->setPosition(P(512, 384));
+    addChild(burst_, kBurstZ);
+  }
   setTouchEnabled(false);
 }
 
