@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "activities/traffic_rules/phase8.h"
 #include "engine/scene/particle_system.h"
+#include "engine/skeleton/animation_state.h"
 #include "menus/setting_panel.h"
 #include "tests/support/game_harness.h"
 
@@ -403,4 +405,62 @@ TEST_F(TrafficRulesTest, BackKeyFadesToTheMapOnceTheKeypadIsOn) {
   EXPECT_TRUE(game.audio().playingEffects().empty()) << "the opening prompt is cut off";
   game.advance(1.1);
   EXPECT_EQ(game.screenName(), "Level_Screen");
+}
+
+// Each firing of a child's eye-blink or random-move timer queues two
+// animations on its track, so the frames at which the queue grows show when
+// the timers fire: the first intervals before the tap, none while the child
+// walks, the after-clap intervals once it has clapped.
+TEST_F(TrafficRulesTest, IdleTimersFireAtTheirIntervalsAndRestWhileWalking) {
+  const Phase8::Child order[] = {Phase8::kGirl1, Phase8::kGirl2, Phase8::kBoy3};
+  std::vector<double> growth[Phase8::kChildCount];
+  size_t before[Phase8::kChildCount] = {};
+  std::vector<double> tapped;
+  // Until just before the map (boy_3 is tapped at 28.5 s, the map follows at
+  // 51.2 s), clear of any timer's firing.
+  const double end = entry + 50.9;
+  while (game.time() < end) {
+    const size_t next = tapped.size();
+    if (next < 3 && game.time() >= entry + 22.5 + 3.0 * static_cast<double>(next)) {
+      tapChild(order[next]);
+      ASSERT_EQ(taps(), next + 1);
+      tapped.push_back(game.soundsOf(kTap).back().start);
+    } else {
+      game.frames(1);
+    }
+    for (int c = 0; c < Phase8::kChildCount; ++c) {
+      const size_t now = kid(static_cast<Phase8::Child>(c))->state()->queued(1);
+      if (now > before[c]) growth[c].push_back(game.time());
+      before[c] = now;
+    }
+  }
+  ASSERT_EQ(tapped.size(), 3u);
+
+  const struct {
+    Phase8::Child child;
+    double blink, blinkAfterClap, move;
+    size_t turn;  // index into `tapped`
+  } rows[] = {{Phase8::kBoy3, 2.5, 1.5, 8, 2}, {Phase8::kGirl2, 3.5, 2.0, 6, 1}, {Phase8::kGirl1, 3.0, 2.5, 10, 0}};
+  for (const auto& r : rows) {
+    const double tap = tapped[r.turn], clap = tap + 15;
+    std::vector<double> expected;
+    auto add = [&expected](double from, double every, double until) {
+      for (double t = from + every; t < until; t += every) expected.push_back(t);
+    };
+    add(entry, r.blink, tap);
+    add(entry, r.move, tap);
+    add(clap, r.blinkAfterClap, end);
+    add(clap, r.move, end);
+    std::sort(expected.begin(), expected.end());
+    // Timers firing in the same frame grow the queue once.
+    expected.erase(std::unique(expected.begin(), expected.end(), [](double a, double b) { return b - a < 0.05; }),
+                   expected.end());
+    // The walk's end queues "Idle" for the girls at the clap; that is not a timer.
+    std::vector<double> seen;
+    for (double t : growth[r.child])
+      if (std::abs(t - clap) > 0.1) seen.push_back(t);
+    ASSERT_EQ(seen.size(), expected.size()) << "child " << r.child;
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_NEAR(seen[i], expected[i], kTol) << "child " << r.child << " #" << i;
+  }
 }
