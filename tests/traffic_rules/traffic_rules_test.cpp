@@ -23,6 +23,7 @@ constexpr double kTol = 2.0 / 60;   // two frames
 constexpr double kTouchOn = 22.06;  // the bus has stopped and honked
 constexpr const char* kTap = "other button.mp3";
 constexpr const char* kGoodJob = "P8_good job .mp3";
+constexpr const char* kOpeningFirst = "P8_hey the kids wants to cross the road let's help them.mp3";
 
 GameHarness::Options crossingFirst() {
   GameHarness::Options options;
@@ -41,7 +42,6 @@ struct TrafficRulesTest : ::testing::Test {
     ASSERT_EQ(game.soundsOf(kOpeningFirst).size(), 1u);
     entry = game.soundsOf(kOpeningFirst)[0].start;
   }
-  static constexpr const char* kOpeningFirst = "P8_hey the kids wants to cross the road let's help them.mp3";
 
   Phase8* tr() const { return game.screenAs<Phase8>(); }
   eng::SkeletonAnimation* kid(Phase8::Child c) const { return tr()->child(c); }
