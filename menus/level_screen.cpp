@@ -8,6 +8,7 @@
 #include "activities/dressup/phase_7_dressup.h"
 #include "activities/drive_bus/phase_4bus.h"
 #include "activities/puzzle/phase_1_jisgsaw.h"
+#include "activities/traffic_rules/phase8.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
 #include "engine/actions/actions.h"
@@ -39,7 +40,7 @@ struct Activity {
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Puzzle", &phase_1_jisgsaw::scene},
     {"Drop Passengers", nullptr},
-    {"Traffic Rules", nullptr},
+    {"Traffic Rules", &Phase8::scene},
     {"Drive Bus", &Phase_4Bus::scene},
     {"Bus Paint", nullptr},
     {"Bus Ride", nullptr},

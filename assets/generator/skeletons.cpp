@@ -227,6 +227,11 @@ Motion makeMotion(const std::string& motion, float H) {
     m.bones["arm_l"].rotate = swing(0.8f, -20);
     m.bones["arm_r"].rotate = swing(0.8f, 20);
     m.bones["body"].translate = {{0, 0, 0}, {0.2f, 0, 0.02f * H}, {0.4f, 0, 0}, {0.6f, 0, 0.02f * H}, {0.8f, 0, 0}};
+  } else if (motion == "clap") {
+    // Hands meeting in front of the tummy and parting, twice a second.
+    m.bones["arm_l"].rotate = {{0, 10}, {0.25f, 34}, {0.5f, 10}, {0.75f, 34}, {1, 10}};
+    m.bones["arm_r"].rotate = {{0, -10}, {0.25f, -34}, {0.5f, -10}, {0.75f, -34}, {1, -10}};
+    m.bones["body"].translate = {{0, 0, 0}, {0.25f, 0, 0.015f * H}, {0.5f, 0, 0}, {0.75f, 0, 0.015f * H}, {1, 0, 0}};
   } else if (motion == "sad") {
     m.bones["head"].rotate = {{0, 0}, {0.5f, -12}, {1.5f, -10}, {2, 0}};
     m.bones["body"].translate = bob(2, -0.02f * H);
@@ -322,7 +327,7 @@ const std::vector<std::string>& skeletonLooks() {
 
 const std::vector<std::string>& skeletonMotions() {
   static const std::vector<std::string> motions = {"idle",  "blink", "stand", "stand_blink", "happy",  "wave",
-                                                   "steer", "walk",  "sad",   "bus_idle",    "bus_run"};
+                                                   "steer", "walk",  "sad",   "bus_idle",    "bus_run", "clap"};
   return motions;
 }
 
