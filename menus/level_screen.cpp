@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/bus_race/phase9.h"
+#include "activities/drop_passengers/view3.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
 #include "engine/actions/actions.h"
@@ -34,7 +35,7 @@ struct Activity {
 // phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
-    {"Puzzle", nullptr},    {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
+    {"Puzzle", nullptr},    {"Drop Passengers", &View3::scene}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
     {"Bus Paint", nullptr}, {"Bus Ride", nullptr},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
 };
 
