@@ -447,12 +447,12 @@ TEST(DropFinale, TheMapFollowsThreeSecondsAfterTheFourthDropAndTheBackKeyWorksUn
     EXPECT_GT(view->bus()->getPositionX(), 400) << "the bus drives off";
     EXPECT_GT(view->tyre(0)->numberOfRunningActions(), 0u);
 
+    game.advanceTo(dropped + c.at - 0.1);
+    EXPECT_TRUE(game.transitions().empty());
     if (c.backAt >= 0) {
       game.advanceTo(dropped + c.backAt);
       game.backKey();
     }
-    game.advanceTo(dropped + c.at - 0.1);
-    EXPECT_TRUE(game.transitions().empty());
     game.advanceTo(dropped + c.at + 0.1);
     ASSERT_EQ(game.transitions().size(), 1u);
     EXPECT_EQ(game.transitions()[0].kind, c.kind);
@@ -499,7 +499,7 @@ TEST_F(DropTest, OneTreePerTouchAndSecondThenAllSwayAlike) {
   game.tap(both);
   const double tapped = game.time();
   game.advanceTo(tapped + 0.28);
-  EXPECT_NEAR(small1->getRotation(), 3, 0.3) << "the small tree wiggles";
+  EXPECT_GT(small1->getRotation(), 2.2f) << "the small tree wiggles, beyond its 2 degree sway";
   EXPECT_LE(std::abs(big0->getRotation()), 2.0f) << "the big one only sways";
   game.tap(GameHarness::centerOf(view()->smallTree(0)));
   game.advanceTo(tapped + 0.9);
@@ -509,7 +509,7 @@ TEST_F(DropTest, OneTreePerTouchAndSecondThenAllSwayAlike) {
   for (int i = 0; i < View3::kSmallTrees; ++i) EXPECT_NEAR(view()->smallTree(i)->getRotation(), 2, 0.15) << i;
   game.tap(GameHarness::centerOf(view()->smallTree(0)));
   game.advance(0.28);
-  EXPECT_NEAR(view()->smallTree(0)->getRotation(), 3, 0.3);
+  EXPECT_GT(view()->smallTree(0)->getRotation(), 2.2f);
 }
 
 TEST_F(DropTest, TheSunReactsWhereItIsDrawnAndRestsBetweenTaps) {

@@ -36,6 +36,11 @@ constexpr float kReachedAt[] = {535, 2400, 3840, 5501, 7228, 8591, 10181, 11581,
 // Who sits behind each bubble slot, in the bus's order of slots.
 const char* const kSlotChild[] = {"boy_3", "Girl_2", "boy_2", "Girl_1"};
 
+// A text field of a dump node, "" when absent or null.
+std::string text(const Json& node, const char* key) {
+  return node.contains(key) && node[key].is_string() ? node[key].get<std::string>() : std::string();
+}
+
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 const Json* findNode(const Json& node, const std::function<bool(const Json&)>& pred) {
@@ -58,14 +63,14 @@ struct Wish {
 
 // Reads each slot's number and a point on its child that no other child's box covers.
 std::vector<Wish> readWishes(const Json& scene) {
-  const Json* bus = findNode(scene, [](const Json& n) { return n.value("picture", "") == "VIew3_Bus.png"; });
+  const Json* bus = findNode(scene, [](const Json& n) { return text(n, "picture") == "VIew3_Bus.png"; });
   if (!bus) return {};
-  std::vector<int> numbers;
+  std::vector<int> numbers;  // bubbles in the order they joined the bus: slots 0..3
   std::map<std::string, Json> boxes;
   for (const Json& c : (*bus)["children"]) {
     int n = 0;
-    if (std::sscanf(c.value("picture", "").c_str(), "VIew3_thinkingbubble%d.png", &n) == 1) numbers.push_back(n);
-    if (c.value("type", "") == "skeleton") boxes[c.value("skeleton", "")] = c["box"];
+    if (std::sscanf(text(c, "picture").c_str(), "VIew3_thinkingbubble%d.png", &n) == 1) numbers.push_back(n);
+    if (text(c, "type") == "skeleton") boxes[text(c, "skeleton")] = c["box"];
   }
   std::vector<Wish> wishes;
   for (size_t slot = 0; slot < numbers.size() && slot < std::size(kSlotChild); ++slot) {
@@ -142,7 +147,10 @@ TEST(DropPassengersEndToEnd, FromTheMapThroughEveryStopAndBackToTheMap) {
   EXPECT_EQ(plays(events, "it's time to drop the passengers.mp3").size(), 1u);
 
   // The engine loop ran once per stretch of road and was stopped by its id each time.
-  const auto engine = plays(events, "bus start.mp3");
+  // (The title screen's bus, replaced at once by --scene, played it too.)
+  std::vector<Json> engine;
+  for (const Json& e : plays(events, "bus start.mp3"))
+    if (at(e) > at(transitions[1])) engine.push_back(e);
   EXPECT_EQ(engine.size(), 4u);
   for (const Json& e : engine) {
     EXPECT_EQ(e["loop"], true);
