@@ -33,14 +33,14 @@ constexpr const char* kEngineSound = "bus start.mp3";
 constexpr float kAcceleratorLockTime = 1.0f;
 
 // Screen-fixed cars passing by on their own schedule.
-struct Car {
+struct PassingCar {
   const char* body;
   const char* tyre;
   float tyreX[2];
   float fromX, toX, time;
   bool mirrored;
 };
-constexpr Car kCars[] = {
+constexpr PassingCar kCars[] = {
     {"VIew3_Car-1-body.png", "VIew3_Car-1-tyre.png", {82, 254}, -5587, 4000, 20, true},
     {"VIew3_Car2-body.png", "VIew3_Car2-tyre.png", {77, 204}, 13000, -1000, 30, false},
     {"VIew3_Car3-body.png", "VIew3_Car3-tyre.png", {57, 164}, 20000, -1000, 50, false},
@@ -60,19 +60,19 @@ constexpr float kSmallTreeX[View3::kSmallTrees] = {90, 500, 2500, 4000, 4900, 73
 constexpr float kBigTreeY = 400, kSmallTreeY = 402;
 constexpr float kBigTreeSwayTime = 2.0f, kSwayTime = 1.8f, kSwayAngle = 2;
 
-struct Drift {
+struct SkyDrift {
   float fromX, fromY, toX, toY, time;
 };
-constexpr Drift kClouds[] = {
+constexpr SkyDrift kClouds[] = {
     {12000, 700, -100, 700, 150}, {10000, 600, -100, 700, 185}, {8500, 584, -100, 784, 170},
     {6000, 754, -100, 754, 170},  {4000, 722, -100, 722, 160},  {3500, 684, -100, 684, 190},
     {2000, 584, -100, 784, 170},  {1000, 700, -100, 700, 175},  {20000, 700, -100, 700, 150},
     {18000, 600, -100, 700, 175}, {16500, 584, -100, 784, 140}, {15000, 754, -100, 754, 130},
     {14000, 722, -100, 722, 160}, {13500, 684, -100, 684, 120},
 };
-constexpr Drift kPlanes[] = {{10000, 700, -100, 700, 90}, {20000, 700, -100, 700, 160}};
+constexpr SkyDrift kPlanes[] = {{10000, 700, -100, 700, 90}, {20000, 700, -100, 700, 160}};
 constexpr float kPlaneRotation = -20;
-constexpr Drift kParachutes[] = {{4600, 800, 4700, 400, 60}, {11000, 800, 11100, 400, 60}};
+constexpr SkyDrift kParachutes[] = {{4600, 800, 4700, 400, 60}, {11000, 800, 11100, 400, 60}};
 constexpr float kParachuteRock = 30, kParachuteRockTime = 1.5f;
 
 // The big wheel: the hub turns, the cabins turn back so they stay upright.
@@ -84,14 +84,14 @@ constexpr Vec2 kCabins[] = {{64, 150}, {150, 76}, {66, 1}, {-12, 75}};
 // Children of the bus in the order added; the groups of the passengers'
 // bubbles, their seats and the driver come in at their rows.
 enum class BusGroup { Picture, Bubbles, Seats, Driver };
-struct BusChild {
+struct DropBusRow {
   BusGroup group;
   const char* picture;
   float x, y;
   int z;
   bool bottomAnchor;
 };
-constexpr BusChild kBusChildren[] = {
+constexpr DropBusRow kBusRows[] = {
     {BusGroup::Picture, "VIew3_Bus-part.png", 280, 1, 1, true},
     {BusGroup::Bubbles, nullptr, 0, 0, 20, false},
     {BusGroup::Picture, "VIew3_Bus_Back.png", 282, 200, -1, false},
@@ -207,16 +207,16 @@ void View3::buildWorld() {
     smallTrees_[i] = tree("VIew3_Tree2.png", kSmallTreeX[i], kSmallTreeY, kSwayTime);
   picture("VIew3Tower.png", 852, 400);
 
-  for (const Drift& c : kClouds)
+  for (const SkyDrift& c : kClouds)
     picture("VIew3Cloud.png", c.fromX, c.fromY)->runAction(MoveTo::create(c.time, P(c.toX, c.toY)));
-  for (const Drift& p : kPlanes) {
+  for (const SkyDrift& p : kPlanes) {
     Sprite* plane = picture("VIew3Plane.png", p.fromX, p.fromY);
     plane->setFlipX(true);
     plane->setRotation(kPlaneRotation);
     plane->runAction(MoveTo::create(p.time, P(p.toX, p.toY)));
   }
   // A drift down and an endless rocking, side by side.
-  for (const Drift& p : kParachutes) {
+  for (const SkyDrift& p : kParachutes) {
     Sprite* chute = picture("VIew3Parachute.png", p.fromX, p.fromY);
     chute->runAction(MoveTo::create(p.time, P(p.toX, p.toY)));
     chute->runAction(RepeatForever::create(Sequence::create(RotateTo::create(kParachuteRockTime, kParachuteRock),
@@ -257,8 +257,8 @@ void View3::buildBus() {
   bus_->setScale(game::SX(), game::SY());
   addChild(bus_, kBusZ);
 
-  for (int row = 0; row < static_cast<int>(std::size(kBusChildren)); ++row) {
-    const BusChild& c = kBusChildren[row];
+  for (int row = 0; row < static_cast<int>(std::size(kBusRows)); ++row) {
+    const DropBusRow& c = kBusRows[row];
     switch (c.group) {
       case BusGroup::Bubbles:
         buildBubbles(c.z);
@@ -288,7 +288,7 @@ void View3::buildBus() {
 
 void View3::buildCars() {
   for (int i = 0; i < static_cast<int>(std::size(kCars)); ++i) {
-    const Car& c = kCars[i];
+    const PassingCar& c = kCars[i];
     Sprite* car = Sprite::create(c.body);
     car->setScale(game::SX(), game::SY());
     car->setPosition(P(c.fromX, kCarY));

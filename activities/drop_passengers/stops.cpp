@@ -21,6 +21,7 @@ using game::P;
 namespace {
 
 constexpr const char* kEmptyBubble = "VIew3_thinkingbubbleThinking_Bubble_Empty.png";
+constexpr const char* kSeatAnimation = "Happy";
 constexpr float kSeatScale = 0.25f, kSeatTimeScale = 0.4f;
 constexpr float kFigureScale = 0.25f;
 constexpr float kFigureAwayX = -1200;  // far left of the road until the drop
@@ -50,8 +51,8 @@ int View3::slotOf(Passenger p) const { return kPassengerRows[p].slot; }
 
 void View3::buildBubbles(int z) {
   for (int slot = 0; slot < kPassengers; ++slot) {
-    const PassengerRow* row = std::find_if(std::begin(kPassengerRows), std::end(kPassengerRows),
-                                           [slot](const PassengerRow& r) { return r.slot == slot; });
+    const DropPassengerRow* row = std::find_if(std::begin(kPassengerRows), std::end(kPassengerRows),
+                                               [slot](const DropPassengerRow& r) { return r.slot == slot; });
     Sprite* bubble = Sprite::create(kEmptyBubble);
     bubble->setPosition(row->bubbleX, row->bubbleY);
     bus_->addChild(bubble, z);
@@ -61,8 +62,8 @@ void View3::buildBubbles(int z) {
 
 void View3::buildSeats(int z) {
   for (Passenger p : kSeatOrder) {
-    const PassengerRow& row = kPassengerRows[p];
-    SkeletonAnimation* c = game::createCharacter(row.skeleton, "Happy", true, kSeatScale, kSeatTimeScale);
+    const DropPassengerRow& row = kPassengerRows[p];
+    SkeletonAnimation* c = game::createCharacter(row.skeleton, kSeatAnimation, true, kSeatScale, kSeatTimeScale);
     c->setPosition(row.seatX, row.seatY);
     c->setTag(kSeatTag);
     bus_->addChild(c, z);
@@ -73,7 +74,7 @@ void View3::buildSeats(int z) {
 void View3::buildStopFigures() {
   const float scale = game::U() * kFigureScale;
   for (int p = 0; p < kPassengers; ++p) {
-    const PassengerRow& row = kPassengerRows[p];
+    const DropPassengerRow& row = kPassengerRows[p];
     SkeletonAnimation* figure =
         game::createCharacter(row.skeleton, row.figureAnimation, true, scale, row.figureTimeScale);
     figure->setPosition(P(kFigureAwayX, kFigureY));

@@ -7,13 +7,13 @@
 namespace drop_passengers {
 
 // Stop k (1..10) is row k - 1. All x in world-layer design points.
-struct StopRow {
+struct DropStopRow {
   float reachedAt;  // road position at which the bus has reached the stop
   float dropX;      // where the stop figure stands and the small burst shows
   float signX;      // stop sign "VIew3_%d.png"
   float pictureX;   // destination picture "VIew3_Destinations%d.png"
 };
-inline constexpr StopRow kStopRows[View3::kStops] = {
+inline constexpr DropStopRow kStopRows[View3::kStops] = {
     {535, 1400, 1450, 1190},      {2400, 3250, 3300, 3000},     {3840, 4750, 4800, 4600},
     {5501, 6400, 6450, 6250},     {7228, 8100, 8150, 7850},     {8591, 9450, 9500, 9200},
     {10181, 11050, 11100, 10800}, {11581, 12450, 12500, 12200}, {13174, 14050, 14100, 13800},
@@ -24,7 +24,7 @@ inline constexpr float kFigureY = 300, kBurstY = 250;
 
 // One row per seated passenger, in the order View3::Passenger names them
 // (the order their taps are tested).
-struct PassengerRow {
+struct DropPassengerRow {
   const char* skeleton;
   float seatX, seatY;  // in bus space
   int slot;            // bubble slot
@@ -32,7 +32,7 @@ struct PassengerRow {
   const char* figureAnimation;  // first animation of its stop figure
   float figureTimeScale;
 };
-inline constexpr PassengerRow kPassengerRows[View3::kPassengers] = {
+inline constexpr DropPassengerRow kPassengerRows[View3::kPassengers] = {
     {"boy_2", 170, 100, 2, 160, 300, "Happy_2", 0.4f},
     {"boy_3", 60, 80, 0, 30, 280, "clap_loop_with_iblink", 0.4f},
     {"Girl_1", 220, 70, 3, 240, 280, "clap_loop", 0.5f},
