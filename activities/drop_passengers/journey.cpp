@@ -12,7 +12,6 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
 #include "engine/director/director.h"
-#include "engine/director/transition.h"
 #include "engine/scene/menu.h"
 #include "frame/character.h"
 #include "frame/leaving.h"
