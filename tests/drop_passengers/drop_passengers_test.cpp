@@ -237,8 +237,9 @@ TEST_F(DropTest, SecondPressWithinASecondIsIgnored) {
 TEST_F(DropTest, SlidingOffStopsAtOnceButThePedalStaysPressed) {
   view()->setDestinations({7, 8, 9, 10});
   press();
-  release();
+  release();  // long before the pressed size is reached
   game.advance(1.1);
+  EXPECT_FLOAT_EQ(view()->accelerator()->getScaleX(), 1.0f) << "a quick tap leaves the pedal up";
   press();
   game.advance(0.6);
   EXPECT_FLOAT_EQ(view()->accelerator()->getScaleX(), 0.95f);
@@ -416,18 +417,30 @@ TEST_F(DropTest, StopFiguresStartTheirOwnAnimations) {
 }
 
 TEST(DropFinale, TheMapFollowsThreeSecondsAfterTheFourthDropAndTheBackKeyWorksUntilThen) {
+  // How the map is reached: by itself 3 s after the drop, by the back key,
+  // or by the settings panel's map button (its 1.5 s fade still runs when
+  // the 3 s are up).
+  enum class Way { Wait, BackKey, PanelMap };
   const struct {
-    double backAt;  // seconds after the fourth drop; negative: never
+    Way way;
+    double at;  // seconds after the fourth drop
     const char* kind;
-    double at;
-  } cases[] = {{-1, "round-fade", 3.0}, {2.0, "fade", 2.0}};
+    float duration;
+  } cases[] = {{Way::Wait, 3.0, "round-fade", 1.0f},
+               {Way::BackKey, 2.0, "fade", 1.0f},
+               {Way::PanelMap, 2.5, "round-fade", 1.5f}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(static_cast<int>(c.way));
     DropGame t;
     t.start();
     GameHarness& game = t.game;
     View3* view = t.view();
     view->setDestinations({1, 2, 3, 4});
+    SettingPanel* panel = view->settingsPanel();
+    if (c.way == Way::PanelMap) {
+      game.tap(panel->getSettingsItem());  // the row unfolds and can be pressed 2 s later
+      game.advance(2.2);
+    }
     for (int k = 1; k <= 4; ++k) {
       t.driveToNextStop();
       t.tapPassenger(t.wanting(k));
@@ -449,16 +462,15 @@ TEST(DropFinale, TheMapFollowsThreeSecondsAfterTheFourthDropAndTheBackKeyWorksUn
 
     game.advanceTo(dropped + c.at - 0.1);
     EXPECT_TRUE(game.transitions().empty());
-    if (c.backAt >= 0) {
-      game.advanceTo(dropped + c.backAt);
-      game.backKey();
-    }
+    game.advanceTo(dropped + c.at);
+    if (c.way == Way::BackKey) game.backKey();
+    if (c.way == Way::PanelMap) game.tap(panel->getItem(SettingPanel::kMapTag));
     game.advanceTo(dropped + c.at + 0.1);
     ASSERT_EQ(game.transitions().size(), 1u);
     EXPECT_EQ(game.transitions()[0].kind, c.kind);
-    EXPECT_FLOAT_EQ(game.transitions()[0].duration, 1.0f);
+    EXPECT_FLOAT_EQ(game.transitions()[0].duration, c.duration);
     EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
-    game.advance(2);
+    game.advance(2.5);
     EXPECT_EQ(game.transitions().size(), 1u) << "one way out";
     EXPECT_EQ(game.screenName(), "Level_Screen");
   }
