@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "activities/drop_passengers/view3.h"
+#include "app/globals.h"
 #include "engine/director/director.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
@@ -542,4 +543,29 @@ TEST_F(DropTest, TheSunReactsWhereItIsDrawnAndRestsBetweenTaps) {
   EXPECT_EQ(sun->getTag(), 1);
   game.tap(where);
   EXPECT_EQ(sun->getTag(), 0);
+}
+
+TEST(DropBanner, WithBannerRoomThePedalWorksWhereItIsDrawn) {
+  // The screen shrinks towards its top edge; moves and releases on the drawn
+  // pedal count as on it, as the press does.
+  GameHarness game(dropFirst());
+  ScalePixels = 80;
+  IsScaleWithAnimation = true;
+  game.launch();
+  game.advanceTo(kTouchOn);
+  View3* view = game.screenAs<View3>();
+  view->setDestinations({7, 8, 9, 10});
+  const Vec2 pedal = GameHarness::centerOf(view->accelerator());
+  ASSERT_GT(pedal.y, 250) << "drawn above where it stands unscaled";
+  game.touchDown(pedal);
+  game.touchUp(pedal);
+  game.advance(1.1);
+  game.touchDown(pedal);
+  game.touchMove({pedal.x + 4, pedal.y});
+  EXPECT_TRUE(view->isAcceleratorDown()) << "still on the pedal";
+  game.advance(0.6);
+  game.touchUp(pedal);
+  game.advance(0.3);
+  EXPECT_FALSE(view->isAcceleratorDown());
+  EXPECT_FLOAT_EQ(view->accelerator()->getScaleX(), 1.0f) << "released on the pedal";
 }
