@@ -35,17 +35,18 @@ constexpr float kAcceleratorLockTime = 1.0f;
 struct PassingCar {
   const char* body;
   const char* tyre;
+  const char* shadow;  // or none
   float tyreX[2];
   float fromX, toX, time;
   bool mirrored;
 };
 constexpr PassingCar kCars[] = {
-    {"VIew3_Car-1-body.png", "VIew3_Car-1-tyre.png", {82, 254}, -5587, 4000, 20, true},
-    {"VIew3_Car2-body.png", "VIew3_Car2-tyre.png", {77, 204}, 13000, -1000, 30, false},
-    {"VIew3_Car3-body.png", "VIew3_Car3-tyre.png", {57, 164}, 20000, -1000, 50, false},
+    {"VIew3_Car-1-body.png", "VIew3_Car-1-tyre.png", "VIew3_Car1-Shadow.png", {82, 254}, -5587, 4000, 20, true},
+    {"VIew3_Car2-body.png", "VIew3_Car2-tyre.png", nullptr, {77, 204}, 13000, -1000, 30, false},
+    {"VIew3_Car3-body.png", "VIew3_Car3-tyre.png", nullptr, {57, 164}, 20000, -1000, 50, false},
 };
 constexpr float kCarY = 250, kCarTyreY = 34;
-constexpr int kMirroredCar = 0;
+constexpr Vec2 kCarShadow{175, 73};
 
 // --- World layer -----------------------------------------------------------------
 
@@ -286,15 +287,14 @@ void View3::buildBus() {
 }
 
 void View3::buildCars() {
-  for (int i = 0; i < static_cast<int>(std::size(kCars)); ++i) {
-    const PassingCar& c = kCars[i];
+  for (const PassingCar& c : kCars) {
     Sprite* car = Sprite::create(c.body);
     car->setScale(game::SX(), game::SY());
     car->setPosition(P(c.fromX, kCarY));
-    if (i == kMirroredCar) {
-      car->setFlipX(true);
-      Sprite* shadow = Sprite::create("VIew3_Car1-Shadow.png");
-      shadow->setPosition(175, 73);
+    car->setFlipX(c.mirrored);
+    if (c.shadow) {
+      Sprite* shadow = Sprite::create(c.shadow);
+      shadow->setPosition(kCarShadow);
       car->addChild(shadow, -1);
     }
     for (float x : c.tyreX) {
@@ -360,6 +360,8 @@ void View3::pressAccelerator() {
   rand_animation2();
   rand_animation3();
   rand_animation4();
+  // A loop left by an earlier press (a second finger) would never be stopped.
+  AudioEngine::instance().stopEffect(engineSoundId);
   engineSoundId = AudioEngine::instance().playEffect(kEngineSound, true);
   startDriving();
 }
