@@ -7,6 +7,7 @@
 #include "activities/bus_race/phase9.h"
 #include "activities/dressup/phase_7_dressup.h"
 #include "activities/drive_bus/phase_4bus.h"
+#include "activities/drop_passengers/view3.h"
 #include "activities/puzzle/phase_1_jisgsaw.h"
 #include "activities/traffic_rules/phase8.h"
 #include "app/demo_class.h"
@@ -39,7 +40,7 @@ struct Activity {
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Puzzle", &phase_1_jisgsaw::scene},
-    {"Drop Passengers", nullptr},
+    {"Drop Passengers", &View3::scene},
     {"Traffic Rules", &Phase8::scene},
     {"Drive Bus", &Phase_4Bus::scene},
     {"Bus Paint", nullptr},

@@ -212,6 +212,13 @@ Motion makeMotion(const std::string& motion, float H) {
     m.bones["arm_l"].rotate = {{0, 0}, {0.25f, -150}, {0.5f, -115}, {0.75f, -150}, {1, 0}};
     m.bones["arm_r"].rotate = {{0, 0}, {0.25f, 150}, {0.5f, 115}, {0.75f, 150}, {1, 0}};
     m.bones["head"].rotate = swing(1, 8);
+  } else if (motion == "bounce") {
+    // A cheerful hop in the seat with the arms kept low, so the child stays
+    // as narrow as in its idle pose.
+    m.bones["body"].translate = {{0, 0, 0}, {0.25f, 0, 0.03f * H}, {0.5f, 0, 0}, {0.75f, 0, 0.03f * H}, {1, 0, 0}};
+    m.bones["arm_l"].rotate = swing(1, -15);
+    m.bones["arm_r"].rotate = swing(1, 15);
+    m.bones["head"].rotate = swing(1, 8);
   } else if (motion == "wave") {
     m.bones["arm_r"].rotate = {{0, 0}, {0.3f, 150}, {0.6f, 120}, {0.9f, 150}, {1.2f, 0}};
     m.bones["head"].rotate = swing(1.2f, 5);
@@ -327,7 +334,7 @@ const std::vector<std::string>& skeletonLooks() {
 
 const std::vector<std::string>& skeletonMotions() {
   static const std::vector<std::string> motions = {"idle",  "blink", "stand", "stand_blink", "happy",  "wave",
-                                                   "steer", "walk",  "sad",   "bus_idle",    "bus_run", "clap"};
+                                                   "steer", "walk",  "sad",   "bus_idle",    "bus_run", "clap", "bounce"};
   return motions;
 }
 
