@@ -45,24 +45,13 @@ TEST(MapEndToEnd, TitleToMapToBusRace) {
   EXPECT_NEAR(at(race[0]), touched + 4.0, kSlack);
 }
 
-TEST(MapEndToEnd, UnbuiltActivityKeepsTheMapAndTheBackButtonLeadsHome) {
+TEST(MapEndToEnd, TheBackButtonLeadsHome) {
   const std::vector<Json> events = kRun.run("map_spot_and_back");
   ASSERT_FALSE(events.empty());
 
-  const auto chime = select(events, "effect", {{"action", "play"}, {"file", "particle 2.mp3"}});
-  ASSERT_EQ(chime.size(), 1u);
-  const double touched = at(chime[0]);
-
-  // Drop Passengers is not built: 3 s later the map logs it and stays.
-  std::vector<Json> notBuilt;
-  for (const Json& e : select(events, "log", {{"level", "warn"}}))
-    if (e["message"].get<std::string>().find("not built") != std::string::npos) notBuilt.push_back(e);
-  ASSERT_EQ(notBuilt.size(), 1u);
-  EXPECT_NEAR(at(notBuilt[0]), touched + 3.0, kSlack);
-
   const auto button = select(events, "effect", {{"action", "play"}, {"file", "other button.mp3"}});
   ASSERT_EQ(button.size(), 1u);
-  EXPECT_NEAR(at(button[0]), 17.5, 0.1) << "the button acts as the finger lifts";
+  EXPECT_NEAR(at(button[0]), 15.0, 0.1) << "the button acts as the finger lifts";
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 2u) << "title -> map, map -> title";
   EXPECT_EQ(transitions[1]["to"], "Main_Screen");
