@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/bus_race/phase9.h"
+#include "activities/bus_ride/phase_6_travelling.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
 #include "engine/actions/actions.h"
@@ -35,7 +36,7 @@ struct Activity {
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Puzzle", nullptr},    {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
-    {"Bus Paint", nullptr}, {"Bus Ride", nullptr},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
+    {"Bus Paint", nullptr}, {"Bus Ride", &Phase_6_Travelling::scene},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
 };
 
 // --- Scenery ------------------------------------------------------------------------
