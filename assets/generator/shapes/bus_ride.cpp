@@ -281,17 +281,17 @@ void shapeBubble(const Ctx& k) {
   const float w = k.w, h = k.h;
   const bool right = k.row.get("tail") == "right";
   const Colour edge = k.colour.shade(-0.35f);
-  const float cx = w / 2, cy = h * 0.42f;
-  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.0f, -0.2f, 0.24f},
+  const float cx = w / 2, cy = h * 0.46f;
+  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.0f, -0.16f, 0.22f},
                            {-0.2f, 0.12f, 0.2f}, {0.2f, 0.12f, 0.2f}, {0.0f, 0.05f, 0.3f}})
     k.c.ellipse(cx + w * dx, cy + h * dy, w * r + 3, h * r * 1.1f + 3, edge);
-  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.0f, -0.2f, 0.24f},
+  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.0f, -0.16f, 0.22f},
                            {-0.2f, 0.12f, 0.2f}, {0.2f, 0.12f, 0.2f}, {0.0f, 0.05f, 0.3f}})
     k.c.ellipse(cx + w * dx, cy + h * dy, w * r, h * r * 1.1f, k.colour);
   const float sign = right ? 1 : -1;
   for (auto [d, r] : {std::pair{0.36f, 0.06f}, {0.45f, 0.035f}}) {
-    k.c.ellipse(cx + sign * w * d, h * (0.62f + d * 0.7f), w * r + 2, w * r + 2, edge);
-    k.c.ellipse(cx + sign * w * d, h * (0.62f + d * 0.7f), w * r, w * r, k.colour);
+    k.c.ellipse(cx + sign * w * d, h * (0.6f + d * 0.7f), w * r + 2, w * r + 2, edge);
+    k.c.ellipse(cx + sign * w * d, h * (0.6f + d * 0.7f), w * r, w * r, k.colour);
   }
   drawFood(k.c, kindOf(k), cx, cy, std::min(w, h) * 0.6f);
 }
