@@ -21,7 +21,7 @@ constexpr float kBoxStandsAt = 9;  // the box stands and may be opened
 struct Toy {
   const char* picture;
   At inBox, target, back;  // back: where a toy dropped elsewhere flies
-  bool stopPulse;             // the giraffe and the camera keep their pulse while carried
+  bool stopPulse;          // the giraffe and the camera keep their pulse while carried
   int dragZ;
   float lock;     // no other compliment while this one may still play
   float release;  // the next toy may be taken
@@ -155,9 +155,9 @@ void Phase_6_Travelling::giftTouchBegan() {
   if (onBox && !isgift && current_toy == -1) {
     AudioEngine::instance().playEffect("box open pop up.mp3");
     const Vec2 landing = P(850, 50);
-    box_front->runAction(Sequence::create(JumpTo::create(0.5f, landing, 300 * game::SY(), 1), RotateTo::create(0.2f, 60),
-                                          scaleTo(0.2f, 1.1f), scaleTo(0.2f, 1), scaleTo(0.2f, 0.5f),
-                                          scaleTo(0.2f, 0), Place::create({kAway, kAway})));
+    box_front->runAction(Sequence::create(JumpTo::create(0.5f, landing, 300 * game::SY(), 1),
+                                          RotateTo::create(0.2f, 60), scaleTo(0.2f, 1.1f), scaleTo(0.2f, 1),
+                                          scaleTo(0.2f, 0.5f), scaleTo(0.2f, 0), Place::create({kAway, kAway})));
     gift_hand->setOpacity(0);
     gift_hand->setPosition(kAway, kAway);
     toy[0]->runAction(toyPulse());

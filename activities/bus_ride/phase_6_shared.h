@@ -56,8 +56,8 @@ inline eng::Sprite* targetCircle(At at) {
 
 // Three pulses after a dish or toy flew home: wait, scale to 0.9, back to 1.
 inline eng::Repeat* homePulses() {
-  return eng::Repeat::create(
-      eng::Sequence::create(eng::DelayTime::create(0.1f), scaleTo(0.2f, 0.9f), scaleTo(0.2f, 1)), 3);
+  return eng::Repeat::create(eng::Sequence::create(eng::DelayTime::create(0.1f), scaleTo(0.2f, 0.9f), scaleTo(0.2f, 1)),
+                             3);
 }
 
 inline bool contains(const eng::Node* node, eng::Vec2 p) { return node && node->boundingBox().containsPoint(p); }

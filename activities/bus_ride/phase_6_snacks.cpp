@@ -175,8 +175,8 @@ void Phase_6_Travelling::original_plate() {
   eating_layer->addChild(tray);
   for (int i = 0; i < kSeats; ++i) {
     food_home[i] = P(kSeatRows[i].homeX, kHomeY);
-    food[i] = sprite(numbered("phase_6_plate_item_%d.png", food_kind[i]), {kSeatRows[i].homeX, kHomeY},
-                     kTableDishScale);
+    food[i] =
+        sprite(numbered("phase_6_plate_item_%d.png", food_kind[i]), {kSeatRows[i].homeX, kHomeY}, kTableDishScale);
     eating_layer->addChild(food[i]);
   }
 }

@@ -39,8 +39,8 @@ const Rider kRiders[] = {
     {3, "character_4", 780, 30, -0.7f, 0.7f, 0.5f, "Idle", schedule_selector(Phase_6_Travelling::ch_3_idle_anim), 4},
     {2, "character_1", 250, 30, 0.7f, 0.7f, 0.6f, "Idle", schedule_selector(Phase_6_Travelling::ch_2_idle_anim), 5},
     {1, "character_2", 60, 30, 0.7f, 0.7f, 0.7f, "Idle", schedule_selector(Phase_6_Travelling::ch_1_idle_anim), 7},
-    {0, "Conductor", 524, 200, 0.8f, 0.8f, 0.7f, "idle_stand",
-     schedule_selector(Phase_6_Travelling::conductor_common), 3},
+    {0, "Conductor", 524, 200, 0.8f, 0.8f, 0.7f, "idle_stand", schedule_selector(Phase_6_Travelling::conductor_common),
+     3},
 };
 
 // --- Seat belts ----------------------------------------------------------------------
@@ -91,8 +91,8 @@ struct HandRow {
   bool visible;
 };
 constexpr HandRow kHandRows[Phase_6_Travelling::kHands] = {
-    {{191, 229}, {211, 229}, true},  {{368, 201}, {388, 201}, true},  {{676, 200}, {656, 200}, true},
-    {{898, 202}, {878, 202}, true},  {{476, 186}, {496, 186}, false}, {{473, 133}, {453, 133}, false},
+    {{191, 229}, {211, 229}, true}, {{368, 201}, {388, 201}, true},  {{676, 200}, {656, 200}, true},
+    {{898, 202}, {878, 202}, true}, {{476, 186}, {496, 186}, false}, {{473, 133}, {453, 133}, false},
 };
 constexpr int kBagHand = 4, kTicketHand = 5;  // hands 5 and 6
 constexpr int kFirstMirroredHand = 2;         // hands 3..6 point to the left
@@ -142,8 +142,8 @@ bool Phase_6_Travelling::init() {
 
 void Phase_6_Travelling::buildPassengers() {
   for (const Rider& r : kRiders) {
-    SkeletonAnimation* who = game::createCharacter(r.skeleton, r.loop, true, r.scaleX * game::SX(),
-                                                   r.scaleY * game::SY(), r.timeScale);
+    SkeletonAnimation* who =
+        game::createCharacter(r.skeleton, r.loop, true, r.scaleX * game::SX(), r.scaleY * game::SY(), r.timeScale);
     if (!who) who = SkeletonAnimation::createWithName(r.skeleton);  // an empty node keeps the pointers valid
     who->setPosition(P(r.x, r.y));
     addChild(who);
@@ -359,10 +359,9 @@ void Phase_6_Travelling::bagTouchBegan() {
   hand[kBagHand]->setVisible(false);
   // The previous visit's pulse would fight this one.
   machine_layer->stopAllActions();
-  machine_layer->runAction(
-      EaseBounceOut::create(MoveTo::create(kMachineDropTime, {kMachineUpX, kMachineDownY})));
-  machine_layer->runAction(RepeatForever::create(Sequence::create(
-      ScaleTo::create(2, 1.03f), DelayTime::create(0.2f), ScaleTo::create(20, 1.0f))));
+  machine_layer->runAction(EaseBounceOut::create(MoveTo::create(kMachineDropTime, {kMachineUpX, kMachineDownY})));
+  machine_layer->runAction(RepeatForever::create(
+      Sequence::create(ScaleTo::create(2, 1.03f), DelayTime::create(0.2f), ScaleTo::create(20, 1.0f))));
   scheduleOnce(schedule_selector(Phase_6_Travelling::click_the_button), 1.5f);
 }
 

@@ -63,8 +63,8 @@ void shapeSeatBelt(const Ctx& k) {
   const float w = k.w, h = k.h;
   k.c.roundRect(0, h * 0.2f, w, h * 0.6f, h * 0.2f, k.colour.shade(-0.4f));
   k.c.roundRect(2, h * 0.2f + 2, w - 4, h * 0.6f - 4, h * 0.2f, k.colour);
-  for (float x = w * 0.1f; x < w * 0.8f; x += w * 0.1f) k.c.line({x, h * 0.3f}, {x + w * 0.04f, h * 0.7f}, 2,
-                                                                 k.colour.shade(-0.2f));
+  for (float x = w * 0.1f; x < w * 0.8f; x += w * 0.1f)
+    k.c.line({x, h * 0.3f}, {x + w * 0.04f, h * 0.7f}, 2, k.colour.shade(-0.2f));
   const Colour metal{0.8f, 0.82f, 0.86f, 1};
   k.c.roundRect(w * 0.8f, 0, w * 0.18f, h, 6, metal.shade(-0.4f));
   k.c.roundRect(w * 0.8f + 3, 3, w * 0.18f - 6, h - 6, 4, metal);
@@ -282,11 +282,19 @@ void shapeBubble(const Ctx& k) {
   const bool right = k.row.get("tail") == "right";
   const Colour edge = k.colour.shade(-0.35f);
   const float cx = w / 2, cy = h * 0.46f;
-  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.0f, -0.16f, 0.22f},
-                           {-0.2f, 0.12f, 0.2f}, {0.2f, 0.12f, 0.2f}, {0.0f, 0.05f, 0.3f}})
+  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f},
+                           {0.3f, -0.1f, 0.2f},
+                           {0.0f, -0.16f, 0.22f},
+                           {-0.2f, 0.12f, 0.2f},
+                           {0.2f, 0.12f, 0.2f},
+                           {0.0f, 0.05f, 0.3f}})
     k.c.ellipse(cx + w * dx, cy + h * dy, w * r + 3, h * r * 1.1f + 3, edge);
-  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.0f, -0.16f, 0.22f},
-                           {-0.2f, 0.12f, 0.2f}, {0.2f, 0.12f, 0.2f}, {0.0f, 0.05f, 0.3f}})
+  for (auto [dx, dy, r] : {std::tuple{-0.3f, -0.1f, 0.2f},
+                           {0.3f, -0.1f, 0.2f},
+                           {0.0f, -0.16f, 0.22f},
+                           {-0.2f, 0.12f, 0.2f},
+                           {0.2f, 0.12f, 0.2f},
+                           {0.0f, 0.05f, 0.3f}})
     k.c.ellipse(cx + w * dx, cy + h * dy, w * r, h * r * 1.1f, k.colour);
   const float sign = right ? 1 : -1;
   for (auto [d, r] : {std::pair{0.36f, 0.06f}, {0.45f, 0.035f}}) {
