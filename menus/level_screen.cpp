@@ -35,9 +35,8 @@ struct Activity {
 // phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
-    {"Puzzle", nullptr},         {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},
-    {"Drive Bus", nullptr},      {"Bus Paint", nullptr},       {"Bus Ride", &Phase_6_Travelling::scene},
-    {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
+    {"Puzzle", nullptr},    {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
+    {"Bus Paint", nullptr}, {"Bus Ride", &Phase_6_Travelling::scene},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
 };
 
 // --- Scenery ------------------------------------------------------------------------
