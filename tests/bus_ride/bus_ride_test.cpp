@@ -436,6 +436,26 @@ TEST_F(BusRideTest, AReleaseWithoutAMovePulsesTheDishInPlace) {
   EXPECT_FLOAT_EQ(ride()->foodAt(2)->getScaleX(), 1.0f) << "three pulses end at scale 1";
 }
 
+TEST_F(BusRideTest, ADishTakenRightAfterAMealIsLetGoWhenThatMealEnds) {
+  tableLaid();
+  serve(0, kMouths[0]);
+  const double eaten = game.time();
+  game.advance(0.3);
+  const Vec2 home = ride()->foodAt(1)->getPosition();
+  game.touchDown(home);
+  game.touchMove({300, 500});
+  EXPECT_EQ(ride()->foodAt(1)->getPosition(), Vec2(300, 590));
+  game.advanceTo(eaten + 1.05);  // the first meal's end lets go of any dish
+  EXPECT_FALSE(ride()->isEating());
+  game.touchMove({320, 520});
+  EXPECT_EQ(ride()->foodAt(1)->getPosition(), Vec2(300, 590)) << "it stays where it was let go";
+  game.touchUp({320, 520});
+  game.touchDown({300, 590});
+  EXPECT_TRUE(ride()->isEating()) << "and can be taken again";
+  game.touchMove(below(kMouths[1], 90));
+  EXPECT_EQ(ride()->foodsEaten(), 2);
+}
+
 TEST_F(BusRideTest, EnjoyTheSnacksAfterDishesThreeAndFourInAnyOrder) {
   tableLaid();
   const std::vector<int> order = {3, 0, 2, 1};

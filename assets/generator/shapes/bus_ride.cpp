@@ -242,18 +242,19 @@ void drawFood(Canvas& c, int kind, float cx, float cy, float s) {
         c.rect(cx + s * dx, cy + s * dy, s * 0.06f, s * 0.025f, kWhite);
       break;
     }
-    case 6: {  // bunch of bananas
+    case 6: {  // bunch of bananas: three thick arcs
       for (int i = 0; i < 3; ++i) {
-        const float dy = (i - 1) * s * 0.09f;
-        c.polygon({{cx - s * 0.34f, cy - s * 0.14f + dy},
-                   {cx, cy + s * 0.04f + dy},
-                   {cx + s * 0.34f, cy - s * 0.14f + dy},
-                   {cx + s * 0.3f, cy - s * 0.05f + dy},
-                   {cx, cy + s * 0.14f + dy},
-                   {cx - s * 0.3f, cy - s * 0.05f + dy}},
-                  Colour{1, 0.88f, 0.15f, 1}.shade(-0.08f * i));
+        const float dy = (i - 1) * s * 0.1f;
+        const Colour yellow = Colour{1, 0.86f, 0.1f, 1}.shade(-0.08f * i);
+        Pt last{cx - s * 0.34f, cy - s * 0.16f + dy};
+        for (int k = 1; k <= 8; ++k) {
+          const float t = k / 8.0f, x = cx - s * 0.34f + t * s * 0.68f;
+          const Pt next{x, cy - s * 0.16f + dy + std::sin(t * 3.14159265f) * s * 0.18f};
+          c.line(last, next, s * 0.11f, yellow);
+          last = next;
+        }
       }
-      c.ellipse(cx - s * 0.34f, cy - s * 0.2f, s * 0.04f, s * 0.04f, Colour{0.4f, 0.3f, 0.1f, 1});
+      c.ellipse(cx - s * 0.36f, cy - s * 0.16f, s * 0.05f, s * 0.05f, Colour{0.4f, 0.3f, 0.1f, 1});
       break;
     }
     default: {  // glass of orange juice with a straw
