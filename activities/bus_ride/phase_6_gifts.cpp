@@ -57,7 +57,6 @@ void Phase_6_Travelling::gift_view_method(float) {
 
   gift_girl =
       game::createCharacter("Waiter_Girl_Gift", "Simple_idle", true, 0.15f * game::SX(), 0.15f * game::SY(), 0.7f);
-  if (!gift_girl) gift_girl = SkeletonAnimation::createWithName("Waiter_Girl_Gift");
   gift_girl->setPosition(P(525, 236));
   gift_layer->addChild(gift_girl);
   gift_girl->stopAllActions();

@@ -83,7 +83,6 @@ void Phase_6_Travelling::Eating_layer_method(float) {
   eating_layer->setPosition(0, 0);
 
   waitress = game::createCharacter("Waitress", "Idle", true, 0.15f * game::SX(), 0.15f * game::SY(), 0.7f);
-  if (!waitress) waitress = SkeletonAnimation::createWithName("Waitress");
   waitress->setPosition(P(525, 236));
   eating_layer->addChild(waitress);
   waitress->stopAllActions();

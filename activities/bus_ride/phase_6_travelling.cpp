@@ -71,10 +71,6 @@ constexpr float kMachineUpX = 8, kMachineUpY = 600;  // unscaled, above the scre
 constexpr float kMachineDownY = 80;
 constexpr float kMachineAwayY = 1000;
 constexpr float kMachineDropTime = 2;
-struct MachinePart {
-  const char* picture;
-  float x, y;
-};
 constexpr At kPrintingSlotHome = {517, 549}, kPrintingTopHome = {519, 550};
 constexpr At kPrintingSlotOut = {528, 468}, kPrintingTopOut = {523, 487};
 constexpr float kPrintTime = 3.2f;  // button to ticket
@@ -95,7 +91,7 @@ constexpr HandRow kHandRows[Phase_6_Travelling::kHands] = {
     {{898, 202}, {878, 202}, true}, {{476, 186}, {496, 186}, false}, {{473, 133}, {453, 133}, false},
 };
 constexpr int kBagHand = 4, kTicketHand = 5;  // hands 5 and 6
-constexpr int kFirstMirroredHand = 2;         // hands 3..6 point to the left
+constexpr int kFirstMirroredHand = 2;         // the picture points left; hands 3..6 point right
 
 }  // namespace
 
@@ -144,7 +140,6 @@ void Phase_6_Travelling::buildPassengers() {
   for (const Rider& r : kRiders) {
     SkeletonAnimation* who =
         game::createCharacter(r.skeleton, r.loop, true, r.scaleX * game::SX(), r.scaleY * game::SY(), r.timeScale);
-    if (!who) who = SkeletonAnimation::createWithName(r.skeleton);  // an empty node keeps the pointers valid
     who->setPosition(P(r.x, r.y));
     addChild(who);
     (r.seat ? passenger[r.seat - 1] : conductor) = who;
