@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activities/bus_race/phase9.h"
+#include "activities/bus_ride/phase_6_travelling.h"
 #include "activities/dressup/phase_7_dressup.h"
 #include "activities/drive_bus/phase_4bus.h"
 #include "activities/drop_passengers/view3.h"
@@ -44,7 +45,7 @@ constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Traffic Rules", &Phase8::scene},
     {"Drive Bus", &Phase_4Bus::scene},
     {"Bus Paint", nullptr},
-    {"Bus Ride", nullptr},
+    {"Bus Ride", &Phase_6_Travelling::scene},
     {"Driver Dressup", &Phase_7_Dressup::scene},
     {"Bus Race", &Phase9::scene},
 };

@@ -54,8 +54,8 @@ struct Rig {
 // --- People ----------------------------------------------------------------------
 
 struct PersonLook {
-  Colour shirt, trousers, skin, hair, hat;
-  bool legs = true, wearsHat = false;
+  Colour shirt, trousers, skin, hair, hat, bag;
+  bool legs = true, wearsHat = false, carriesBag = false;
   std::string label;
 };
 
@@ -122,6 +122,18 @@ Rig personRig(const Row& row, const PersonLook& p) {
   rig.slots.push_back({"arm_r", "arm_r", {{"arm", 0, -armH * 0.42f}}});
   rig.slots.push_back({"head", "head", {{"head", 0, headH * 0.44f}}});
   rig.slots.push_back({"eyes", "head", {{"eyes_open", 0, headH * 0.46f}, {"eyes_closed", 0, headH * 0.46f}}});
+  if (p.carriesBag) {
+    // A satchel at the right hip, on a strap over the shoulder.
+    rig.slots.push_back({"bag", "root", {{"bag", 0.17f * W, 0.27f * H}}});
+    rig.regions.push_back({"bag", static_cast<int>(0.3f * W), static_cast<int>(0.2f * H), [p](Canvas& c) {
+                             float w = c.width(), h = c.height();
+                             c.line({w * 0.5f, 0}, {w * 0.5f, h * 0.3f}, 5, p.bag.shade(-0.4f));
+                             c.roundRect(0, h * 0.25f, w, h * 0.75f, w * 0.12f, p.bag.shade(-0.45f));
+                             c.roundRect(3, h * 0.25f + 3, w - 6, h * 0.75f - 6, w * 0.1f, p.bag);
+                             c.roundRect(0, h * 0.25f, w, h * 0.3f, w * 0.1f, p.bag.shade(-0.2f));
+                             c.rect(w * 0.44f, h * 0.45f, w * 0.12f, h * 0.14f, Colour{0.95f, 0.8f, 0.2f, 1});
+                           }});
+  }
 
   rig.regions.push_back({"body", static_cast<int>(bodyW), static_cast<int>(bodyH), [p](Canvas& c) {
                            float w = c.width(), h = c.height();
@@ -371,6 +383,8 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
     p.hair = Colour::parse(row.get("hair"), Colour{0.35f, 0.22f, 0.1f, 1});
     p.hat = Colour::parse(row.get("hat"), Colour{0.15f, 0.25f, 0.55f, 1});
     p.wearsHat = row.has("hat");
+    p.bag = Colour::parse(row.get("bag"), Colour{0.47f, 0.33f, 0.28f, 1});
+    p.carriesBag = row.has("bag");
     p.legs = look != "bust";
     p.label = label;
     rig = personRig(row, p);

@@ -1,0 +1,461 @@
+// Bus Ride: the scene, the seat-belt stage, the ticket stage and the touch
+// handlers that feed every stage.
+#include "activities/bus_ride/phase_6_travelling.h"
+
+#include <iterator>
+
+#include "activities/bus_ride/phase_6_shared.h"
+#include "app/demo_class.h"
+#include "engine/actions/actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/random.h"
+#include "frame/character.h"
+#include "frame/leaving.h"
+#include "frame/screen_registry.h"
+#include "menus/level_screen.h"
+#include "menus/setting_panel.h"
+
+using namespace eng;
+using namespace bus_ride;
+using game::P;
+
+namespace {
+
+// --- Passengers and conductor ------------------------------------------------------
+
+struct Rider {
+  int seat;  // 1..4, 0 for the conductor
+  const char* skeleton;
+  float x, y;
+  float scaleX, scaleY;
+  float timeScale;
+  const char* loop;
+  SEL_SCHEDULE idle;
+  float every;
+};
+// In the order they are added: the back of the bus first.
+const Rider kRiders[] = {
+    {4, "character_3", 950, 25, 0.7f, 0.7f, 0.4f, "Idle", schedule_selector(Phase_6_Travelling::ch_4_idle_anim), 2},
+    {3, "character_4", 780, 30, -0.7f, 0.7f, 0.5f, "Idle", schedule_selector(Phase_6_Travelling::ch_3_idle_anim), 4},
+    {2, "character_1", 250, 30, 0.7f, 0.7f, 0.6f, "Idle", schedule_selector(Phase_6_Travelling::ch_2_idle_anim), 5},
+    {1, "character_2", 60, 30, 0.7f, 0.7f, 0.7f, "Idle", schedule_selector(Phase_6_Travelling::ch_1_idle_anim), 7},
+    {0, "Conductor", 524, 200, 0.8f, 0.8f, 0.7f, "idle_stand", schedule_selector(Phase_6_Travelling::conductor_common),
+     3},
+};
+
+// --- Seat belts ----------------------------------------------------------------------
+
+struct Belt {
+  float x, y;
+  float midX, midY;  // where the bar starts growing
+  float burstX, burstY;
+};
+constexpr Belt kBelts[Phase_6_Travelling::kSeats] = {
+    {65, 210, 1, 1, 55, 248},
+    {235, 210, 1, 1, 237, 220},
+    {800, 210, 0, 0, 809, 206},
+    {970, 210, 1, 1, 1022, 210},
+};
+constexpr float kBeltTime = 0.5f;
+constexpr At kHandles[] = {{159, 259}, {340, 230}, {699, 231}, {926, 233}};
+
+// --- Conductor's walk to the front -----------------------------------------------------
+
+constexpr float kWalkTime = 7;
+constexpr At kConductorFront = {520, 77};
+constexpr float kBagReadyDelay = 7.1f;
+
+// --- Ticket machine ----------------------------------------------------------------------
+
+constexpr float kMachineUpX = 8, kMachineUpY = 600;  // unscaled, above the screen
+constexpr float kMachineDownY = 80;
+constexpr float kMachineAwayY = 1000;
+constexpr float kMachineDropTime = 2;
+constexpr At kPrintingSlotHome = {517, 549}, kPrintingTopHome = {519, 550};
+constexpr At kPrintingSlotOut = {528, 468}, kPrintingTopOut = {523, 487};
+constexpr float kPrintTime = 3.2f;  // button to ticket
+
+// --- Tickets and hands -----------------------------------------------------------------
+
+// Ticket n goes to seat 5 - n.
+constexpr At kTicketTargets[Phase_6_Travelling::kSeats] = {{980, 235}, {795, 230}, {245, 240}, {80, 265}};
+constexpr float kTicketScale = 0.5f;
+constexpr float kTicketTilt = -30;
+
+struct HandRow {
+  At a, b;
+  bool visible;
+};
+constexpr HandRow kHandRows[Phase_6_Travelling::kHands] = {
+    {{191, 229}, {211, 229}, true}, {{368, 201}, {388, 201}, true},  {{676, 200}, {656, 200}, true},
+    {{898, 202}, {878, 202}, true}, {{476, 186}, {496, 186}, false}, {{473, 133}, {453, 133}, false},
+};
+constexpr int kBagHand = 4, kTicketHand = 5;  // hands 5 and 6
+constexpr int kFirstMirroredHand = 2;         // the picture points left; hands 3..6 point right
+
+}  // namespace
+
+// --- Construction ------------------------------------------------------------------------
+
+bool Phase_6_Travelling::init() {
+  if (!Screen::init()) return false;  // back key and touches off
+  game::demoClass::PavoPromotion_HideMoreButton();
+  belt_stage = true;
+  iseating = true;
+  eating_stage = false;
+  isgift = true;
+  gift_stage = false;
+  current_toy = -1;
+
+  background = Sprite::create("phase_6_ipad.png");
+  scaled(background, 1);
+  background->setPosition(P(512, 384));
+  addChild(background);
+
+  buildPassengers();
+  buildBelts();
+  for (const At& h : kHandles) {
+    Sprite* handle = sprite("phase_6_handle_image.png", h, 1);
+    handle->setOpacity(kInvisible);
+    addChild(handle);
+  }
+  bag = sprite("phase_6_bag.png", {566, 293}, 1);
+  bag->setVisible(false);
+  addChild(bag);
+  bag_dummy = sprite("phase_6_bag_dummy.png", {570, 230}, 1);
+  bag_dummy->setOpacity(kInvisible);
+  addChild(bag_dummy);
+  buildMachine();
+  buildTicketAndHands();
+
+  AudioEngine::instance().playEffect("tap on the passenegers to fasten the sit belt.mp3");
+  settings_panel = SettingPanel::create();
+  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  // No banner room here: the seats and the gangway need the full height.
+  scheduleOnce(schedule_selector(Phase_6_Travelling::unlockEntry), 1.0f);
+  return true;
+}
+
+void Phase_6_Travelling::buildPassengers() {
+  for (const Rider& r : kRiders) {
+    SkeletonAnimation* who =
+        game::createCharacter(r.skeleton, r.loop, true, r.scaleX * game::SX(), r.scaleY * game::SY(), r.timeScale);
+    who->setPosition(P(r.x, r.y));
+    addChild(who);
+    (r.seat ? passenger[r.seat - 1] : conductor) = who;
+    schedule(r.idle, r.every);
+  }
+}
+
+void Phase_6_Travelling::buildBelts() {
+  for (int i = 0; i < kSeats; ++i) {
+    const Belt& b = kBelts[i];
+    ProgressTimer* belt = ProgressTimer::create(Sprite::create("phase_6_seat-belt.png"));
+    belt->setType(ProgressTimer::Type::Bar);
+    belt->setBarChangeRate({1, 0});
+    belt->setMidpoint({b.midX, b.midY});
+    belt->setPercentage(0);
+    belt->setScale(game::U());
+    belt->setPosition(P(b.x, b.y));
+    addChild(belt);
+    belt_timer[i] = belt;
+  }
+}
+
+void Phase_6_Travelling::buildMachine() {
+  machine_layer = Layer::create();
+  machine_layer->setPosition(kMachineUpX, kMachineUpY);
+  addChild(machine_layer);
+  machine_layer->addChild(sprite("phase_6_panel.png", {512, 434}, 1));
+  machine_layer->addChild(sprite("phase_6_machin.png", {515, 400}, 1));
+
+  machine_button = MenuItemImage::create("phase_6_button.png", "phase_6_button-press.png", this,
+                                         menu_selector(Phase_6_Travelling::menu_action));
+  machine_button->setTag(kButtonReady);
+  scaled(machine_button, 1);
+  machine_button->runAction(pulse(0.95f, 0.8f, 0.2f, 1, 0.8f));
+  Menu* menu = Menu::create({machine_button});
+  menu->setPosition(P(513, 380));
+  machine_layer->addChild(menu);
+
+  printing_slot = sprite("phase_6_printing.png", kPrintingSlotHome, 1);
+  machine_layer->addChild(printing_slot);
+  printing_top = sprite("phase_6_printing1.png", kPrintingTopHome, 1);
+  machine_layer->addChild(printing_top);
+  machine_layer->addChild(sprite("phase_6_flip.png", {515, 490}, 1));
+  machine_ticket = sprite("Phse_6_new_bus_ticket.png", {542, 398}, 1);
+  machine_ticket->setRotation(kTicketTilt);
+  machine_ticket->setVisible(false);
+  machine_layer->addChild(machine_ticket);
+}
+
+void Phase_6_Travelling::buildTicketAndHands() {
+  ticket = sprite("Phse_6_new_bus_ticket.png", {kTicketHomeX, kTicketHomeY}, kTicketScale);
+  ticket->setRotation(kTicketTilt);
+  ticket->setVisible(false);
+  addChild(ticket);
+
+  for (int i = 0; i < kSeats; ++i) {
+    ticket_target[i] = targetCircle(kTicketTargets[i]);
+    ticket_target[i]->setVisible(false);
+    addChild(ticket_target[i]);
+  }
+
+  for (int i = 0; i < kHands; ++i) {
+    const HandRow& h = kHandRows[i];
+    hand[i] = sprite("phase_6_hand-indication.png", {211, 229}, 0.5f);
+    hand[i]->setVisible(h.visible);
+    hand[i]->setFlipX(i >= kFirstMirroredHand);
+    hand[i]->runAction(swing(h.a, h.b));
+    addChild(hand[i]);
+  }
+}
+
+// --- Leaving ---------------------------------------------------------------------------
+
+void Phase_6_Travelling::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+
+void Phase_6_Travelling::Navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+
+// --- Idle life ----------------------------------------------------------------------------
+
+void Phase_6_Travelling::idleOnce(int seat) {
+  // Half the time, so the four passengers never move in step.
+  if ((eng::random().next() & 1) != 0) return;
+  SkeletonAnimation* who = passenger[seat - 1];
+  who->setAnimation(game::kCharacterTrack, "Idle_EB", false);
+  game::queueAnimation(who, "Idle", true, 0);
+}
+
+void Phase_6_Travelling::ch_1_idle_anim(float) { idleOnce(1); }
+void Phase_6_Travelling::ch_2_idle_anim(float) { idleOnce(2); }
+void Phase_6_Travelling::ch_3_idle_anim(float) { idleOnce(3); }
+void Phase_6_Travelling::ch_4_idle_anim(float) { idleOnce(4); }
+
+void Phase_6_Travelling::conductor_common(float) {
+  conductor->timeScale = 0.5f;
+  conductor->setAnimation(game::kCharacterTrack, "idle_stand_with_iblink", false);
+  game::queueAnimation(conductor, "idle_stand", true, 0);
+}
+
+void Phase_6_Travelling::conductor_idle(float) {
+  conductor->timeScale = 0.5f;
+  game::queueAnimation(conductor, "idle_stand", true, 0);
+  schedule(schedule_selector(Phase_6_Travelling::conductor_common), 3);
+}
+
+void Phase_6_Travelling::moveOnce(int seat) {
+  game::queueAnimation(passenger[seat - 1], seat <= 2 ? "movment_1" : "movment_eyeblink", false, 0);
+}
+
+void Phase_6_Travelling::ch_1_move_anim(float) { moveOnce(1); }
+void Phase_6_Travelling::ch_2_move_anim(float) { moveOnce(2); }
+void Phase_6_Travelling::ch_3_move_anim(float) { moveOnce(3); }
+void Phase_6_Travelling::ch_4_move_anim(float) { moveOnce(4); }
+
+void Phase_6_Travelling::conductor_hide(float) {
+  conductor->setVisible(false);
+  conductor->setPosition(kAway, kAway);
+}
+
+void Phase_6_Travelling::small_particles(float) {
+  AudioEngine::instance().playEffect("particle 3.mp3");
+  particle = ParticleSystem::create("Star_Small_Explosion_Particle.plist");
+  particle->setPosition(P(512, 384));
+  particle->setScale(game::SX(), game::SY());
+  addChild(particle, 10000);
+  particle->resetSystem();
+}
+
+// --- Voice prompts -------------------------------------------------------------------------
+
+void Phase_6_Travelling::tap_on_the_bag(float) { AudioEngine::instance().playEffect("tap on the bag .mp3"); }
+void Phase_6_Travelling::click_the_button(float) { AudioEngine::instance().playEffect("click the button .mp3"); }
+void Phase_6_Travelling::paper_out_sound(float) { AudioEngine::instance().playEffect("paper out.mp3"); }
+void Phase_6_Travelling::give_tickect(float) {
+  AudioEngine::instance().playEffect("give the tickets to the passengers .mp3");
+}
+void Phase_6_Travelling::snacks_time(float) { AudioEngine::instance().playEffect("it's snacks time .mp3"); }
+
+// --- Touches: each stage's block in turn, each behind its own gates ------------------------
+
+void Phase_6_Travelling::ccTouchesBegan(const TouchSet& touches) {
+  touch_point = touchPoint(touches);
+  beltTouchBegan();
+  bagTouchBegan();
+  ticketTouchBegan();
+  snackTouchBegan();
+  giftTouchBegan();
+}
+
+void Phase_6_Travelling::ccTouchesMoved(const TouchSet& touches) {
+  touch_point = touchPoint(touches);
+  ticketTouchMoved();
+  snackTouchMoved();
+  giftTouchMoved();
+}
+
+void Phase_6_Travelling::ccTouchesEnded(const TouchSet& touches) {
+  touch_point = touchPoint(touches);
+  beltTouchEnded();
+  ticketTouchEnded();
+  snackTouchEnded();
+  giftTouchEnded();
+}
+
+// --- Seat belts ---------------------------------------------------------------------------------
+
+void Phase_6_Travelling::beltTouchBegan() {
+  if (!belt_stage) return;
+  // Passengers overlap: the first seat under the finger whose belt is open.
+  for (int i = 0; i < kSeats; ++i) {
+    ProgressTimer* belt = belt_timer[i];
+    if (!contains(passenger[i], touch_point) || belt->getPercentage() != 0) continue;
+    AudioEngine::instance().playEffect("other button.mp3");
+    belt->stopAllActions();
+    hand[i]->setVisible(false);
+    small_particles();
+    particle->setPosition(P(kBelts[i].burstX, kBelts[i].burstY));
+    const float p = belt->getPercentage();
+    belt->runAction(ProgressFromTo::create(kBeltTime, p, p + 100));
+    ++belt_count;
+    return;
+  }
+}
+
+void Phase_6_Travelling::beltTouchEnded() {
+  // The conductor sets off when the finger leaves the fourth passenger.
+  if (belt_count != kSeats || !belt_stage) return;
+  belt_stage = false;
+  unschedule(schedule_selector(Phase_6_Travelling::conductor_common));
+  conductor->stopAllActions();
+  conductor->runAction(Spawn::create(ScaleTo::create(kWalkTime, game::SX(), game::SY()),
+                                     MoveTo::create(kWalkTime, P(kConductorFront.x, kConductorFront.y))));
+  conductor->setAnimation(game::kCharacterTrack, "walk_1", true);
+
+  scheduleOnce(schedule_selector(Phase_6_Travelling::conductor_idle), kBagReadyDelay);
+  hand[kBagHand]->runAction(Sequence::create(DelayTime::create(kBagReadyDelay), Show::create()));
+  scheduleOnce(schedule_selector(Phase_6_Travelling::hand_bag_value), kBagReadyDelay);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::tap_on_the_bag), kBagReadyDelay);
+}
+
+// --- Bag and ticket machine -------------------------------------------------------------------------
+
+void Phase_6_Travelling::hand_bag_value(float) { hand_bag = true; }
+
+void Phase_6_Travelling::isticketvisible_value(float) { isticketvisible = true; }
+
+void Phase_6_Travelling::her_ticket(float) {}
+
+void Phase_6_Travelling::bagTouchBegan() {
+  if (!contains(bag_dummy, touch_point) || ticket_count > 3 || !hand_bag) return;
+  hand_bag = false;
+  AudioEngine::instance().playEffect("other button.mp3");
+  hand[kBagHand]->setVisible(false);
+  // The previous visit's pulse would fight this one.
+  machine_layer->stopAllActions();
+  machine_layer->runAction(EaseBounceOut::create(MoveTo::create(kMachineDropTime, {kMachineUpX, kMachineDownY})));
+  machine_layer->runAction(RepeatForever::create(
+      Sequence::create(ScaleTo::create(2, 1.03f), DelayTime::create(0.2f), ScaleTo::create(20, 1.0f))));
+  scheduleOnce(schedule_selector(Phase_6_Travelling::click_the_button), 1.5f);
+}
+
+void Phase_6_Travelling::menu_action(Ref* sender) {
+  auto* item = dynamic_cast<MenuItem*>(sender);
+  if (!item || item->getTag() != kButtonReady) return;
+  item->setTag(kButtonPrinting);
+  item->setEnabled(false);
+  AudioEngine::instance().playEffect("machine switch tap.mp3");
+
+  printing_top->runAction(MoveTo::create(0.8f, P(kPrintingTopOut.x, kPrintingTopOut.y)));
+  printing_slot->runAction(
+      Sequence::create(DelayTime::create(0.2f), MoveTo::create(0.6f, P(kPrintingSlotOut.x, kPrintingSlotOut.y))));
+  machine_ticket->runAction(Sequence::create(DelayTime::create(0.5f), scaleTo(0.5f, 0.5f), DelayTime::create(0.1f),
+                                             scaleTo(0.3f, 1), Show::create()));
+
+  scheduleOnce(schedule_selector(Phase_6_Travelling::paper_out_sound), 1);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::her_ticket), 3);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::machine_panel_hide), kPrintTime);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::give_tickect), 4);
+  ticket->runAction(Sequence::create(DelayTime::create(kPrintTime), scaleTo(0, kTicketScale),
+                                     Place::create(P(kTicketHomeX, kTicketHomeY))));
+}
+
+void Phase_6_Travelling::machine_panel_hide(float) {
+  machine_button->setEnabled(true);
+  machine_button->setTag(kButtonReady);
+  // Out of sight above the screen until the next bag tap brings it down.
+  machine_layer->setVisible(false);
+  machine_layer->setPosition(kMachineUpX, kMachineAwayY);
+  machine_layer->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
+
+  ticket->runAction(RepeatForever::create(Sequence::create(Show::create(), scaleTo(1, 0.6f), scaleTo(1, 0.5f))));
+  printing_top->setPosition(P(kPrintingTopHome.x, kPrintingTopHome.y));
+  printing_slot->setPosition(P(kPrintingSlotHome.x, kPrintingSlotHome.y));
+  machine_ticket->runAction(Sequence::create(DelayTime::create(0.2f), Hide::create()));
+  hand[kTicketHand]->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
+  scheduleOnce(schedule_selector(Phase_6_Travelling::isticketvisible_value), 0.2f);
+}
+
+// --- Ticket drag and delivery ---------------------------------------------------------------------
+
+void Phase_6_Travelling::ticketTouchBegan() {
+  if (!isticketvisible) return;
+  AudioEngine::instance().playEffect("other button.mp3");
+  hand[kTicketHand]->setVisible(false);
+}
+
+void Phase_6_Travelling::ticketTouchMoved() {
+  if (!isticketvisible) return;
+  hand[kTicketHand]->setVisible(false);
+  if (settings_panel) settings_panel->HideSettingPanel();
+  ticket->stopAllActions();
+  Sprite* target = ticket_target[ticket_count];
+  target->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
+  // The ticket floats above the finger wherever the drag started.
+  ticket->setPosition(touch_point.x, touch_point.y + kTicketLift * game::SY());
+  const Rect box = ticket->boundingBox();
+  ticket_probe = Rect(box.midX(), box.midY(), 1, 1);
+  if (ticket_probe.intersectsRect(target->boundingBox())) deliverTicket();
+}
+
+void Phase_6_Travelling::ticketTouchEnded() {
+  if (!isticketvisible) return;
+  if (settings_panel) settings_panel->ShowSettingPanel();
+  reorderChild(ticket, 1);
+  ticket->runAction(MoveTo::create(0.2f, P(kTicketHomeX, kTicketHomeY)));
+}
+
+void Phase_6_Travelling::deliverTicket() {
+  const int n = ticket_count + 1;  // ticket n goes to seat 5 - n
+  const At spot = kTicketTargets[ticket_count];
+  if (settings_panel) settings_panel->ShowSettingPanel();
+  ticket_target[ticket_count]->setPosition(kAway, kAway);
+
+  small_particles();
+  particle->setPosition(P(spot.x, spot.y));
+  constexpr SEL_SCHEDULE kMoveAnims[kSeats] = {
+      schedule_selector(Phase_6_Travelling::ch_4_move_anim), schedule_selector(Phase_6_Travelling::ch_3_move_anim),
+      schedule_selector(Phase_6_Travelling::ch_2_move_anim), schedule_selector(Phase_6_Travelling::ch_1_move_anim)};
+  scheduleOnce(kMoveAnims[ticket_count], 0.2f);
+  ticket->setPosition(P(spot.x, spot.y));
+  ticket->runAction(Sequence::create(scaleTo(1, 0.2f), DelayTime::create(0.1f), scaleTo(1, 0)));
+
+  isticketvisible = false;
+  if (n < kSeats) {
+    // The next ticket starts again at the bag.
+    hand[kBagHand]->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
+    scheduleOnce(schedule_selector(Phase_6_Travelling::tap_on_the_bag), 0.6f);
+    hand_bag = true;
+    ticket_count = n;
+    return;
+  }
+  hand_bag = false;
+  ticket_count = kSeats;
+  scheduleOnce(schedule_selector(Phase_6_Travelling::small_particles), 0.3f);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::conductor_hide), 0.5f);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::Eating_layer_method), 1);
+  scheduleOnce(schedule_selector(Phase_6_Travelling::snacks_time), 1.5f);
+}
+
+GAME_REGISTER_SCREEN(Phase_6_Travelling);
