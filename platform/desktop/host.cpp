@@ -257,7 +257,7 @@ void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
                 {{"phase", kPhaseNames[static_cast<int>(phase)]}, {"id", id}, {"x", tidy(gl.x)}, {"y", tidy(gl.y)}});
     // A script has no cancel; a lift at the same point is the nearest.
     char line[96];
-    std::snprintf(line, sizeof line, "%s %d %.4f %.4f", phase == TouchPhase::Cancel ? "up" : kPhaseNames[int(phase)],
+    std::snprintf(line, sizeof line, "%s %d %.9g %.9g", phase == TouchPhase::Cancel ? "up" : kPhaseNames[int(phase)],
                   id, double(gl.x), double(gl.y));
     record(line);
   }

@@ -58,6 +58,9 @@ TEST(Options, RejectsBadValues) {
        "--setting: unknown key 'isadloaded'; the known keys are IsLocalAppLanguage, MyMultiLanguageID, isAdLoaded, "
        "AdScaleRatio"},
       {{"--setting", "isAdLoaded=yes"}, "--setting: isAdLoaded expects true, false, 1 or 0, got 'yes'"},
+      {{"--monkey", "100"}, "--monkey needs --headless"},
+      {{"--headless", "--monkey", "0"}, "--monkey expects a number of events from 1 to 10000000, got '0'"},
+      {{"--headless", "--monkey", "many"}, "--monkey expects a number of events from 1 to 10000000, got 'many'"},
       {{"--setting", "MyMultiLanguageID=2.5"}, "--setting: MyMultiLanguageID expects a whole number, got '2.5'"},
       {{"--setting", "MyMultiLanguageID=99999999999"},
        "--setting: MyMultiLanguageID expects a whole number, got '99999999999'"},

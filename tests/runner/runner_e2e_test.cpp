@@ -340,3 +340,27 @@ TEST_F(Runner, HeadlessRunsWithoutAWritableDirLeaveNoFiles) {
   EXPECT_NE(readFile(tmp.parent_path() / "err.txt").find("unknown key 'Foo'; the known keys are"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(home));
 }
+
+// What a player did, recorded as a script, replays to the same trace: here
+// the player is the monkey (touches, two fingers, back, background, context
+// loss, banner-room texts), recorded with --record and replayed with --script.
+TEST_F(Runner, ARecordedRunReplaysToTheSameTrace) {
+  GameRun played = runGame("", {"--monkey", "120", "--seed", "7", "--record", "recorded.txt"});
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  const fs::path recording = played.dir / "recorded.txt";
+  ASSERT_TRUE(fs::exists(recording));
+  EXPECT_NE(readFile(recording).find("busbuddies --headless --seed 7"), std::string::npos);
+
+  fs::copy_file(recording, scratchDir("replay_input") / "recorded.txt");
+  GameRun replayed = runGame(readFile(recording), {"--seed", "7"});
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  // Files written land in each run's own folder; everything else is the same.
+  auto comparable = [](std::vector<json> trace) {
+    for (json& e : trace)
+      if (e["event"] == "file") e["path"] = fs::path(e["path"].get<std::string>()).filename().string();
+    return trace;
+  };
+  ASSERT_GT(played.trace.size(), 200u);
+  EXPECT_EQ(comparable(played.trace), comparable(replayed.trace));
+  EXPECT_GE(played.events("touch").size(), 100u);
+}
