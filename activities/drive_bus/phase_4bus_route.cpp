@@ -225,7 +225,10 @@ void Phase_4Bus::busStop(float) {
   if (scale >= kLiftAtScale * game::SX() && !lift_) {
     lift_ = true;
     if (childrenKept()) passengerIndex = childrenKept();
-    if (passengerIndex < kPassengers) (this->*kLifts[passengerIndex])();
+    if (passengerIndex >= 0 && passengerIndex < kPassengers) {
+      const Lift lift = kLifts[passengerIndex];
+      (this->*lift)();
+    }
   }
   bus_stop_->setScale(scale + kStopGrowth * game::SX(), bus_stop_->getScaleY() + kStopGrowth * game::SY());
 }

@@ -238,7 +238,7 @@ void View3::buildWorld() {
   Sprite* hub = picture("View3_Part1.png", kHubX, kHubY);
   hub->runAction(RepeatForever::create(RotateBy::create(kWheelTurnTime, 360)));
   for (int i = 0; i < static_cast<int>(std::size(kCabins)); ++i) {
-    char file[24];
+    char file[32];
     std::snprintf(file, sizeof file, "View3_Part%d.png", i + 2);
     Sprite* cabin = Sprite::create(file);
     cabin->setPosition(kCabins[i]);
