@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "activities/bus_paint/phase_5_paint_the_bus.h"
 #include "activities/bus_race/phase9.h"
 #include "app/demo_class.h"
 #include "app/globals.h"
@@ -34,8 +35,14 @@ struct Activity {
 // phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
 // they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
-    {"Puzzle", nullptr},    {"Drop Passengers", nullptr}, {"Traffic Rules", nullptr},  {"Drive Bus", nullptr},
-    {"Bus Paint", nullptr}, {"Bus Ride", nullptr},        {"Driver Dressup", nullptr}, {"Bus Race", &Phase9::scene},
+    {"Puzzle", nullptr},
+    {"Drop Passengers", nullptr},
+    {"Traffic Rules", nullptr},
+    {"Drive Bus", nullptr},
+    {"Bus Paint", &phase_5_Paint_The_Bus::scene},
+    {"Bus Ride", nullptr},
+    {"Driver Dressup", nullptr},
+    {"Bus Race", &Phase9::scene},
 };
 
 // --- Scenery ------------------------------------------------------------------------
