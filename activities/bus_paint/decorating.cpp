@@ -165,8 +165,9 @@ void phase_5_Paint_The_Bus::Pattern(Ref* sender) {
   closeList(kBrush);
   eraser->setVisible(true);
   brush_cursor->setVisible(true);
-  // The sticker is not needed here: the done button may show before one is chosen.
-  showDoneIfReady(false);
+  // Like every other choice, the pattern shows the done button only once all
+  // four tools have been used.
+  showDoneIfReady();
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), kListClosePattern);
   rendertexture();
 }

@@ -130,8 +130,7 @@ Sprite* stretched(const char* picture, float x, float y, float factor = 1) {
 bool phase_5_Paint_The_Bus::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
-  setKeypadEnabled(false);
-  setTouchEnabled(true);
+  // Touches stay off with the entry lock until setTouchON, 1 s from now.
   next_sticker_tag = kFirstStickerTag;
 
   buildLift();
@@ -510,9 +509,8 @@ void phase_5_Paint_The_Bus::popup_menu(Ref* sender) {
   showDoneIfReady();
 }
 
-void phase_5_Paint_The_Bus::showDoneIfReady(bool withSticker) {
-  if (colour_done == 1 && pattern_done == 1 && tyre_done == 1 && (!withSticker || sticker_done == 1))
-    done_button->setVisible(true);
+void phase_5_Paint_The_Bus::showDoneIfReady() {
+  if (colour_done == 1 && pattern_done == 1 && tyre_done == 1 && sticker_done == 1) done_button->setVisible(true);
 }
 
 // --- Done ---------------------------------------------------------------------------------------------
