@@ -318,11 +318,13 @@ bool phase_5_Paint_The_Bus::choiceDone(int tool) const {
   }
 }
 
-void phase_5_Paint_The_Bus::pulse(Node* node, float delay, float low, float high, float time) {
+void phase_5_Paint_The_Bus::pulse(Node* node, float delay, float first, float second, float time) {
+  // A new pulse replaces the node's running one instead of fighting it.
+  node->stopAllActions();
   const float u = game::U();
-  auto start = [node, low, high, time, u] {
+  auto start = [node, first, second, time, u] {
     node->runAction(
-        RepeatForever::create(Sequence::create(ScaleTo::create(time, low * u), ScaleTo::create(time, high * u))));
+        RepeatForever::create(Sequence::create(ScaleTo::create(time, first * u), ScaleTo::create(time, second * u))));
   };
   if (delay <= 0)
     start();
