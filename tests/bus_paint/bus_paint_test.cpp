@@ -31,6 +31,80 @@ struct BusPaintTest : ::testing::Test {
 
 }  // namespace
 
+// --- Composition -------------------------------------------------------------------------------
+
+TEST_F(BusPaintTest, GarageBusPanelAndListsStandWhereTheyBelong) {
+  enum Parent { kScene, kLift, kBus };
+  const struct {
+    const char* picture;
+    Vec2 at;
+    int z;
+    Parent parent;
+    bool visible;
+  } rows[] = {
+      {"phase_1_Pad.png", {512, 384}, 0, kScene, true},
+      {"phase_1_Machine_PArtical_1.png", {541, 232}, 3, kLift, true},
+      {"pahse_1_Up_Button.png", {57, 431}, 0, kScene, true},
+      {"pahse_1_Down_Button.png", {57, 333}, 0, kScene, true},
+      {"phase5_Default_bus.png", {512, 444}, 3, kLift, true},
+      {"phase5_Bus (1_Window).png", {417, 248}, 10, kBus, true},
+      {"phase5_Bus_Shedow.png", {459, 38}, -1, kBus, true},
+      {"phase5_busDust.png", {532, 444}, 11, kLift, true},
+      {"phase5_panel_Shower.png", {190, -63}, 3, kScene, true},
+      {"phase5_panel_Towel.png", {315, -65}, 3, kScene, true},
+      {"phase5_Color_bus_1.png", {419, 250}, 3, kBus, false},
+      {"phase5_Bus_Window1.png", {417, 247}, 10, kBus, false},
+      {"phase5_Bus_Pattern_1.png", {418, 249}, 4, kBus, false},
+      {"phase5_Tyre_1.png", {637, 93}, -1, kBus, false},
+  };
+  const eng::Node* parents[] = {paint(), paint()->liftLayer(), paint()->busSprite()};
+  for (const auto& r : rows) {
+    const eng::Node* n = game.find([&](const eng::Node* x) {
+      return x->pictureName() == r.picture && x->getParent() == parents[r.parent] &&
+             x->typeName() == std::string("sprite");
+    });
+    ASSERT_NE(n, nullptr) << r.picture;
+    EXPECT_EQ(n->getPosition(), r.at) << r.picture;
+    EXPECT_EQ(n->getZOrder(), r.z) << r.picture;
+    EXPECT_EQ(n->isVisible(), r.visible) << r.picture;
+  }
+  EXPECT_EQ(paint()->liftLayer()->getPosition(), Vec2(0, -60));
+  EXPECT_EQ(paint()->upButton()->getOpacity(), Paint::kLit);
+  EXPECT_EQ(paint()->downButton()->getOpacity(), Paint::kDim);
+  EXPECT_EQ(paint()->doneButton()->getTag(), Paint::kDoneTag);
+  EXPECT_EQ(paint()->doneButton()->getPosition(), Vec2(970, 615));
+  EXPECT_FALSE(paint()->doneButton()->isVisible());
+  EXPECT_EQ(paint()->scratchTexture()->getZOrder(), 8);
+  EXPECT_EQ(paint()->settingsPanel()->getZOrder(), Paint::kSettingsZ);
+  EXPECT_EQ(paint()->bigDrop(8)->getPosition(), Vec2(278, 471));
+  EXPECT_FLOAT_EQ(paint()->bigDrop(8)->getScale(), 0.8f);
+  EXPECT_EQ(paint()->smallDrop(7)->getPosition(), Vec2(366, 376));
+  const char* kids[] = {"boy_3", "Girl_2", "Girl_3", "boy_2"};
+  for (int k = 0; k < Paint::kKids; ++k) {
+    EXPECT_EQ(paint()->kid(k)->skeletonName(), kids[k]);
+    EXPECT_FALSE(paint()->kid(k)->isVisible());
+    EXPECT_FLOAT_EQ(paint()->kid(k)->getScale(), 0.3f);
+  }
+
+  // The lists: tags, and the nine entries in two rows of the box.
+  const float scales[] = {0.6f, 0.5f, 0.6f, 0.8f};
+  for (int t = 0; t < Paint::kToolCount; ++t) {
+    EXPECT_EQ(paint()->listItem(t)->getTag(), Paint::kListTagBase + t);
+    EXPECT_FALSE(paint()->listItem(t)->isVisible());
+    EXPECT_FLOAT_EQ(paint()->listBox(t)->getScale(), 0);
+    EXPECT_EQ(paint()->toolMenu(t)->getPositionY(), -69);
+    EXPECT_FALSE(paint()->toolMenu(t)->isEnabled());
+    for (int i = 1; i <= Paint::kEntries; ++i) {
+      const eng::MenuItemSprite* e = paint()->listEntry(t, i);
+      EXPECT_EQ(e->getTag(), Paint::kEntryBase[t] + i);
+      EXPECT_FLOAT_EQ(e->getScale(), scales[t]);
+      const Vec2 place = i <= 5 ? Vec2(110.0f * i - 10, 325) : Vec2(110.0f * i - 560, 125);
+      EXPECT_EQ(e->getParent()->getPosition(), place) << t << " " << i;
+    }
+  }
+  EXPECT_EQ(paint()->listEntry(Paint::kTyre, 9)->pictureName(), "phase5_Tyre_9.png");
+}
+
 // --- The lift ---------------------------------------------------------------------------------
 
 TEST_F(BusPaintTest, UpLiftsOnceAndDownWaitsForTheDoneButton) {
