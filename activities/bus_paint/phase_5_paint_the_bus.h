@@ -159,6 +159,7 @@ class phase_5_Paint_The_Bus : public game::Screen {
   void openList(int tool, float popDelay, float firstUsePop, bool elasticInOut);
   // A choice or a dismissal: box to scale 0, list hidden, settings panel back.
   void closeList(int tool);
+  void setEntriesEnabled(int tool, bool on);
   void showDoneIfReady();
   // Forever: to mean scale `first` in `time`, back to `second` in `time`.
   void pulse(eng::Node* node, float delay, float first, float second, float time);

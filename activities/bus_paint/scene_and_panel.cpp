@@ -444,13 +444,17 @@ void phase_5_Paint_The_Bus::openList(int tool, float popDelay, float firstUsePop
 
   Sprite* box = list_boxes[tool];
   box->stopAllActions();
+  // A box at scale 0 maps every point onto its entries: they take touches
+  // only once it has popped in, until then a touch closes the list.
+  setEntriesEnabled(tool, false);
   const Size size = list_items[tool]->getContentSize();
   const Vec2 centre(size.width / 2, size.height / 2);
-  auto pop = [box, centre, elasticInOut](float delay) {
+  auto pop = [this, tool, box, centre, elasticInOut](float delay) {
     ActionInterval* move = MoveTo::create(0.3f, centre);
     ActionInterval* eased = elasticInOut ? static_cast<ActionInterval*>(EaseElasticInOut::create(move))
                                          : static_cast<ActionInterval*>(EaseElasticOut::create(move));
-    box->runAction(Sequence::create(DelayTime::create(delay), ScaleTo::create(0.2f, 1.0f), eased));
+    box->runAction(Sequence::create(DelayTime::create(delay), ScaleTo::create(0.2f, 1.0f),
+                                    CallFunc::create([this, tool] { setEntriesEnabled(tool, true); }), eased));
   };
   pop(popDelay);
   if (firstUsePop > 0) pop(firstUsePop);
@@ -492,6 +496,10 @@ void phase_5_Paint_The_Bus::tyre(Ref*) {
   tool_used[kTyre] = true;
   if (first) play("it's time to change the tires.mp3");
   openList(kTyre, 0, 0, false);
+}
+
+void phase_5_Paint_The_Bus::setEntriesEnabled(int tool, bool on) {
+  for (MenuItemSprite* entry : entries[tool]) static_cast<Menu*>(entry->getParent())->setEnabled(on);
 }
 
 void phase_5_Paint_The_Bus::closeList(int tool) {

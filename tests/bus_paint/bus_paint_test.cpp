@@ -285,10 +285,16 @@ TEST_P(PickListTest, DismissingChangesNothingAndThePromptPlaysOncePerVisit) {
   const ToolCase& c = GetParam();
   play.readyToDecorate();
   for (int visit = 0; visit < 2; ++visit) {
-    play.open(c.tool);
+    game.tap(paint()->toolItem(c.tool));
     EXPECT_TRUE(paint()->listItem(c.tool)->isVisible());
-    EXPECT_FLOAT_EQ(paint()->listBox(c.tool)->getScale(), 1);
     EXPECT_FALSE(paint()->isTouchEnabled());
+    // The first visit waits for the box; the second taps before it has popped in.
+    if (visit == 0) {
+      game.advance(kListOpen);
+      EXPECT_FLOAT_EQ(paint()->listBox(c.tool)->getScale(), 1);
+    } else {
+      EXPECT_LT(paint()->listBox(c.tool)->getScale(), 1);
+    }
     // Outside the nine entries.
     game.tap({60, 700});
     EXPECT_FALSE(paint()->listItem(c.tool)->isVisible());
