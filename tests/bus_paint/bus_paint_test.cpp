@@ -250,6 +250,15 @@ TEST_F(BusPaintTest, ADropIsWipedOnceAndTheRubSoundFollows) {
   EXPECT_EQ(count("towel rub.mp3"), 1u);
   EXPECT_EQ(paint()->bigDropsWiped(), 3);
   EXPECT_EQ(paint()->washStage(), 1);
+
+  // "wipe it properly" at most once every 1.44 s of pick-ups.
+  game.touchDown(GameHarness::centerOf(paint()->towelTool()));
+  game.frames(1);
+  EXPECT_EQ(count("wipe it properly .mp3"), 2u);
+  game.touchUp({315, 65});
+  game.touchDown(GameHarness::centerOf(paint()->towelTool()));
+  game.frames(1);
+  EXPECT_EQ(count("wipe it properly .mp3"), 2u);
 }
 
 TEST_F(BusPaintTest, TimeToColourIsHeardWhenTheFingerLiftsAfterTheLastDrop) {
