@@ -2,7 +2,6 @@
 // coat kept in a scratch texture), stickers that can be dragged, and tyres.
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 #include "activities/bus_paint/phase_5_paint_the_bus.h"

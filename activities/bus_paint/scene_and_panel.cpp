@@ -1,7 +1,6 @@
 // Bus Paint: composition, the lift, the tool panel, the four pick-lists, the
 // done button, the voice prompts, the finale and the touch dispatch.
 #include <cstdio>
-#include <iterator>
 
 #include "activities/bus_paint/phase_5_paint_the_bus.h"
 #include "app/demo_class.h"

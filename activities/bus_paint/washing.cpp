@@ -1,6 +1,5 @@
 // Bus Paint washing: the shower scrubs the dust off in long sideways strokes,
 // then the towel wipes away the water drops the shower left.
-#include <iterator>
 
 #include "activities/bus_paint/phase_5_paint_the_bus.h"
 #include "engine/actions/actions.h"
