@@ -141,7 +141,7 @@ void phase_5_Paint_The_Bus::color(Ref* sender) {
   closeList(kColour);
   showDoneIfReady();
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), kListCloseColour);
-  pulse(tool_items[kBrush], 1, 0.95f, 1, 0.2f);
+  pulse(toolItem(kBrush), 1, 0.95f, 1, 0.2f);
 }
 
 // --- Pattern ------------------------------------------------------------------------------------
@@ -260,7 +260,7 @@ void phase_5_Paint_The_Bus::paintingFinished() {
     s->setVisible(false);
   }
   if (scratch_texture) scratch_texture->setPosition(kTexturePainted);
-  pulse(tool_items[kSticker], 1, 0.9f, 1, 0.2f);
+  pulse(toolItem(kSticker), 1, 0.9f, 1, 0.2f);
   if (settings_panel) settings_panel->ShowSettingPanel();
   prompt_index = 3;
   unschedule(schedule_selector(phase_5_Paint_The_Bus::do_navigation));
@@ -304,7 +304,7 @@ void phase_5_Paint_The_Bus::Sticker_use(Ref* sender) {
   closeList(kSticker);
   setTouchEnabled(true);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), kListCloseOther);
-  pulse(tool_items[kTyre], 1, 0.9f, 1, 0.1f);
+  pulse(toolItem(kTyre), 1, 0.9f, 1, 0.1f);
 }
 
 void phase_5_Paint_The_Bus::sticker_select() {

@@ -95,10 +95,15 @@ class phase_5_Paint_The_Bus : public game::Screen {
   eng::Sprite* downButton() const { return down_button; }
   eng::Sprite* showerTool() const { return shower_tool; }
   eng::Sprite* towelTool() const { return towel_tool; }
-  eng::MenuItemImage* toolItem(int tool) const { return tool_items[tool]; }
+  // The decorating tools, their list items and boxes in panel order (kColour..kTyre).
+  eng::MenuItemImage* toolItem(int tool) const {
+    return byTool(tool, colour_tool, brush_tool, sticker_tool, tyre_tool);
+  }
   eng::Menu* toolMenu(int tool) const { return tool_menus[tool]; }
-  eng::MenuItemImage* listItem(int tool) const { return list_items[tool]; }
-  eng::Sprite* listBox(int tool) const { return list_boxes[tool]; }
+  eng::MenuItemImage* listItem(int tool) const {
+    return byTool(tool, colour_list, pattern_list, sticker_list, tyre_list);
+  }
+  eng::Sprite* listBox(int tool) const { return byTool(tool, colour_box, pattern_box, sticker_box, tyre_box); }
   // Entry i (1..9) of a pick-list.
   eng::MenuItemSprite* listEntry(int tool, int i) const { return entries[tool][i - 1]; }
   eng::Sprite* doneButton() const { return done_button; }
@@ -145,6 +150,15 @@ class phase_5_Paint_The_Bus : public game::Screen {
   static eng::Vec2 checkpointPoint(int k);
 
  private:
+  template <class T>
+  static T byTool(int tool, T colour, T brush, T sticker, T tyre) {
+    return tool == kColour ? colour : tool == kBrush ? brush : tool == kSticker ? sticker : tyre;
+  }
+  // The same fields for building them.
+  eng::MenuItemImage*& toolAt(int tool);
+  eng::MenuItemImage*& listAt(int tool);
+  eng::Sprite*& boxAt(int tool);
+
   // scene_and_panel.cpp
   void buildLift();
   void buildBus();
@@ -198,10 +212,10 @@ class phase_5_Paint_The_Bus : public game::Screen {
   eng::Sprite* shower_tool;
   eng::Sprite* towel_tool;
   eng::Sprite* panel_background;
-  eng::MenuItemImage* tool_items[kToolCount];  // colour_tool, brush_tool, sticker_tool, tyre_tool
+  eng::MenuItemImage *colour_tool, *brush_tool, *sticker_tool, *tyre_tool;
   eng::Menu* tool_menus[kToolCount];
-  eng::MenuItemImage* list_items[kToolCount];  // colour_list, pattern_list, sticker_list, tyre_list
-  eng::Sprite* list_boxes[kToolCount];         // colour_box, pattern_box, sticker_box, tyre_box
+  eng::MenuItemImage *colour_list, *pattern_list, *sticker_list, *tyre_list;
+  eng::Sprite *colour_box, *pattern_box, *sticker_box, *tyre_box;
   eng::MenuItemSprite* entries[kToolCount][kEntries];
   bool tool_used[kToolCount];  // the tool's first-use prompt has played
   eng::Sprite* done_button;

@@ -232,11 +232,11 @@ void phase_5_Paint_The_Bus::buildPanel() {
 
   for (int t = 0; t < kToolCount; ++t) {
     const DecoratingTool& d = kTools[t];
-    tool_items[t] = MenuItemImage::create(d.picture, d.picture, this, d.open);
-    tool_items[t]->setScale(game::U());
-    tool_items[t]->setRotation(d.rotation);
-    tool_items[t]->setOpacity(kDim);
-    tool_menus[t] = Menu::create({tool_items[t]});
+    MenuItemImage* item = toolAt(t) = MenuItemImage::create(d.picture, d.picture, this, d.open);
+    item->setScale(game::U());
+    item->setRotation(d.rotation);
+    item->setOpacity(kDim);
+    tool_menus[t] = Menu::create({item});
     tool_menus[t]->setPosition(P(d.x, -kToolY));
     tool_menus[t]->setEnabled(false);
     addChild(tool_menus[t], 0);
@@ -256,14 +256,14 @@ void phase_5_Paint_The_Bus::buildLists() {
     menu->setPosition(P(512, 384));
     menu->setHandlerPriority(kListItemPriority);
     addChild(menu, kListZ);
-    list_items[t] = item;
+    listAt(t) = item;
 
     Sprite* box = Sprite::create(kListBox);
     const Size size = item->getContentSize();
     box->setPosition(size.width / 2, size.height / 2);
     box->setScale(0);
     item->addChild(box, kListZ);
-    list_boxes[t] = box;
+    boxAt(t) = box;
 
     for (int i = 1; i <= kEntries; ++i) {
       char picture[40];
@@ -290,6 +290,23 @@ void phase_5_Paint_The_Bus::buildKids() {
     kids[k]->setVisible(false);
     addChild(kids[k], 100);
   }
+}
+
+// --- The tools' fields in panel order --------------------------------------------------------
+
+MenuItemImage*& phase_5_Paint_The_Bus::toolAt(int tool) {
+  MenuItemImage** fields[kToolCount] = {&colour_tool, &brush_tool, &sticker_tool, &tyre_tool};
+  return *fields[tool];
+}
+
+MenuItemImage*& phase_5_Paint_The_Bus::listAt(int tool) {
+  MenuItemImage** fields[kToolCount] = {&colour_list, &pattern_list, &sticker_list, &tyre_list};
+  return *fields[tool];
+}
+
+Sprite*& phase_5_Paint_The_Bus::boxAt(int tool) {
+  Sprite** fields[kToolCount] = {&colour_box, &pattern_box, &sticker_box, &tyre_box};
+  return *fields[tool];
 }
 
 // --- Entry, leaving ---------------------------------------------------------------------------
@@ -420,7 +437,7 @@ void phase_5_Paint_The_Bus::move_the_main_panel_down(float) {
 
 void phase_5_Paint_The_Bus::Touch_enable(float) {
   for (int t = 0; t < kToolCount; ++t) {
-    tool_items[t]->setOpacity(kLit);
+    toolItem(t)->setOpacity(kLit);
     tool_menus[t]->setEnabled(true);
   }
   setTouchEnabled(true);
@@ -431,22 +448,22 @@ void phase_5_Paint_The_Bus::Touch_enable(float) {
 void phase_5_Paint_The_Bus::openList(int tool, float popDelay, float firstUsePop, bool elasticInOut) {
   if (settings_panel) settings_panel->HideSettingPanel();
   done_button->setVisible(false);
-  list_items[tool]->setVisible(true);
+  listItem(tool)->setVisible(true);
   eraser->setVisible(false);
   brush_cursor->setVisible(false);
-  tool_items[tool]->stopAllActions();
-  tool_items[tool]->setScale(game::U());
+  toolItem(tool)->stopAllActions();
+  toolItem(tool)->setScale(game::U());
   play("tap button.mp3");
 
   setTouchEnabled(false);
   for (Menu* m : tool_menus) m->setEnabled(false);
 
-  Sprite* box = list_boxes[tool];
+  Sprite* box = listBox(tool);
   box->stopAllActions();
   // A box at scale 0 maps every point onto its entries: they take touches
   // only once it has popped in, until then a touch closes the list.
   setEntriesEnabled(tool, false);
-  const Size size = list_items[tool]->getContentSize();
+  const Size size = listItem(tool)->getContentSize();
   const Vec2 centre(size.width / 2, size.height / 2);
   auto pop = [this, tool, box, centre, elasticInOut](float delay) {
     ActionInterval* move = MoveTo::create(0.3f, centre);
@@ -458,7 +475,7 @@ void phase_5_Paint_The_Bus::openList(int tool, float popDelay, float firstUsePop
   pop(popDelay);
   if (firstUsePop > 0) pop(firstUsePop);
 
-  MenuItemImage* item = tool_items[tool];
+  MenuItemImage* item = toolItem(tool);
   item->runAction(Sequence::create(ScaleTo::create(0.2f, 0.9f * game::U()), ScaleTo::create(0.2f, game::U())));
 }
 
@@ -502,11 +519,11 @@ void phase_5_Paint_The_Bus::setEntriesEnabled(int tool, bool on) {
 }
 
 void phase_5_Paint_The_Bus::closeList(int tool) {
-  Sprite* box = list_boxes[tool];
+  Sprite* box = listBox(tool);
   // A pop still pending from the opening would bring the box back while hidden.
   box->stopAllActions();
   box->setScale(0);
-  list_items[tool]->setVisible(false);
+  listItem(tool)->setVisible(false);
   if (settings_panel) settings_panel->ShowSettingPanel();
 }
 
@@ -530,9 +547,10 @@ void phase_5_Paint_The_Bus::doneTapped() {
   done_armed = false;
   eraser->setVisible(false);
   brush_cursor->setVisible(false);
-  for (MenuItemImage* item : tool_items) item->setEnabled(false);
+  for (int t = 0; t < kToolCount; ++t) toolItem(t)->setEnabled(false);
   done_button->stopAllActions();
-  for (MenuItemImage* item : tool_items) {
+  for (int t = 0; t < kToolCount; ++t) {
+    MenuItemImage* item = toolItem(t);
     item->stopAllActions();
     item->setScale(game::U());
   }
@@ -551,7 +569,7 @@ void phase_5_Paint_The_Bus::do_navigation(float) {
 void phase_5_Paint_The_Bus::animation(float) {
   for (int t = 0; t < kToolCount; ++t) {
     tool_menus[t]->setEnabled(false);
-    tool_items[t]->setOpacity(kDim);
+    toolItem(t)->setOpacity(kDim);
   }
   play("the bus looks so clean and beautiful good job .mp3");
 

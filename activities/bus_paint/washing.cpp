@@ -259,7 +259,7 @@ void phase_5_Paint_The_Bus::towelFinished() {
   towel_tool->setOpacity(kDim);
   if (settings_panel) settings_panel->ShowSettingPanel();
   towel_tool->stopAllActions();
-  pulse(tool_items[kColour], 1, 0.95f, 1, 0.2f);
+  pulse(toolItem(kColour), 1, 0.95f, 1, 0.2f);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), 2.0f);
 }
 
