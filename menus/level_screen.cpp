@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "activities/bus_paint/phase_5_paint_the_bus.h"
 #include "activities/bus_race/phase9.h"
 #include "activities/bus_ride/phase_6_travelling.h"
 #include "activities/dressup/phase_7_dressup.h"
@@ -32,19 +33,14 @@ namespace {
 
 struct Activity {
   const char* sign;
-  game::SceneFactory scene;  // null: the activity is not part of the game yet
+  game::SceneFactory scene;
 };
-// Entries without a scene factory are activities not built yet: choosing
-// them leaves the player on the map (see level_redirect).
-// TODO(activities): phase_1_jisgsaw, View3, Phase8, Phase_4Bus,
-// phase_5_Paint_The_Bus, Phase_6_Travelling and Phase_7_Dressup go here as
-// they land.
 constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Puzzle", &phase_1_jisgsaw::scene},
     {"Drop Passengers", &View3::scene},
     {"Traffic Rules", &Phase8::scene},
     {"Drive Bus", &Phase_4Bus::scene},
-    {"Bus Paint", nullptr},
+    {"Bus Paint", &phase_5_Paint_The_Bus::scene},
     {"Bus Ride", &Phase_6_Travelling::scene},
     {"Driver Dressup", &Phase_7_Dressup::scene},
     {"Bus Race", &Phase9::scene},
@@ -422,20 +418,8 @@ void Level_Screen::level_redirect(float) {
   setKeypadEnabled(false);
   setTouchEnabled(false);
   if (lastPos < 1 || lastPos > kSpotCount) return;
-  if (game::SceneFactory factory = activityScene(lastPos)) {
-    if (Scene* next = factory()) Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, next));
-    return;
-  }
-  // Not part of the game yet: the map stays, and the child may choose again
-  // once the token has arrived.
-  logWarn("map: activity %d (\"%s\") is not built yet; the map stays", lastPos, kActivities[lastPos - 1].sign);
-  schedule(schedule_selector(Level_Screen::waitForToken));
-}
-
-void Level_Screen::waitForToken(float) {
-  if (token_->numberOfRunningActions() > 0) return;
-  unschedule(schedule_selector(Level_Screen::waitForToken));
-  setTouchON();
+  if (Scene* next = activityScene(lastPos)())
+    Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, next));
 }
 
 // --- Ways home -------------------------------------------------------------------------------

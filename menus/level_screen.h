@@ -60,7 +60,6 @@ class Level_Screen : public game::Screen {
   // Spot i was hit: sound, burst and pulse.
   void celebrate(int index, eng::Vec2 point);
   // While an activity cannot start: input comes back once the token stands still.
-  void waitForToken(float dt);
 
   eng::Sprite* background_;
   eng::Sprite* trees_[9];

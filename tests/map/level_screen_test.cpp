@@ -202,11 +202,10 @@ TEST(ActivityMap, TokenDrivesAlongTheRoadStopByStop) {
 TEST(ActivityMap, ChosenSpotCelebratesAndStartsItsActivityAfterTheRedirectTime) {
   const struct {
     int from, to;
-    double redirect;    // after the touch
-    double tokenStill;  // the token has arrived
+    double redirect;  // after the touch
   } cases[] = {
-      {3, 3, 2.0, 0.0},  // its own spot: the token does not move
-      {1, 8, 3.0, 9.0},  // the redirect does not wait for the token
+      {3, 3, 2.0},  // its own spot: the token does not move
+      {1, 8, 3.0},  // the redirect does not wait for the token, which drives 9 s
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
@@ -232,15 +231,6 @@ TEST(ActivityMap, ChosenSpotCelebratesAndStartsItsActivityAfterTheRedirectTime) 
     }
     game.advanceTo(t0 + c.redirect + 0.05);
     EXPECT_TRUE(maptest::redirected(game, c.to));
-    if (Level_Screen::activityScene(c.to)) continue;
-
-    // The activity is not built: the map stays, input returns once the token stands still.
-    game.advanceTo(t0 + std::max(c.redirect, c.tokenStill) + 0.05);
-    EXPECT_TRUE(map->isTouchEnabled());
-    EXPECT_TRUE(map->isKeypadEnabled());
-    game.advance(6);
-    EXPECT_FLOAT_EQ(map->spot(c.to)->getScaleX(), 1.0f) << "three pulses of 2 s";
-    EXPECT_EQ(map->spot(c.to)->numberOfRunningActions(), 0u);
   }
 }
 
@@ -266,11 +256,7 @@ TEST(ActivityMap, ATouchOnTwoSpotsHandlesBothInOrder) {
 
   game.advanceTo(t0 + 3.05);
   EXPECT_TRUE(maptest::redirected(game, 3)) << "one redirect, 3 s after the touch";
-  if (Level_Screen::activityScene(3)) return;
-  // One drive 8 -> 1 -> 3 (11 s + 2 s) ends at the stop of spot 3.
-  game.advanceTo(t0 + 13.1);
-  EXPECT_TRUE(near(map->token()->getPosition(), {619, 272}, 0.5f));
-  EXPECT_TRUE(map->isTouchEnabled());
+  EXPECT_EQ(game.transitions().size(), 1u);
 }
 
 TEST(ActivityMap, InputIsOffDuringEntryAndAfterAHit) {

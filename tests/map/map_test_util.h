@@ -37,21 +37,12 @@ struct MapGame {
   std::unique_ptr<bbtest::GameHarness> game;
 };
 
-// Has the redirect for spot `index` happened by now? With the activity built,
-// a 1 s round fade to it; without, a logged line and the map stays.
+// Has the redirect for spot `index` happened by now: a 1 s round fade to its activity?
 inline ::testing::AssertionResult redirected(const bbtest::GameHarness& game, int index) {
   const std::string expected = kActivityClass[index - 1];
-  if (Level_Screen::activityScene(index)) {
-    for (const bbtest::TransitionSeen& t : game.transitions())
-      if (t.to == expected && t.kind == "round-fade" && t.duration == 1.0f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no round fade to " << expected;
-  }
-  if (!game.transitions().empty()) return ::testing::AssertionFailure() << "unexpected transition";
-  for (const std::string& line : game.warnings())
-    if (line.find("activity " + std::to_string(index)) != std::string::npos &&
-        line.find("not built") != std::string::npos)
-      return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no redirect to spot " << index << " was logged";
+  for (const bbtest::TransitionSeen& t : game.transitions())
+    if (t.to == expected && t.kind == "round-fade" && t.duration == 1.0f) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no round fade to " << expected;
 }
 
 }  // namespace maptest
