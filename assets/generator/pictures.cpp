@@ -11,12 +11,6 @@ namespace assets {
 
 namespace {
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
-const Colour kGlass{0.68f, 0.86f, 0.97f, 1};
-const Colour kGrass{0.42f, 0.75f, 0.29f, 1};
-const Colour kAsphalt{0.36f, 0.37f, 0.40f, 1};
-
 using Ctx = ShapeContext;
 
 // Points "x,y x,y ..." given in GL space (y up) of a picture of height h.

@@ -14,6 +14,14 @@
 
 namespace assets {
 
+// Colours the placeholder art shares, so the screens' pictures match.
+inline const Colour kInk{0.13f, 0.13f, 0.16f, 1};
+inline const Colour kWhite{1, 1, 1, 1};
+inline const Colour kGlass{0.68f, 0.86f, 0.97f, 1};
+inline const Colour kGrass{0.42f, 0.75f, 0.29f, 1};
+inline const Colour kAsphalt{0.36f, 0.37f, 0.40f, 1};
+inline constexpr float kPi = 3.14159265f;
+
 // Label colours that read on a fill of colour `c`: {fill, outline}.
 std::pair<Colour, Colour> labelColours(Colour c);
 

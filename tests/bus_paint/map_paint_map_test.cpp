@@ -19,9 +19,7 @@ using bbtest::select;
 
 const bbtest::TraceRun kRun{BB_RUNNER, BB_PAINT_E2E_DIR, BB_PAINT_E2E_OUT};
 
-std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
-  return select(events, "effect", {{"action", "play"}, {"file", file}});
-}
+using bbtest::plays;
 
 // The sprites of a dump that show `picture` on screen: they and every
 // ancestor are visible.
@@ -44,10 +42,8 @@ TEST(BusPaintEndToEnd, FromSpotFiveThroughWashingAndDecoratingBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_paint_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  const auto scenes = select(events, "scene");
-  std::vector<std::string> names;
-  for (const Json& s : scenes) names.push_back(s["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"Main_Screen", "Level_Screen", "phase_5_Paint_The_Bus", "Level_Screen"}));
+  EXPECT_EQ(bbtest::sceneNames(events),
+            (std::vector<std::string>{"Main_Screen", "Level_Screen", "phase_5_Paint_The_Bus", "Level_Screen"}));
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 3u);
   EXPECT_EQ(transitions[1]["to"], "phase_5_Paint_The_Bus");
@@ -75,10 +71,7 @@ TEST(BusPaintEndToEnd, FromSpotFiveThroughWashingAndDecoratingBackToTheMap) {
   ASSERT_EQ(finale.size(), 1u);
   EXPECT_NEAR(at(transitions[2]), at(finale[0]) + 6.5, 0.05);
 
-  for (const Json& e : select(events, "log")) {
-    EXPECT_NE(e["level"], "warn") << e.dump();
-    EXPECT_NE(e["level"], "error") << e.dump();
-  }
+  bbtest::expectNoWarnings(events);
 
   // The decorated bus, dumped just before Done.
   std::ifstream in(std::string(BB_PAINT_E2E_OUT) + "/decorated.json");

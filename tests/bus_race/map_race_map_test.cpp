@@ -16,9 +16,7 @@ using bbtest::select;
 
 const bbtest::TraceRun kRun{BB_RUNNER, BB_RACE_E2E_DIR, BB_RACE_E2E_OUT};
 
-std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
-  return select(events, "effect", {{"action", "play"}, {"file", file}});
-}
+using bbtest::plays;
 
 }  // namespace
 
@@ -72,6 +70,5 @@ TEST(BusRaceEndToEnd, FromTheMapToAWinAndBackToTheMap) {
   EXPECT_NEAR(at(transitions[2]), at(tap[0]), 0.05);
   EXPECT_NEAR(at(scenes.back()), at(tap[0]) + 1.0, 0.05);
 
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+  bbtest::expectNoWarnings(events);
 }

@@ -17,9 +17,7 @@ using bbtest::select;
 
 const bbtest::TraceRun kRun{BB_RUNNER, BB_RIDE_E2E_DIR, BB_RIDE_E2E_OUT};
 
-std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
-  return select(events, "effect", {{"action", "play"}, {"file", file}});
-}
+using bbtest::plays;
 
 }  // namespace
 
@@ -27,9 +25,8 @@ TEST(BusRideEndToEnd, FromTheMapThroughEveryStageAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_ride_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  std::vector<std::string> names;
-  for (const Json& s : select(events, "scene")) names.push_back(s["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_6_Travelling", "Level_Screen"}));
+  EXPECT_EQ(bbtest::sceneNames(events),
+            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_6_Travelling", "Level_Screen"}));
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the ride, back to the map
   EXPECT_EQ(transitions[1]["to"], "Phase_6_Travelling");
@@ -70,6 +67,5 @@ TEST(BusRideEndToEnd, FromTheMapThroughEveryStageAndBackToTheMap) {
   ASSERT_FALSE(toys.empty());
   EXPECT_NEAR(at(transitions[2]), at(toys.back()) - 0.1 + 5, 0.05);
 
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+  bbtest::expectNoWarnings(events);
 }

@@ -16,29 +16,15 @@ using bbtest::select;
 
 const bbtest::TraceRun kRun{BB_RUNNER, BB_DRIVE_E2E_DIR, BB_DRIVE_E2E_OUT};
 
-std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
-  return select(events, "effect", {{"action", "play"}, {"file", file}});
-}
-
-std::vector<std::string> scenes(const std::vector<Json>& events) {
-  std::vector<std::string> names;
-  for (const Json& s : select(events, "scene")) names.push_back(s["name"]);
-  return names;
-}
-
-void expectNoWarnings(const std::vector<Json>& events) {
-  for (const Json& e : select(events, "log")) {
-    EXPECT_NE(e["level"], "warn") << e.dump();
-    EXPECT_NE(e["level"], "error") << e.dump();
-  }
-}
+using bbtest::plays;
 
 }  // namespace
 
 TEST(DriveBusEndToEnd, WheelHeldLeftCollectsAllFourChildrenAndReturnsToTheMap) {
   const std::vector<Json> events = kRun.run("map_drive_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(scenes(events), (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_4Bus", "Level_Screen"}));
+  EXPECT_EQ(bbtest::sceneNames(events),
+            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_4Bus", "Level_Screen"}));
 
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to Drive Bus, back to the map
@@ -61,13 +47,13 @@ TEST(DriveBusEndToEnd, WheelHeldLeftCollectsAllFourChildrenAndReturnsToTheMap) {
   EXPECT_EQ(transitions[2]["kind"], "round-fade");
   EXPECT_EQ(transitions[2]["duration"], 1.0);
   EXPECT_NEAR(at(transitions[2]), at(fanfare[0]) + 2.0, 0.05);
-  expectNoWarnings(events);
+  bbtest::expectNoWarnings(events);
 }
 
 TEST(DriveBusEndToEnd, StraightDriveCrashesAndTheSceneIsBuiltAnew) {
   const std::vector<Json> events = kRun.run("map_drive_crash", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(scenes(events),
+  EXPECT_EQ(bbtest::sceneNames(events),
             (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_4Bus", "Phase_4Bus", "Level_Screen"}));
   const auto crash = plays(events, "bus break stop.mp3");
   ASSERT_EQ(crash.size(), 1u);
@@ -80,5 +66,5 @@ TEST(DriveBusEndToEnd, StraightDriveCrashesAndTheSceneIsBuiltAnew) {
   EXPECT_EQ(transitions[3]["kind"], "fade");
   EXPECT_EQ(plays(events, "let's drive the bus.mp3").size(), 2u);
   EXPECT_TRUE(plays(events, "character tap.mp3").empty());
-  expectNoWarnings(events);
+  bbtest::expectNoWarnings(events);
 }

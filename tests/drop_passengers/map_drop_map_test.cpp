@@ -90,9 +90,7 @@ std::vector<Wish> readWishes(const Json& scene) {
   return wishes;
 }
 
-std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
-  return select(events, "effect", {{"action", "play"}, {"file", file}});
-}
+using bbtest::plays;
 
 }  // namespace
 
@@ -124,9 +122,8 @@ TEST(DropPassengersEndToEnd, FromTheMapThroughEveryStopAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("drop_journey", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  std::vector<std::string> names;
-  for (const Json& s : select(events, "scene")) names.push_back(s["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"Main_Screen", "Level_Screen", "View3", "Level_Screen"}));
+  EXPECT_EQ(bbtest::sceneNames(events),
+            (std::vector<std::string>{"Main_Screen", "Level_Screen", "View3", "Level_Screen"}));
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the activity, back to the map
   EXPECT_EQ(transitions[1]["to"], "View3");
@@ -157,6 +154,5 @@ TEST(DropPassengersEndToEnd, FromTheMapThroughEveryStopAndBackToTheMap) {
     EXPECT_GE(select(events, "effect", {{"action", "stop"}, {"id", e["id"]}}).size(), 1u);
   }
 
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+  bbtest::expectNoWarnings(events);
 }

@@ -60,6 +60,5 @@ TEST(EndToEnd, TitleScreenToTheMap) {
   EXPECT_NEAR(at(map[0]), 12.5, 0.05);
 
   // Every asset the title screen names is in the pack.
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+  bbtest::expectNoWarnings(events);
 }

@@ -15,9 +15,12 @@ std::vector<Json> TraceRun::run(const std::string& name, const std::vector<std::
   std::filesystem::remove_all(out);
   std::filesystem::create_directories(out);
   const std::string trace = out + "/trace.jsonl";
-  const std::string command = runner + " --headless --seed 1 --language en " + args + "--writable-dir " + out +
-                              " --script " + scriptDir + "/" + name + ".script --trace " + trace + " > " + out +
-                              "/stdout.txt 2>&1";
+  // A small surface: the game plays in design points whatever the size, and
+  // the software renderer's cost goes with the pixels. One renderer thread,
+  // as tests run side by side.
+  const std::string command = "LP_NUM_THREADS=1 " + runner + " --headless --seed 1 --language en --size 160x120 " +
+                              args + "--writable-dir " + out + " --script " + scriptDir + "/" + name +
+                              ".script --trace " + trace + " > " + out + "/stdout.txt 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::vector<Json> events;
   std::ifstream in(trace);
@@ -36,6 +39,23 @@ std::vector<Json> select(const std::vector<Json>& events, const std::string& eve
     if (all) out.push_back(e);
   }
   return out;
+}
+
+std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
+  return select(events, "effect", {{"action", "play"}, {"file", file}});
+}
+
+std::vector<std::string> sceneNames(const std::vector<Json>& events) {
+  std::vector<std::string> names;
+  for (const Json& s : select(events, "scene")) names.push_back(s["name"]);
+  return names;
+}
+
+void expectNoWarnings(const std::vector<Json>& events) {
+  for (const Json& e : select(events, "log")) {
+    EXPECT_NE(e["level"], "warn") << e.dump();
+    EXPECT_NE(e["level"], "error") << e.dump();
+  }
 }
 
 }  // namespace bbtest

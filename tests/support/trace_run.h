@@ -24,6 +24,16 @@ struct TraceRun {
 // The events named `event` whose fields include every field of `match`.
 std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {});
 
+// The effects started from `file`.
+std::vector<Json> plays(const std::vector<Json>& events, const std::string& file);
+
+// The screens that became the running scene, in order.
+std::vector<std::string> sceneNames(const std::vector<Json>& events);
+
+// A test failure for each warning or error the run logged (a missing asset,
+// a broken file).
+void expectNoWarnings(const std::vector<Json>& events);
+
 // An event's game time.
 inline double at(const Json& e) { return e.at("t").get<double>(); }
 

@@ -16,9 +16,7 @@ using bbtest::select;
 
 const bbtest::TraceRun kRun{BB_RUNNER, BB_CROSSING_E2E_DIR, BB_CROSSING_E2E_OUT};
 
-std::vector<Json> plays(const std::vector<Json>& events, const std::string& file) {
-  return select(events, "effect", {{"action", "play"}, {"file", file}});
-}
+using bbtest::plays;
 
 }  // namespace
 
@@ -26,9 +24,8 @@ TEST(TrafficRulesEndToEnd, FromTheMapAcrossTheRoadAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_crossing_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  std::vector<std::string> names;
-  for (const Json& s : select(events, "scene")) names.push_back(s["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase8", "Level_Screen"}));
+  EXPECT_EQ(bbtest::sceneNames(events),
+            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase8", "Level_Screen"}));
 
   const auto transitions = select(events, "transition");
   ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the street, back to the map
@@ -53,6 +50,5 @@ TEST(TrafficRulesEndToEnd, FromTheMapAcrossTheRoadAndBackToTheMap) {
   EXPECT_NEAR(at(burst[0]) - at(praise[2]), 5.7, 0.05);
   EXPECT_NEAR(at(transitions[2]) - at(praise[2]), 7.7, 0.05);
 
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "warn") << e.dump();
-  for (const Json& e : select(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+  bbtest::expectNoWarnings(events);
 }

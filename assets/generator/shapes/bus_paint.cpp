@@ -13,9 +13,6 @@ namespace {
 
 using Ctx = ShapeContext;
 
-constexpr float kPi = 3.14159265f;
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
 const Colour kGlass{0.7f, 0.88f, 0.98f, 1};
 
 // The bus frame, in the picture's pixels (y down) of an 840 x 500 picture;

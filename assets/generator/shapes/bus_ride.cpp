@@ -13,10 +13,6 @@ namespace {
 
 using Ctx = ShapeContext;
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
-const Colour kGlass{0.68f, 0.86f, 0.97f, 1};
-
 int kindOf(const Ctx& k) { return std::atoi(k.row.get("kind", "0").c_str()); }
 
 // The bus seen from inside, looking forward: windows on both sides, the

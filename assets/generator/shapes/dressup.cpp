@@ -23,8 +23,6 @@ namespace {
 
 using Ctx = ShapeContext;
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
 const Colour kSkin{0.98f, 0.80f, 0.64f, 1};
 const Colour kSkinShade{0.90f, 0.66f, 0.50f, 1};
 

@@ -16,13 +16,8 @@ namespace {
 
 using Ctx = ShapeContext;
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
-const Colour kGrass{0.42f, 0.75f, 0.29f, 1};
-const Colour kAsphalt{0.36f, 0.37f, 0.40f, 1};
 const Colour kKerb{0.8f, 0.8f, 0.76f, 1};
 const Colour kSkin{0.98f, 0.8f, 0.65f, 1};
-constexpr float kPi = 3.14159265f;
 
 // --- The road -------------------------------------------------------------------------
 

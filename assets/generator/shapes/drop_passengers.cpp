@@ -12,13 +12,7 @@ namespace {
 
 using Ctx = ShapeContext;
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
-const Colour kGrass{0.42f, 0.75f, 0.29f, 1};
-const Colour kAsphalt{0.36f, 0.37f, 0.40f, 1};
 const Colour kPavement{0.82f, 0.8f, 0.74f, 1};
-const Colour kGlass{0.68f, 0.86f, 0.97f, 1};
-constexpr float kPi = 3.14159265f;
 
 // The road tile, seamless left to right. In GL points (y up): asphalt from
 // road=Y0 to Y1, a pavement up to walk=Y, grass and hills up to horizon=Y,

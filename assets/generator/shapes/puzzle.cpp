@@ -49,13 +49,11 @@ const PartGeometry kParts[14] = {
 // Wheel centres: the wheel caps are drawn on the wheels whichever place they take.
 const Pt kWheelCentres[2] = {{734, 313}, {304, 328}};
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
 const Colour kYellow{1.0f, 0.78f, 0.1f, 1};
 const Colour kGlass{0.62f, 0.84f, 0.97f, 1};
 const Colour kRed{0.86f, 0.2f, 0.17f, 1};
 const Colour kTyre{0.12f, 0.12f, 0.13f, 1};
 const Colour kSteel{0.72f, 0.74f, 0.78f, 1};
-const Colour kWhite{1, 1, 1, 1};
 
 // Design points to picture pixels: a box of the design onto a box of the picture.
 struct Map {

@@ -9,10 +9,6 @@ namespace assets {
 
 namespace {
 
-const Colour kInk{0.13f, 0.13f, 0.16f, 1};
-const Colour kWhite{1, 1, 1, 1};
-const Colour kGrass{0.42f, 0.75f, 0.29f, 1};
-const Colour kAsphalt{0.36f, 0.37f, 0.40f, 1};
 const Colour kPavement{0.78f, 0.76f, 0.72f, 1};
 
 // Design heights (y up) of the street's bands: the far pavement where the
