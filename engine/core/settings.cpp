@@ -83,14 +83,15 @@ void Settings::setFloat(const std::string& key, float v) {
 
 bool Settings::loadFile(const std::string& path) {
   // Host and game may both ask for the same file at start-up: it is read once.
-  if (path == loadedFrom_) return true;
+  if (path == loadedFrom_) return loadedOk_;
+  loadedFrom_ = path;
   std::string error;
   std::optional<std::string> text = readRegularFile(path, limits::kSettingsBytes, error);
+  loadedOk_ = text.has_value();
   if (!text) {
     logWarn("settings: %s: %s; none read", path.c_str(), error.c_str());
     return false;
   }
-  loadedFrom_ = path;
   constexpr int kShownWarnings = 5;
   int badLines = 0, lineNo = 0;
   size_t start = 0;

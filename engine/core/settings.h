@@ -42,7 +42,8 @@ class Settings {
  private:
   const std::string* find(const std::string& key) const;
   std::map<std::string, std::string> values_;
-  std::string loadedFrom_;
+  std::string loadedFrom_;  // the file read (or tried) last, read only once
+  bool loadedOk_ = false;
 };
 
 }  // namespace eng

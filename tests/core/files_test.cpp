@@ -259,6 +259,7 @@ TEST_F(FilesTest, SettingsThatAreNotARegularFileAreRefusedWithoutBlocking) {
   for (const std::string& path : {fifo, dir}) {
     s.clear();
     EXPECT_FALSE(s.loadFile(path)) << path;
+    EXPECT_FALSE(s.loadFile(path)) << path << ", asked again: no second try, no second warning";
   }
   EXPECT_EQ(warningsContaining("not a regular file; none read"), 2);
   s.clear();
