@@ -45,7 +45,7 @@ targets=""
 for name in $names; do targets="$targets ${name}_fuzz"; done
 bb_compile "$BUILD" $targets
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # run_one NAME: fuzzes a fresh copy of the seeds; the findings stay in
