@@ -1,6 +1,6 @@
 // Inflate: the first two bytes choose the output cap, the rest is the stream.
-// A result never passes the cap, a failure always says why, and a stream that
-// inflates under one cap gives the same bytes under a larger one.
+// A failure always says why; a stream inflates under the cap exactly when it
+// inflates to at most that many bytes without one, and to the same bytes.
 #include <cstdint>
 #include <string>
 
@@ -14,15 +14,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
   (void)looksCompressed(data, size);
-  std::string error;
-  auto out = inflate(data, size, cap, &error);
-  if (!out) {
-    FUZZ_CHECK(!error.empty());
+  constexpr size_t kWide = 64u << 20;
+  std::string capped, wide;
+  auto out = inflate(data, size, cap, &capped);
+  auto all = inflate(data, size, kWide, &wide);
+  FUZZ_CHECK(out || !capped.empty());
+  FUZZ_CHECK(all || !wide.empty());
+  if (!all) {
+    // Only the cap can make the capped run fail for another reason.
+    FUZZ_CHECK(!out);
+    if (wide != "inflated size over the cap") FUZZ_CHECK(capped == wide || capped == "inflated size over the cap");
     return 0;
   }
-  FUZZ_CHECK(out->size() <= cap);
-  std::string error2;
-  auto wider = inflate(data, size, cap + 100000, &error2);
-  FUZZ_CHECK(wider && *wider == *out);
+  if (all->size() <= cap) {
+    FUZZ_CHECK(out && *out == *all);
+  } else {
+    FUZZ_CHECK(!out && capped == "inflated size over the cap");
+  }
   return 0;
 }
