@@ -179,14 +179,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   eng::ParticleSystem* ps = eng::ParticleSystem::create("fx.plist");
   ps->retain();
-  const int cap = ps->getTotalParticles();
-  FUZZ_CHECK(cap >= 0 && cap <= eng::ParticleSystem::kMaxParticlesCap);
-  for (int frame = 0; frame < 20; ++frame) {
-    ps->update(frame == 10 ? 0.5f : 1.0f / 30.0f);
-    FUZZ_CHECK(ps->getParticleCount() <= static_cast<unsigned>(cap));
-    renderer->quads = 0;
-    ps->draw(*renderer, eng::AffineTransform());
-    FUZZ_CHECK(renderer->quads == 0 || renderer->quads == static_cast<int>(ps->getParticleCount()));
+  // Loaded twice: a second load replaces the first one's picture and particles.
+  for (int load = 0; load < 2; ++load) {
+    if (load == 1) ps->initWithFile("fx.plist");
+    const int cap = ps->getTotalParticles();
+    FUZZ_CHECK(cap >= 0 && cap <= eng::ParticleSystem::kMaxParticlesCap);
+    FUZZ_CHECK(ps->getParticleCount() == 0);
+    for (int frame = 0; frame < 12; ++frame) {
+      ps->update(frame == 6 ? 0.5f : 1.0f / 30.0f);
+      FUZZ_CHECK(ps->getParticleCount() <= static_cast<unsigned>(cap));
+      renderer->quads = 0;
+      ps->draw(*renderer, eng::AffineTransform());
+      FUZZ_CHECK(renderer->quads == 0 || renderer->quads == static_cast<int>(ps->getParticleCount()));
+    }
   }
   ps->release();
   eng::AutoreleasePool::instance().drain();
