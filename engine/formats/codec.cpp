@@ -98,7 +98,9 @@ std::optional<std::vector<uint8_t>> inflate(const uint8_t* data, size_t size, si
       if (rc == Z_STREAM_END && zs.avail_out == 1) break;
       inflateEnd(&zs);
       if (zs.avail_out == 0) return fail("inflated size over the cap");
-      return fail(rc == Z_BUF_ERROR ? "compressed data is truncated" : "broken compressed data");
+      // The probe may have used up the input without reaching the end.
+      bool truncated = rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0);
+      return fail(truncated ? "compressed data is truncated" : "broken compressed data");
     }
     size_t old = out.size();
     size_t grow = std::min(kChunk, maxOut - old);

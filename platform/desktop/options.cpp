@@ -53,7 +53,9 @@ bool settingValueFits(const KnownSetting& k, const std::string& value) {
     case KnownSetting::Type::Ratio: {
       char* end = nullptr;
       double r = value.empty() ? 0 : std::strtod(value.c_str(), &end);
-      return !value.empty() && *end == '\0' && std::isfinite(r) && r > 0 && r <= 1;
+      // The game reads a float: a value too small for one would read as 0.
+      return !value.empty() && *end == '\0' && std::isfinite(r) && r > 0 && r <= 1 &&
+             std::strtof(value.c_str(), nullptr) > 0;
     }
   }
   return false;

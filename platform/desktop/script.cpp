@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -118,10 +119,11 @@ std::string parseArguments(const char* name, const char* args, std::string_view 
         cmd.id = static_cast<int>(value);
         break;
       case 'X':
-        cmd.x = static_cast<float>(value);
-        break;
       case 'Y':
-        cmd.y = static_cast<float>(value);
+        // A coordinate past float's range would become an infinite touch.
+        if (std::fabs(value) > std::numeric_limits<float>::max())
+          return prefix + argumentName(*a) + " '" + std::string(word) + "' is out of range";
+        (*a == 'X' ? cmd.x : cmd.y) = static_cast<float>(value);
         break;
     }
   }

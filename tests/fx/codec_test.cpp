@@ -53,6 +53,9 @@ TEST(Inflate, GzipAndZlibStreamsAndFaults) {
   auto truncated = std::vector<uint8_t>(gz.begin(), gz.begin() + gz.size() / 2);
   auto corrupt = gz;
   corrupt[corrupt.size() / 2] ^= 0xFF;
+  // Cut inside the first block: no byte of output, so at a zero cap the end
+  // of the input is met while probing past the cap.
+  auto headerOnly = std::vector<uint8_t>(zl.begin(), zl.begin() + 2);
 
   struct Case {
     const char* name;
@@ -64,6 +67,7 @@ TEST(Inflate, GzipAndZlibStreamsAndFaults) {
       {"zlib", zl, 1 << 20, nullptr},
       {"over the cap", gz, plain.size() - 1, "over the cap"},
       {"truncated", truncated, 1 << 20, "truncated"},
+      {"truncated at the cap", headerOnly, 0, "truncated"},
       {"corrupt", corrupt, 1 << 20, "broken"},
   };
   for (const auto& c : cases) {

@@ -80,7 +80,8 @@ TEST(Options, AdScaleRatioMustBeAFiniteFractionOfTheHeight) {
     std::string error;
     EXPECT_TRUE(parseOptions({"--setting", std::string("AdScaleRatio=") + good}, o, error)) << good << ": " << error;
   }
-  for (const char* bad : {"", "0", "-0.5", "1.01", "nan", "inf", "0.5x"}) {
+  // 1e-50 is above 0 as a double but 0 as the float the game reads.
+  for (const char* bad : {"", "0", "-0.5", "1.01", "nan", "inf", "0.5x", "1e-50"}) {
     Options o;
     std::string error;
     EXPECT_FALSE(parseOptions({"--setting", std::string("AdScaleRatio=") + bad}, o, error)) << bad;

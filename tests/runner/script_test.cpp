@@ -93,6 +93,8 @@ TEST(ScriptParser, BadLinesGiveOneMessageWithTheLineNumber) {
       {"tap 100", "tap: missing y"},
       {"tap 100 2O0", "tap: y '2O0' is not a number"},
       {"tap 1 2 3", "tap: unexpected '3'"},
+      {"tap 1e39 0", "tap: x '1e39' is out of range"},
+      {"move 1 5 -4e38", "move: y '-4e38' is out of range"},
       {"down 0 5", "down: missing y"},
       {"down x 5 5", "down: touch id 'x' is not a number"},
       {"down 1.5 5 5", "down: touch id '1.5' must be a whole number from 0 to 1000"},
