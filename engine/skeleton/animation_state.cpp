@@ -12,111 +12,216 @@ namespace eng::spine {
 namespace {
 
 // Index of the last key at or before t (t must not be before the first key).
-size_t keyAt(const std::vector<float>& times, float t) {
-  return static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
+// Timelines are short, so a forward scan beats a binary search up to a few
+// dozen keys.
+inline size_t keyAt(const std::vector<float>& times, float t) {
+  const size_t n = times.size();
+  const float* k = times.data();
+  if (n <= 16) {
+    size_t i = 1;
+    while (i < n && k[i] <= t) ++i;
+    return i - 1;
+  }
+  return static_cast<size_t>(std::upper_bound(k, k + n, t) - k) - 1;
 }
 
-float setupValue(const Skeleton& sk, const CurveTimeline& tl, Property p) {
-  if (tl.slot) {
-    const Color4F& c = sk.data().slots[tl.target].color;
-    return p == Property::R ? c.r : p == Property::G ? c.g : p == Property::B ? c.b : c.a;
-  }
-  const BoneData& b = sk.data().bones[tl.target];
+// The shorter way round, in degrees.
+inline float turn(float deg) { return deg - 360 * std::floor(deg / 360 + 0.5f); }
+
+constexpr float Bone::* kBoneField[] = {&Bone::rotation, &Bone::x,      &Bone::y,     &Bone::scaleX,
+                                        &Bone::scaleY,   &Bone::shearX, &Bone::shearY};
+constexpr float BoneData::* kSetupField[] = {&BoneData::rotation, &BoneData::x,      &BoneData::y,     &BoneData::scaleX,
+                                             &BoneData::scaleY,   &BoneData::shearX, &BoneData::shearY};
+
+template <typename C>
+auto& colourChannel(C& c, Property p) {
+  return p == Property::R ? c.r : p == Property::G ? c.g : p == Property::B ? c.b : c.a;
+}
+
+float& ikField(IkConstraint& c, Property p) { return p == Property::IkMix ? c.mix : c.softness; }
+float ikSetup(const IkConstraintData& d, Property p) { return p == Property::IkMix ? d.mix : d.softness; }
+
+float& transformField(TransformConstraint& c, Property p) {
   switch (p) {
-    case Property::Rotate:
-      return b.rotation;
-    case Property::X:
-      return b.x;
-    case Property::Y:
-      return b.y;
-    case Property::ScaleX:
-      return b.scaleX;
-    case Property::ScaleY:
-      return b.scaleY;
-    case Property::ShearX:
-      return b.shearX;
-    case Property::ShearY:
-      return b.shearY;
+    case Property::MixRotate:
+      return c.mixRotate;
+    case Property::MixX:
+      return c.mixX;
+    case Property::MixY:
+      return c.mixY;
+    case Property::MixScaleX:
+      return c.mixScaleX;
+    case Property::MixScaleY:
+      return c.mixScaleY;
     default:
-      return 0;
+      return c.mixShearY;
   }
 }
 
-void write(Skeleton& sk, const CurveTimeline& tl, Property p, float v) {
-  if (tl.slot) {
-    Color4F& c = sk.slots()[tl.target].color;
-    v = std::clamp(v, 0.0f, 1.0f);
-    (p == Property::R ? c.r : p == Property::G ? c.g : p == Property::B ? c.b : c.a) = v;
-    return;
-  }
-  Bone& b = sk.bones()[tl.target];
+float transformSetup(const TransformConstraintData& d, Property p) {
   switch (p) {
-    case Property::Rotate:
-      b.rotation = v;
-      break;
-    case Property::X:
-      b.x = v;
-      break;
-    case Property::Y:
-      b.y = v;
-      break;
-    case Property::ScaleX:
-      b.scaleX = v;
-      break;
-    case Property::ScaleY:
-      b.scaleY = v;
-      break;
-    case Property::ShearX:
-      b.shearX = v;
-      break;
-    case Property::ShearY:
-      b.shearY = v;
-      break;
+    case Property::MixRotate:
+      return d.mixRotate;
+    case Property::MixX:
+      return d.mixX;
+    case Property::MixY:
+      return d.mixY;
+    case Property::MixScaleX:
+      return d.mixScaleX;
+    case Property::MixScaleY:
+      return d.mixScaleY;
     default:
-      break;
+      return d.mixShearY;
   }
 }
 
-void applyCurveTimeline(const CurveTimeline& tl, Skeleton& sk, float time) {
+// Values of a curve timeline at `time`; false before its first key.
+inline bool sample(const CurveTimeline& tl, float time, float* v, size_t& key) {
   const int n = tl.channels;
-  if (time < tl.times[0]) {
-    for (int ch = 0; ch < n; ++ch) write(sk, tl, tl.props[ch], setupValue(sk, tl, tl.props[ch]));
-    return;
-  }
+  if (time < tl.times[0]) return false;
   size_t i = keyAt(tl.times, time);
+  key = i;
   const float* from = &tl.values[i * n];
-  float v[4];
   if (i + 1 == tl.times.size()) {
-    std::copy_n(from, n, v);
-  } else {
-    const float* to = from + n;
-    float p = (time - tl.times[i]) / (tl.times[i + 1] - tl.times[i]);
-    for (int ch = 0; ch < n; ++ch) {
-      float delta = to[ch] - from[ch];
-      if (tl.props[ch] == Property::Rotate && tl.shortestRotation) delta -= 360 * std::floor(delta / 360 + 0.5f);
-      v[ch] = from[ch] + delta * tl.curves[i * n + ch].apply(p);
+    for (int ch = 0; ch < n; ++ch) v[ch] = from[ch];
+    return true;
+  }
+  const float* to = from + n;
+  const float t0 = tl.times[i];
+  const float p = (time - t0) / (tl.times[i + 1] - t0);
+  const Curve* curves = &tl.curves[i * n];
+  for (int ch = 0; ch < n; ++ch) {
+    float delta = to[ch] - from[ch];
+    if (tl.props[ch] == Property::Rotate && tl.shortestRotation) delta = turn(delta);
+    v[ch] = from[ch] + delta * curves[ch].apply(p);
+  }
+  return true;
+}
+
+void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float alpha, bool hold) {
+  Bone& bone = sk.bones()[tl.target];
+  const BoneData& setup = *bone.data;
+  float v[CurveTimeline::kMaxChannels];
+  size_t key;
+  const bool keyed = sample(tl, time, v, key);
+  if (!keyed && hold) return;
+  for (int ch = 0; ch < tl.channels; ++ch) {
+    const int p = static_cast<int>(tl.props[ch]);
+    const float base = setup.*kSetupField[p];
+    float target = !keyed ? base : tl.props[ch] == Property::ScaleX || tl.props[ch] == Property::ScaleY ? base * v[ch]
+                                                                                                        : base + v[ch];
+    float& field = bone.*kBoneField[p];
+    if (alpha >= 1)
+      field = target;
+    else if (tl.props[ch] == Property::Rotate)
+      field += turn(target - field) * alpha;
+    else
+      field += (target - field) * alpha;
+  }
+}
+
+void applyOtherTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float alpha, bool hold) {
+  float v[CurveTimeline::kMaxChannels];
+  size_t key = 0;
+  const bool keyed = sample(tl, time, v, key);
+  if (!keyed && hold) return;
+  for (int ch = 0; ch < tl.channels; ++ch) {
+    const Property p = tl.props[ch];
+    float* field;
+    float target;
+    switch (tl.on) {
+      case TimelineTarget::Slot: {
+        Slot& slot = sk.slots()[tl.target];
+        field = &colourChannel(slot.color, p);
+        target = keyed ? std::clamp(v[ch], 0.0f, 1.0f) : colourChannel(slot.data->color, p);
+        break;
+      }
+      case TimelineTarget::Ik: {
+        IkConstraint& c = sk.ikConstraints()[tl.target];
+        field = &ikField(c, p);
+        target = keyed ? v[ch] : ikSetup(*c.data, p);
+        break;
+      }
+      case TimelineTarget::Transform: {
+        TransformConstraint& c = sk.transformConstraints()[tl.target];
+        field = &transformField(c, p);
+        target = keyed ? v[ch] : transformSetup(*c.data, p);
+        break;
+      }
+      default:
+        return;
+    }
+    *field = alpha >= 1 ? target : *field + (target - *field) * alpha;
+  }
+  if (tl.on == TimelineTarget::Ik) {
+    // Bend direction and the stretch switches jump from key to key.
+    IkConstraint& c = sk.ikConstraints()[tl.target];
+    if (!keyed) {
+      c.bendDirection = c.data->bendDirection, c.compress = c.data->compress, c.stretch = c.data->stretch;
+    } else if (key < tl.bend.size()) {
+      c.bendDirection = tl.bend[key], c.compress = tl.compress[key], c.stretch = tl.stretch[key];
     }
   }
-  for (int ch = 0; ch < n; ++ch) {
-    Property p = tl.props[ch];
-    float setup = tl.slot ? 0 : setupValue(sk, tl, p);
-    float value = tl.slot ? v[ch] : p == Property::ScaleX || p == Property::ScaleY ? setup * v[ch] : setup + v[ch];
-    write(sk, tl, p, value);
+}
+
+void applyDeform(const DeformTimeline& tl, Skeleton& sk, float time, float alpha, bool hold) {
+  Slot& slot = sk.slots()[tl.slot];
+  if (!slot.attachment || slot.attachment->deformSource != tl.attachment) return;
+  const Attachment& a = *tl.attachment;
+  const size_t n = a.deformSize();
+  // Unweighted vertices are deformed in place; weighted ones get offsets.
+  const float* base = a.weighted() ? nullptr : a.vertices.data();
+  if (time < tl.times[0]) {
+    if (hold) return;
+    if (alpha >= 1 || slot.deform.size() != n) {
+      slot.deform.clear();
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) slot.deform[i] += ((base ? base[i] : 0) - slot.deform[i]) * alpha;
+    return;
+  }
+  size_t k = keyAt(tl.times, time);
+  const std::vector<float>& from = tl.offsets[k];
+  const std::vector<float>* to = nullptr;
+  float p = 0;
+  if (k + 1 < tl.times.size()) {
+    to = &tl.offsets[k + 1];
+    p = tl.curves[k].apply((time - tl.times[k]) / (tl.times[k + 1] - tl.times[k]));
+  }
+  const bool fresh = slot.deform.size() != n;
+  if (fresh) slot.deform.assign(base ? base : &from[0], (base ? base : &from[0]) + n);
+  if (fresh && !base) std::fill(slot.deform.begin(), slot.deform.end(), 0.0f);
+  for (size_t i = 0; i < n; ++i) {
+    float off = to ? from[i] + ((*to)[i] - from[i]) * p : from[i];
+    float target = (base ? base[i] : 0) + off;
+    slot.deform[i] = alpha >= 1 ? target : slot.deform[i] + (target - slot.deform[i]) * alpha;
   }
 }
 
 }  // namespace
 
-void applyAnimation(const Animation& anim, Skeleton& sk, float time) {
+void applyAnimation(const Animation& anim, Skeleton& sk, float time) { applyAnimation(anim, sk, time, 1); }
+
+void applyAnimation(const Animation& anim, Skeleton& sk, float time, float alpha) {
+  if (!(alpha > 0)) return;
+  const bool hold = sk.data().holdBeforeFirstKey;
   time = std::clamp(time, 0.0f, anim.duration);
-  for (const CurveTimeline& tl : anim.curves) applyCurveTimeline(tl, sk, time);
-  for (const AttachmentTimeline& tl : anim.attachments) {
-    const std::string* name =
-        time < tl.times[0] ? &sk.data().slots[tl.slot].attachment : tl.names[keyAt(tl.times, time)];
-    sk.setAttachment(tl.slot, name);
+  for (const CurveTimeline& tl : anim.curves) {
+    if (tl.on == TimelineTarget::Bone)
+      applyBoneTimeline(tl, sk, time, alpha, hold);
+    else
+      applyOtherTimeline(tl, sk, time, alpha, hold);
   }
+  for (const AttachmentTimeline& tl : anim.attachments) {
+    if (time < tl.times[0]) {
+      if (!hold) sk.setAttachment(tl.slot, &sk.data().slots[tl.slot].attachment);
+      continue;
+    }
+    sk.setAttachment(tl.slot, tl.names[keyAt(tl.times, time)]);
+  }
+  for (const DeformTimeline& tl : anim.deforms) applyDeform(tl, sk, time, alpha, hold);
   const DrawOrderTimeline& dot = anim.drawOrder;
-  if (!dot.times.empty()) {
+  if (!dot.times.empty() && !(hold && time < dot.times[0])) {
     std::vector<int>& order = sk.drawOrder();
     const std::vector<int>* keyed = time < dot.times[0] ? nullptr : &dot.orders[keyAt(dot.times, time)];
     if (keyed && keyed->size() == order.size()) {
@@ -154,13 +259,31 @@ const Animation* AnimationState::find(int track, const std::string& name) const 
   return a;
 }
 
+void AnimationState::post(AnimationEventType type, int track, const TrackEntry& e, const Event* ev) {
+  if (listener_) pending_.push_back({type, track, e.animation, ev, e.completions});
+}
+
+void AnimationState::dispatch() {
+  if (dispatching_) return;  // a listener's own calls: their events join the running loop
+  dispatching_ = true;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    AnimationEvent ev = pending_[i];
+    if (listener_) listener_(ev);
+  }
+  pending_.clear();
+  dispatching_ = false;
+}
+
 bool AnimationState::setAnimation(int track, const std::string& name, bool loop) {
   const Animation* a = find(track, name);
   if (!a) return false;
   if (static_cast<int>(tracks_.size()) <= track) tracks_.resize(track + 1);
   auto& q = tracks_[track];
+  if (!q.empty()) post(AnimationEventType::End, track, q.front());
   q.clear();
   q.push_back({a, loop, 0, 0});
+  post(AnimationEventType::Start, track, q.front());
+  dispatch();
   return true;
 }
 
@@ -172,6 +295,8 @@ bool AnimationState::addAnimation(int track, const std::string& name, bool loop,
   auto& q = tracks_[track];
   if (q.empty()) {
     q.push_back({a, loop, -delay, 0});
+    post(AnimationEventType::Start, track, q.front());
+    dispatch();
     return true;
   }
   const TrackEntry& last = q.back();
@@ -182,10 +307,18 @@ bool AnimationState::addAnimation(int track, const std::string& name, bool loop,
 }
 
 void AnimationState::clearTrack(int track) {
-  if (track >= 0 && track < static_cast<int>(tracks_.size())) tracks_[track].clear();
+  if (track < 0 || track >= static_cast<int>(tracks_.size())) return;
+  if (!tracks_[track].empty()) post(AnimationEventType::End, track, tracks_[track].front());
+  tracks_[track].clear();
+  dispatch();
 }
 
-void AnimationState::clearTracks() { tracks_.clear(); }
+void AnimationState::clearTracks() {
+  for (size_t t = 0; t < tracks_.size(); ++t)
+    if (!tracks_[t].empty()) post(AnimationEventType::End, static_cast<int>(t), tracks_[t].front());
+  tracks_.clear();
+  dispatch();
+}
 
 const TrackEntry* AnimationState::current(int track) const {
   if (track < 0 || track >= static_cast<int>(tracks_.size()) || tracks_[track].empty()) return nullptr;
@@ -197,34 +330,93 @@ size_t AnimationState::queued(int track) const {
   return tracks_[track].size() - 1;
 }
 
+void AnimationState::setTrackAlpha(int track, float alpha) {
+  if (track < 0 || track >= kMaxTracks) return;
+  if (static_cast<int>(alpha_.size()) <= track) alpha_.resize(track + 1, 1.0f);
+  alpha_[track] = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+}
+
+float AnimationState::trackAlpha(int track) const {
+  return track >= 0 && track < static_cast<int>(alpha_.size()) ? alpha_[track] : 1.0f;
+}
+
+// Fires the events keyed in (eventsUpTo, to] of the entry's track time, and
+// a Complete at each end of the animation passed on the way.
+void AnimationState::passTime(int track, TrackEntry& e, float to) {
+  float from = e.eventsUpTo;
+  if (to < 0 || to <= from) return;
+  e.eventsUpTo = to;
+  if (!listener_) return;
+  const Animation& anim = *e.animation;
+  const float dur = anim.duration;
+  auto fire = [&](float lo, float hi) {  // animation times lo < t <= hi
+    for (const Event& ev : anim.events)
+      if (ev.time > lo && ev.time <= hi) post(AnimationEventType::Event, track, e, &ev);
+  };
+  if (!e.loop || dur <= 0) {
+    fire(from, std::min(to, dur));
+    if (from < dur && to >= dur && e.completions == 0) {
+      e.completions = 1;
+      post(AnimationEventType::Complete, track, e);
+    }
+    return;
+  }
+  float first = std::floor(std::max(from, 0.0f) / dur);
+  const float last = std::floor(to / dur);
+  // A huge step (a stalled frame) reports its last few loops, not millions.
+  if (last - first > 64) first = last - 64, from = first * dur - 1;
+  for (float k = first; k <= last; ++k) {
+    float lo = k == first ? from - k * dur : -1;
+    float hi = k == last ? to - k * dur : dur;
+    fire(lo, hi);
+    if (k < last) {
+      ++e.completions;
+      post(AnimationEventType::Complete, track, e);
+    }
+  }
+}
+
 void AnimationState::update(float dt) {
   float d = dt * timeScale;
   if (!(d > 0)) return;
-  for (auto& q : tracks_) {
+  for (size_t t = 0; t < tracks_.size(); ++t) {
+    auto& q = tracks_[t];
     if (q.empty()) continue;
+    const int track = static_cast<int>(t);
     q.front().trackTime += d;
     while (q.size() > 1 && q.front().trackTime >= q[1].startAt) {
       float excess = q.front().trackTime - q[1].startAt;
+      passTime(track, q.front(), q[1].startAt);
+      post(AnimationEventType::End, track, q.front());
       q.pop_front();
       q.front().trackTime = excess;
+      post(AnimationEventType::Start, track, q.front());
     }
+    passTime(track, q.front(), q.front().trackTime);
     // With nothing waiting, keep the clock small (and precise over hours):
     // whole loops and time past the end of a finished entry change nothing
     // that is shown or queued.
     if (q.size() == 1) {
       TrackEntry& e = q.front();
       float dur = e.animation->duration;
-      if (e.loop && dur > 0 && e.trackTime >= dur)
-        e.trackTime = std::fmod(e.trackTime, dur);
-      else if (!e.loop && e.trackTime > dur)
+      if (e.loop && dur > 0 && e.trackTime >= dur) {
+        float kept = std::fmod(e.trackTime, dur);
+        e.eventsUpTo -= e.trackTime - kept;
+        e.trackTime = kept;
+      } else if (!e.loop && e.trackTime > dur) {
         e.trackTime = dur;
+        e.eventsUpTo = std::min(e.eventsUpTo, dur);
+      }
     }
   }
+  dispatch();
 }
 
 void AnimationState::apply(Skeleton& skeleton) const {
-  for (const auto& q : tracks_)
-    if (!q.empty()) applyAnimation(*q.front().animation, skeleton, q.front().animationTime());
+  for (size_t t = 0; t < tracks_.size(); ++t) {
+    const auto& q = tracks_[t];
+    if (!q.empty()) applyAnimation(*q.front().animation, skeleton, q.front().animationTime(), trackAlpha(static_cast<int>(t)));
+  }
 }
 
 }  // namespace eng::spine
