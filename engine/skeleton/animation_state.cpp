@@ -98,13 +98,18 @@ inline bool sample(const CurveTimeline& tl, float time, float* v, size_t& key) {
   return true;
 }
 
-void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float alpha, bool hold) {
+// Before a timeline's first key: the setup value, or (older files) the value
+// held from before, which after a whole loop is the loop's last value.
+enum class Before : uint8_t { Setup, Keep, LoopEnd };
+
+void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float end, float alpha, Before before) {
   Bone& bone = sk.bones()[tl.target];
   const BoneData& setup = *bone.data;
   float v[CurveTimeline::kMaxChannels];
   size_t key;
-  const bool keyed = sample(tl, time, v, key);
-  if (!keyed && hold) return;
+  bool keyed = sample(tl, time, v, key);
+  if (!keyed && before == Before::Keep) return;
+  if (!keyed && before == Before::LoopEnd) keyed = sample(tl, end, v, key);
   for (int ch = 0; ch < tl.channels; ++ch) {
     const int p = static_cast<int>(tl.props[ch]);
     const float base = setup.*kSetupField[p];
@@ -120,11 +125,12 @@ void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float 
   }
 }
 
-void applyOtherTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float alpha, bool hold) {
+void applyOtherTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float end, float alpha, Before before) {
   float v[CurveTimeline::kMaxChannels];
   size_t key = 0;
-  const bool keyed = sample(tl, time, v, key);
-  if (!keyed && hold) return;
+  bool keyed = sample(tl, time, v, key);
+  if (!keyed && before == Before::Keep) return;
+  if (!keyed && before == Before::LoopEnd) keyed = sample(tl, end, v, key);
   for (int ch = 0; ch < tl.channels; ++ch) {
     const Property p = tl.props[ch];
     float* field;
@@ -164,15 +170,16 @@ void applyOtherTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float
   }
 }
 
-void applyDeform(const DeformTimeline& tl, Skeleton& sk, float time, float alpha, bool hold) {
+void applyDeform(const DeformTimeline& tl, Skeleton& sk, float time, float end, float alpha, Before before) {
   Slot& slot = sk.slots()[tl.slot];
   if (!slot.attachment || slot.attachment->deformSource != tl.attachment) return;
   const Attachment& a = *tl.attachment;
   const size_t n = a.deformSize();
   // Unweighted vertices are deformed in place; weighted ones get offsets.
   const float* base = a.weighted() ? nullptr : a.vertices.data();
+  if (time < tl.times[0] && before == Before::LoopEnd) time = end;
   if (time < tl.times[0]) {
-    if (hold) return;
+    if (before == Before::Keep) return;
     if (alpha >= 1 || slot.deform.size() != n) {
       slot.deform.clear();
       return;
@@ -198,29 +205,29 @@ void applyDeform(const DeformTimeline& tl, Skeleton& sk, float time, float alpha
   }
 }
 
-}  // namespace
-
-void applyAnimation(const Animation& anim, Skeleton& sk, float time) { applyAnimation(anim, sk, time, 1); }
-
-void applyAnimation(const Animation& anim, Skeleton& sk, float time, float alpha) {
+void applyAt(const Animation& anim, Skeleton& sk, float time, float alpha, bool looped) {
   if (!(alpha > 0)) return;
   const bool hold = sk.data().holdBeforeFirstKey;
-  time = std::clamp(time, 0.0f, anim.duration);
+  const Before before = !hold ? Before::Setup : looped ? Before::LoopEnd : Before::Keep;
+  const float end = anim.duration;
+  time = std::clamp(time, 0.0f, end);
   for (const CurveTimeline& tl : anim.curves) {
     if (tl.on == TimelineTarget::Bone)
-      applyBoneTimeline(tl, sk, time, alpha, hold);
+      applyBoneTimeline(tl, sk, time, end, alpha, before);
     else
-      applyOtherTimeline(tl, sk, time, alpha, hold);
+      applyOtherTimeline(tl, sk, time, end, alpha, before);
   }
   for (const AttachmentTimeline& tl : anim.attachments) {
-    if (time < tl.times[0]) {
+    float t = time < tl.times[0] && before == Before::LoopEnd ? end : time;
+    if (t < tl.times[0]) {
       if (!hold) sk.setAttachment(tl.slot, &sk.data().slots[tl.slot].attachment);
       continue;
     }
-    sk.setAttachment(tl.slot, tl.names[keyAt(tl.times, time)]);
+    sk.setAttachment(tl.slot, tl.names[keyAt(tl.times, t)]);
   }
-  for (const DeformTimeline& tl : anim.deforms) applyDeform(tl, sk, time, alpha, hold);
+  for (const DeformTimeline& tl : anim.deforms) applyDeform(tl, sk, time, end, alpha, before);
   const DrawOrderTimeline& dot = anim.drawOrder;
+  if (!dot.times.empty() && time < dot.times[0] && before == Before::LoopEnd) time = end;
   if (!dot.times.empty() && !(hold && time < dot.times[0])) {
     std::vector<int>& order = sk.drawOrder();
     const std::vector<int>* keyed = time < dot.times[0] ? nullptr : &dot.orders[keyAt(dot.times, time)];
@@ -230,6 +237,14 @@ void applyAnimation(const Animation& anim, Skeleton& sk, float time, float alpha
       for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     }
   }
+}
+
+}  // namespace
+
+void applyAnimation(const Animation& anim, Skeleton& sk, float time) { applyAt(anim, sk, time, 1, false); }
+
+void applyAnimation(const Animation& anim, Skeleton& sk, float time, float alpha) {
+  applyAt(anim, sk, time, alpha, false);
 }
 
 // --- Track entries ---------------------------------------------------------------
@@ -346,7 +361,6 @@ void AnimationState::passTime(int track, TrackEntry& e, float to) {
   float from = e.eventsUpTo;
   if (to < 0 || to <= from) return;
   e.eventsUpTo = to;
-  if (!listener_) return;
   const Animation& anim = *e.animation;
   const float dur = anim.duration;
   auto fire = [&](float lo, float hi) {  // animation times lo < t <= hi
@@ -415,7 +429,9 @@ void AnimationState::update(float dt) {
 void AnimationState::apply(Skeleton& skeleton) const {
   for (size_t t = 0; t < tracks_.size(); ++t) {
     const auto& q = tracks_[t];
-    if (!q.empty()) applyAnimation(*q.front().animation, skeleton, q.front().animationTime(), trackAlpha(static_cast<int>(t)));
+    if (q.empty()) continue;
+    const TrackEntry& e = q.front();
+    applyAt(*e.animation, skeleton, e.animationTime(), trackAlpha(static_cast<int>(t)), e.loop && e.completions > 0);
   }
 }
 

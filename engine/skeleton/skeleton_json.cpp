@@ -964,7 +964,10 @@ void Loader::readEventTimeline(Animation& anim, const json& keys) {
   if (!keys.is_array()) return;
   std::string ctx = "animation '" + anim.name + "' events";
   for (const json& k : keys) {
-    if (!k.is_object()) continue;
+    if (!k.is_object()) {
+      warn("%s: an event key is not an object; left out", ctx.c_str());
+      continue;
+    }
     std::string name = text(k, "name", "", ctx);
     const EventData* ed = d_.findEvent(name);
     if (!ed) {
