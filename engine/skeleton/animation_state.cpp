@@ -7,6 +7,104 @@
 
 namespace eng::spine {
 
+// --- Curves --------------------------------------------------------------------
+
+namespace {
+
+inline float bezier(float t, float c1, float c2) {
+  float u = 1 - t;
+  return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
+}
+
+inline float bezierSlope(float t, float c1, float c2) {
+  float u = 1 - t;
+  return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
+}
+
+// Parameter t in lo..hi with x(t) = p, x(lo) <= p <= x(hi): Newton steps
+// kept inside a shrinking bracket.
+inline float solveIn(float p, float lo, float hi, float c1, float c2, float t) {
+  for (int i = 0; i < 24; ++i) {
+    float err = bezier(t, c1, c2) - p;
+    if (std::fabs(err) < 1e-6f) break;  // float rounding sits near 1e-7
+    if (err > 0)
+      hi = t;
+    else
+      lo = t;
+    float slope = bezierSlope(t, c1, c2);
+    float next = slope > 1e-6f ? t - err / slope : (lo + hi) * 0.5f;
+    if (!(next > lo && next < hi)) next = (lo + hi) * 0.5f;
+    t = next;
+  }
+  return t;
+}
+
+}  // namespace
+
+void CurveTimeline::prepare() {
+  const size_t keys = times.size(), n = static_cast<size_t>(channels);
+  deltas.assign(keys * n, 0.0f);
+  invSpans.assign(keys, 0.0f);
+  for (size_t i = 0; i + 1 < keys; ++i) {
+    float span = times[i + 1] - times[i];
+    invSpans[i] = span > 0 ? 1 / span : 0;
+    for (size_t ch = 0; ch < n; ++ch) {
+      float d = values[(i + 1) * n + ch] - values[i * n + ch];
+      if (props[ch] == Property::Rotate && shortestRotation) d -= 360 * std::floor(d / 360 + 0.5f);
+      deltas[i * n + ch] = d;
+    }
+  }
+}
+
+void Curve::prepare() {
+  tCount = 0;
+  if (kind != Bezier || !(cx1 >= 0 && cx1 <= 1 && cx2 >= 0 && cx2 <= 1)) return;
+  cx = 3 * cx1, bx = 3 * (cx2 - cx1) - cx, ax = 1 - cx - bx;
+  cy = 3 * cy1, by = 3 * (cy2 - cy1) - cy, ay = 1 - cy - by;
+  tAt[0] = 0, tAt[kTable - 1] = 1;
+  for (int i = 1; i + 1 < kTable; ++i) {
+    float p = static_cast<float>(i) / (kTable - 1);
+    tAt[i] = solveIn(p, tAt[i - 1], 1, cx1, cx2, p);
+  }
+  tCount = kTable;
+}
+
+float Curve::bezierAt(float p) const {
+  // Cubic Bézier from (0,0) to (1,1). With both time handles inside the
+  // segment x(t) only rises: the lookup brackets t, and a Newton step or two
+  // from the interpolated guess finds it. Handles outside let x(t) run back:
+  // the first t where x reaches p counts.
+  float t;
+  if (tCount == kTable && p >= 0 && p <= 1) {
+    float f = p * (kTable - 1);
+    int k = std::min(static_cast<int>(f), kTable - 2);
+    float lo = tAt[k], hi = tAt[k + 1];
+    t = lo + (hi - lo) * (f - k);
+    // The guess is within about 1e-3; one Newton step brings that near 1e-6.
+    float err = ((ax * t + bx) * t + cx) * t - p, slope = (3 * ax * t + 2 * bx) * t + cx;
+    if (slope > 1e-2f && std::fabs(err) < 1e-2f)
+      t = std::clamp(t - err / slope, lo, hi);
+    else
+      t = solveIn(p, lo, hi, cx1, cx2, t);  // flat spot: the bracketed solve
+    return ((ay * t + by) * t + cy) * t;
+  } else if (cx1 >= 0 && cx1 <= 1 && cx2 >= 0 && cx2 <= 1) {
+    t = solveIn(p, 0, 1, cx1, cx2, p);
+  } else {
+    constexpr int kSteps = 16;
+    float lo = 0, xlo = 0;
+    t = 1;
+    for (int i = 1; i <= kSteps; ++i) {
+      float hi = static_cast<float>(i) / kSteps, xhi = bezier(hi, cx1, cx2);
+      if (xlo <= p && p <= xhi) {
+        t = solveIn(p, lo, hi, cx1, cx2, lo + (hi - lo) * 0.5f);
+        break;
+      }
+      lo = hi, xlo = xhi;
+    }
+  }
+  return bezier(t, cy1, cy2);
+}
+
 // --- Applying an animation -----------------------------------------------------
 
 namespace {
@@ -76,26 +174,55 @@ float transformSetup(const TransformConstraintData& d, Property p) {
 }
 
 // Values of a curve timeline at `time`; false before its first key.
-inline bool sample(const CurveTimeline& tl, float time, float* v, size_t& key) {
-  const int n = tl.channels;
-  if (time < tl.times[0]) return false;
+template <int N>
+inline bool sampleN(const CurveTimeline& tl, float time, float* v, size_t& key) {
+  const float* times = tl.times.data();
+  if (time < times[0]) return false;
   size_t i = keyAt(tl.times, time);
   key = i;
-  const float* from = &tl.values[i * n];
+  const float* from = tl.values.data() + i * N;
   if (i + 1 == tl.times.size()) {
-    for (int ch = 0; ch < n; ++ch) v[ch] = from[ch];
+    for (int ch = 0; ch < N; ++ch) v[ch] = from[ch];
     return true;
   }
-  const float* to = from + n;
-  const float t0 = tl.times[i];
-  const float p = (time - t0) / (tl.times[i + 1] - t0);
-  const Curve* curves = &tl.curves[i * n];
-  for (int ch = 0; ch < n; ++ch) {
-    float delta = to[ch] - from[ch];
-    if (tl.props[ch] == Property::Rotate && tl.shortestRotation) delta = turn(delta);
-    v[ch] = from[ch] + delta * curves[ch].apply(p);
+  const Curve* curves = tl.curves.data() + i * N;
+  if (tl.deltas.size() != tl.values.size()) {
+    // Keys made by hand without prepare(): work the same out here.
+    const float p = (time - times[i]) / (times[i + 1] - times[i]);
+    for (int ch = 0; ch < N; ++ch) {
+      float d = from[N + ch] - from[ch];
+      if (tl.props[ch] == Property::Rotate && tl.shortestRotation) d = turn(d);
+      v[ch] = from[ch] + d * curves[ch].apply(p);
+    }
+    return true;
+  }
+  const float p = (time - times[i]) * tl.invSpans[i];
+  const float* delta = tl.deltas.data() + i * N;
+  float f = 0;
+  for (int ch = 0; ch < N; ++ch) {
+    // Channels often share one curve (older files give one per key).
+    const Curve& c = curves[ch];
+    if (ch == 0 || c.kind != curves[ch - 1].kind || c.cx1 != curves[ch - 1].cx1 || c.cy1 != curves[ch - 1].cy1 ||
+        c.cx2 != curves[ch - 1].cx2 || c.cy2 != curves[ch - 1].cy2)
+      f = c.apply(p);
+    v[ch] = from[ch] + delta[ch] * f;
   }
   return true;
+}
+
+inline bool sample(const CurveTimeline& tl, float time, float* v, size_t& key) {
+  switch (tl.channels) {
+    case 1:
+      return sampleN<1>(tl, time, v, key);
+    case 2:
+      return sampleN<2>(tl, time, v, key);
+    case 3:
+      return sampleN<3>(tl, time, v, key);
+    case 4:
+      return sampleN<4>(tl, time, v, key);
+    default:
+      return sampleN<6>(tl, time, v, key);
+  }
 }
 
 // Before a timeline's first key: the setup value, or (older files) the value

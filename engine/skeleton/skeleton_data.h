@@ -159,7 +159,25 @@ struct Curve {
   // first crossing of p counts.
   float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
   // Fraction of the way to the next key for a time fraction p in 0..1.
-  float apply(float p) const;
+  float apply(float p) const {
+    if (kind == Linear) return p;
+    if (kind == Stepped) return 0;
+    return bezierAt(p);
+  }
+  // Fills the lookup that speeds up a Bézier's solve; call after setting
+  // the control points (apply works without it, only slower).
+  void prepare();
+
+  // Parameters t where the time curve reaches 0, 1/8, ..., 1 (monotone
+  // curves only; tCount 0 when not prepared).
+  static constexpr int kTable = 9;
+  uint8_t tCount = 0;
+  float tAt[kTable] = {};
+  // The same curve as polynomials: x(t) = ((ax t + bx) t + cx) t, y alike.
+  float ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+
+ private:
+  float bezierAt(float p) const;
 };
 
 // Keys of 1 to 6 numbers, each channel driving one property of a bone
@@ -175,6 +193,11 @@ struct CurveTimeline {
   std::vector<float> times;
   std::vector<float> values;  // times.size() * channels
   std::vector<Curve> curves;  // times.size() * channels; curve to the next key
+  // Made by prepare() from the keys: per key the change to the next key
+  // (the short way round for rotations that turn so) and 1 / its length.
+  std::vector<float> deltas;
+  std::vector<float> invSpans;
+  void prepare();
   // IK keys only: per key bend direction (+1/-1), compress and stretch, stepped.
   std::vector<int8_t> bend;
   std::vector<uint8_t> compress, stretch;

@@ -57,63 +57,6 @@ const EventData* SkeletonData::findEvent(std::string_view n) const {
 
 namespace {
 
-inline float bezier(float t, float c1, float c2) {
-  float u = 1 - t;
-  return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
-}
-
-inline float bezierSlope(float t, float c1, float c2) {
-  float u = 1 - t;
-  return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
-}
-
-// Parameter t in lo..hi with x(t) = p, x(lo) <= p <= x(hi): Newton steps
-// kept inside a shrinking bracket.
-inline float solveIn(float p, float lo, float hi, float c1, float c2, float t) {
-  for (int i = 0; i < 24; ++i) {
-    float err = bezier(t, c1, c2) - p;
-    if (std::fabs(err) < 2e-7f) break;
-    if (err > 0)
-      hi = t;
-    else
-      lo = t;
-    float slope = bezierSlope(t, c1, c2);
-    float next = slope > 1e-6f ? t - err / slope : (lo + hi) * 0.5f;
-    if (!(next > lo && next < hi)) next = (lo + hi) * 0.5f;
-    t = next;
-  }
-  return t;
-}
-
-}  // namespace
-
-float Curve::apply(float p) const {
-  if (kind == Linear) return p;
-  if (kind == Stepped) return 0;
-  // Cubic Bézier from (0,0) to (1,1). With both time handles inside the
-  // segment x(t) only rises, so one bracketed solve from t = p finds it.
-  // Handles outside let x(t) run back: the first t where x reaches p counts.
-  float t;
-  if (cx1 >= 0 && cx1 <= 1 && cx2 >= 0 && cx2 <= 1) {
-    t = solveIn(p, 0, 1, cx1, cx2, p);
-  } else {
-    constexpr int kSteps = 16;
-    float lo = 0, xlo = 0;
-    t = 1;
-    for (int i = 1; i <= kSteps; ++i) {
-      float hi = static_cast<float>(i) / kSteps, xhi = bezier(hi, cx1, cx2);
-      if (xlo <= p && p <= xhi) {
-        t = solveIn(p, lo, hi, cx1, cx2, lo + (hi - lo) * 0.5f);
-        break;
-      }
-      lo = hi, xlo = xhi;
-    }
-  }
-  return bezier(t, cy1, cy2);
-}
-
-namespace {
-
 using json = nlohmann::json;
 
 // Channel of a curve timeline: which property, which key field, its default.
@@ -698,6 +641,7 @@ bool Loader::readCurveTimeline(const json& keys, CurveTimeline& tl, const std::s
       if (!readCurve(*objs[i], ch, tl.times[i], tl.times[i + 1], tl.values[i * n + ch], tl.values[(i + 1) * n + ch],
                      tl.curves[i * n + ch], ctx))
         break;  // logged once for the key
+  tl.prepare();
   return true;
 }
 
@@ -722,6 +666,7 @@ bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, floa
   }
   if (it->is_number()) {
     out = {Curve::Bezier, num(k, "curve", 0, ctx), num(k, "c2", 0, ctx), num(k, "c3", 1, ctx), num(k, "c4", 1, ctx)};
+    out.prepare();
     return true;
   }
   if (!it->is_array()) {
@@ -735,6 +680,7 @@ bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, floa
   }
   if (major_ < 4) {
     out = {Curve::Bezier, cv[0], cv[1], cv[2], cv[3]};
+    out.prepare();
     return true;
   }
   size_t at = cv.size() >= 4u * (ch + 1) ? 4u * ch : 0;
@@ -748,6 +694,7 @@ bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, floa
     return false;
   }
   out = c;
+  out.prepare();
   return true;
 }
 
