@@ -3,6 +3,7 @@
 // Expected numbers are worked out by hand in the comments.
 #include <cmath>
 
+#include "engine/skeleton/clipping.h"
 #include "skeleton_test_util.h"
 
 using namespace eng::spine;
@@ -381,6 +382,65 @@ TEST(SkeletonFormat, BoundingBoxesAnswerHitTests) {
   // Boxes are not part of the drawn bounds.
   eng::Rect box;
   EXPECT_FALSE(sk.bounds(box));
+}
+
+}  // namespace
+
+namespace {
+
+// --- Clipping polygons ------------------------------------------------------------------
+
+float area(const std::vector<float>& xy, const std::vector<uint16_t>& idx) {
+  float sum = 0;
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    const float *a = &xy[2 * idx[t]], *b = &xy[2 * idx[t + 1]], *c = &xy[2 * idx[t + 2]];
+    sum += std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
+  }
+  return sum;
+}
+
+TEST(SkeletonFormat, ClipperKeepsWhatLiesInsideConvexAndConcaveMasks) {
+  struct Case {
+    const char* name;
+    std::vector<float> mask;
+    float area;  // of the mask, all of which the drawn square covers
+    eng::Vec2 outside;
+  };
+  const Case cases[] = {
+      {"square", {0, 0, 10, 0, 10, 10, 0, 10}, 100, {11, 5}},
+      {"square clockwise", {0, 0, 0, 10, 10, 10, 10, 0}, 100, {-1, 5}},
+      // An L: 20 x 20 less its top-right quarter.
+      {"L shape", {0, 0, 20, 0, 20, 10, 10, 10, 10, 20, 0, 20}, 300, {15, 15}},
+  };
+  // A square from -5 to 25 as two triangles, uv = xy / 30 shifted.
+  const float xy[8] = {-5, -5, 25, -5, -5, 25, 25, 25};
+  float uv[8];
+  for (int i = 0; i < 8; ++i) uv[i] = (xy[i] + 5) / 30;
+  const uint16_t tris[6] = {0, 1, 2, 2, 1, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkeletonClipper clipper;
+    ASSERT_TRUE(clipper.begin(c.mask.data(), static_cast<int>(c.mask.size() / 2)));
+    std::vector<float> outXY, outUV;
+    std::vector<uint16_t> outIdx;
+    clipper.clip(xy, uv, 4, tris, 6, outXY, outUV, outIdx);
+    EXPECT_NEAR(area(outXY, outIdx), c.area, 1e-3);
+    for (size_t i = 0; i < outXY.size(); ++i) EXPECT_NEAR(outUV[i], (outXY[i] + 5) / 30, 1e-5);
+    // No output triangle covers the point outside the mask.
+    for (size_t t = 0; t + 2 < outIdx.size(); t += 3) {
+      const float *a = &outXY[2 * outIdx[t]], *b = &outXY[2 * outIdx[t + 1]], *d = &outXY[2 * outIdx[t + 2]];
+      auto side = [&](const float* p, const float* q) {
+        return (q[0] - p[0]) * (c.outside.y - p[1]) - (q[1] - p[1]) * (c.outside.x - p[0]);
+      };
+      float s1 = side(a, b), s2 = side(b, d), s3 = side(d, a);
+      bool inside = (s1 > 1e-4f && s2 > 1e-4f && s3 > 1e-4f) || (s1 < -1e-4f && s2 < -1e-4f && s3 < -1e-4f);
+      EXPECT_FALSE(inside) << "triangle " << t / 3;
+    }
+  }
+  SkeletonClipper flat;
+  const float line[6] = {0, 0, 5, 5, 10, 10};
+  EXPECT_FALSE(flat.begin(line, 3)) << "a mask without area masks nothing";
+  EXPECT_FALSE(flat.active());
 }
 
 }  // namespace
