@@ -315,21 +315,22 @@ void applyDeform(const DeformTimeline& tl, Skeleton& sk, float time, float end, 
     return;
   }
   size_t k = keyAt(tl.times, time);
-  const std::vector<float>& from = tl.offsets[k];
-  const std::vector<float>* to = nullptr;
+  const bool between = k + 1 < tl.times.size();
   float p = 0;
-  if (k + 1 < tl.times.size()) {
-    to = &tl.offsets[k + 1];
-    p = tl.curves[k].apply((time - tl.times[k]) / (tl.times[k + 1] - tl.times[k]));
+  if (between) p = tl.curves[k].apply((time - tl.times[k]) / (tl.times[k + 1] - tl.times[k]));
+  if (slot.deform.size() != n) {
+    if (base)
+      slot.deform.assign(base, base + n);
+    else
+      slot.deform.assign(n, 0.0f);
   }
-  const bool fresh = slot.deform.size() != n;
-  if (fresh) slot.deform.assign(base ? base : &from[0], (base ? base : &from[0]) + n);
-  if (fresh && !base) std::fill(slot.deform.begin(), slot.deform.end(), 0.0f);
   for (size_t i = 0; i < n; ++i) {
-    float off = to ? from[i] + ((*to)[i] - from[i]) * p : from[i];
+    float from = tl.offsetAt(k, i);
+    float off = between ? from + (tl.offsetAt(k + 1, i) - from) * p : from;
     float target = (base ? base[i] : 0) + off;
     slot.deform[i] = alpha >= 1 ? target : slot.deform[i] + (target - slot.deform[i]) * alpha;
   }
+}
 }
 
 void applyAt(const Animation& anim, Skeleton& sk, float time, float alpha, bool looped) {

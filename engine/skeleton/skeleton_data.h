@@ -209,7 +209,14 @@ struct DeformTimeline {
   const Attachment* attachment = nullptr;
   std::vector<float> times;
   std::vector<Curve> curves;
-  std::vector<std::vector<float>> offsets;  // deformSize() numbers per key
+  // Per key the numbers given, from index starts[k] of the attachment's
+  // deformSize() numbers; the rest are 0.
+  std::vector<uint32_t> starts;
+  std::vector<std::vector<float>> offsets;
+  float offsetAt(size_t key, size_t i) const {
+    size_t s = starts[key];
+    return i >= s && i - s < offsets[key].size() ? offsets[key][i - s] : 0.0f;
+  }
 };
 
 struct Event {

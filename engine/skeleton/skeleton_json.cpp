@@ -860,7 +860,7 @@ void Loader::readDeformTimeline(Animation& anim, const std::string& skinName, co
   std::vector<const json*> objs;
   for (const json& k : keys) {
     if (!k.is_object()) continue;
-    std::vector<float> offsets(n, 0.0f), given;
+    std::vector<float> given;
     if (k.contains("vertices") && !floats(k, "vertices", given)) {
       warn("%s: vertices are not numbers; key left out", ctx.c_str());
       continue;
@@ -870,10 +870,11 @@ void Loader::readDeformTimeline(Animation& anim, const std::string& skinName, co
       warn("%s: %zu vertex numbers from %g do not fit %zu; key left out", ctx.c_str(), given.size(), start, n);
       continue;
     }
-    for (size_t i = 0; i < given.size(); ++i) offsets[static_cast<size_t>(start) + i] = given[i] * scale_;
+    for (float& g : given) g *= scale_;
     float t = std::max(num(k, "time", 0, ctx), tl.times.empty() ? -INFINITY : tl.times.back());
     tl.times.push_back(t);
-    tl.offsets.push_back(std::move(offsets));
+    tl.starts.push_back(static_cast<uint32_t>(start));
+    tl.offsets.push_back(std::move(given));
     objs.push_back(&k);
   }
   if (tl.times.empty()) return;
