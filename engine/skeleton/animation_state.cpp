@@ -331,7 +331,6 @@ void applyDeform(const DeformTimeline& tl, Skeleton& sk, float time, float end, 
     slot.deform[i] = alpha >= 1 ? target : slot.deform[i] + (target - slot.deform[i]) * alpha;
   }
 }
-}
 
 void applyAt(const Animation& anim, Skeleton& sk, float time, float alpha, bool looped) {
   if (!(alpha > 0)) return;
