@@ -42,16 +42,21 @@ inline float solveIn(float p, float lo, float hi, float c1, float c2, float t) {
 }  // namespace
 
 void CurveTimeline::prepare() {
-  const size_t keys = times.size(), n = static_cast<size_t>(channels);
-  deltas.assign(keys * n, 0.0f);
-  invSpans.assign(keys, 0.0f);
-  for (size_t i = 0; i + 1 < keys; ++i) {
-    float span = times[i + 1] - times[i];
-    invSpans[i] = span > 0 ? 1 / span : 0;
+  const size_t keys = times.size(), n = static_cast<size_t>(channels), stride = 2 + 2 * n;
+  frames.assign(keys * stride, 0.0f);
+  kinds.assign(keys * n, Curve::Linear);
+  for (size_t i = 0; i < keys; ++i) {
+    float* f = &frames[i * stride];
+    f[0] = times[i];
+    float span = i + 1 < keys ? times[i + 1] - times[i] : 0;
+    f[1] = span > 0 ? 1 / span : 0;
     for (size_t ch = 0; ch < n; ++ch) {
+      f[2 + ch] = values[i * n + ch];
+      if (i + 1 == keys) continue;
       float d = values[(i + 1) * n + ch] - values[i * n + ch];
       if (props[ch] == Property::Rotate && shortestRotation) d -= 360 * std::floor(d / 360 + 0.5f);
-      deltas[i * n + ch] = d;
+      f[2 + n + ch] = d;
+      if (i * n + ch < curves.size()) kinds[i * n + ch] = curves[i * n + ch].kind;
     }
   }
 }
@@ -175,37 +180,53 @@ float transformSetup(const TransformConstraintData& d, Property p) {
 
 // Values of a curve timeline at `time`; false before its first key.
 template <int N>
-inline bool sampleN(const CurveTimeline& tl, float time, float* v, size_t& key) {
-  const float* times = tl.times.data();
-  if (time < times[0]) return false;
-  size_t i = keyAt(tl.times, time);
-  key = i;
-  const float* from = tl.values.data() + i * N;
-  if (i + 1 == tl.times.size()) {
-    for (int ch = 0; ch < N; ++ch) v[ch] = from[ch];
-    return true;
-  }
-  const Curve* curves = tl.curves.data() + i * N;
-  if (tl.deltas.size() != tl.values.size()) {
+[[gnu::always_inline]] inline bool sampleN(const CurveTimeline& tl, float time, float* v, size_t& key) {
+  constexpr size_t kStride = 2 + 2 * N;
+  const size_t keys = tl.times.size();
+  if (tl.frames.size() != keys * kStride) {
     // Keys made by hand without prepare(): work the same out here.
+    const float* times = tl.times.data();
+    if (time < times[0]) return false;
+    size_t i = keyAt(tl.times, time);
+    key = i;
+    const float* from = tl.values.data() + i * N;
+    for (int ch = 0; ch < N; ++ch) v[ch] = from[ch];
+    if (i + 1 == keys) return true;
     const float p = (time - times[i]) / (times[i + 1] - times[i]);
     for (int ch = 0; ch < N; ++ch) {
       float d = from[N + ch] - from[ch];
       if (tl.props[ch] == Property::Rotate && tl.shortestRotation) d = turn(d);
-      v[ch] = from[ch] + d * curves[ch].apply(p);
+      v[ch] += d * tl.curves[i * N + ch].apply(p);
     }
     return true;
   }
-  const float p = (time - times[i]) * tl.invSpans[i];
-  const float* delta = tl.deltas.data() + i * N;
-  float f = 0;
+  const float* f = tl.frames.data();
+  if (time < f[0]) return false;
+  size_t i = 0;
+  while (i + 1 < keys && f[(i + 1) * kStride] <= time) ++i;
+  key = i;
+  const float* k = f + i * kStride;
+  if (i + 1 == keys) {
+    for (int ch = 0; ch < N; ++ch) v[ch] = k[2 + ch];
+    return true;
+  }
+  const float p = (time - k[0]) * k[1];
+  const uint8_t* kinds = tl.kinds.data() + i * N;
+  float amount = p;
   for (int ch = 0; ch < N; ++ch) {
-    // Channels often share one curve (older files give one per key).
-    const Curve& c = curves[ch];
-    if (ch == 0 || c.kind != curves[ch - 1].kind || c.cx1 != curves[ch - 1].cx1 || c.cy1 != curves[ch - 1].cy1 ||
-        c.cx2 != curves[ch - 1].cx2 || c.cy2 != curves[ch - 1].cy2)
-      f = c.apply(p);
-    v[ch] = from[ch] + delta[ch] * f;
+    const uint8_t kind = kinds[ch];
+    if (kind == Curve::Linear) {
+      amount = p;
+    } else if (kind == Curve::Stepped) {
+      amount = 0;
+    } else {
+      // Channels often share one curve (older files give one per key).
+      const Curve* c = tl.curves.data() + i * N + ch;
+      if (ch == 0 || kinds[ch - 1] != Curve::Bezier || c->cx1 != c[-1].cx1 || c->cy1 != c[-1].cy1 ||
+          c->cx2 != c[-1].cx2 || c->cy2 != c[-1].cy2)
+        amount = c->apply(p);
+    }
+    v[ch] = k[2 + ch] + k[2 + N + ch] * amount;
   }
   return true;
 }

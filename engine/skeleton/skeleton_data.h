@@ -193,10 +193,12 @@ struct CurveTimeline {
   std::vector<float> times;
   std::vector<float> values;  // times.size() * channels
   std::vector<Curve> curves;  // times.size() * channels; curve to the next key
-  // Made by prepare() from the keys: per key the change to the next key
-  // (the short way round for rotations that turn so) and 1 / its length.
-  std::vector<float> deltas;
-  std::vector<float> invSpans;
+  // Made by prepare() from the keys, packed for sampling: per key its
+  // time, 1 / the time to the next key, the values and the change to the
+  // next key's values (the short way round for rotations that turn so);
+  // and per key and channel the curve kind.
+  std::vector<float> frames;
+  std::vector<uint8_t> kinds;
   void prepare();
   // IK keys only: per key bend direction (+1/-1), compress and stretch, stepped.
   std::vector<int8_t> bend;
