@@ -302,6 +302,29 @@ void applyOtherTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float
         target = keyed ? v[ch] : transformSetup(*c.data, p);
         break;
       }
+      case TimelineTarget::Path: {
+        PathConstraint& c = sk.pathConstraints()[tl.target];
+        const PathConstraintData& d = *c.data;
+        switch (p) {
+          case Property::PathPosition:
+            field = &c.position, target = d.position;
+            break;
+          case Property::PathSpacing:
+            field = &c.spacing, target = d.spacing;
+            break;
+          case Property::PathMixRotate:
+            field = &c.mixRotate, target = d.mixRotate;
+            break;
+          case Property::PathMixX:
+            field = &c.mixX, target = d.mixX;
+            break;
+          default:
+            field = &c.mixY, target = d.mixY;
+            break;
+        }
+        if (keyed) target = v[ch];
+        break;
+      }
       default:
         return;
     }

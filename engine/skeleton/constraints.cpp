@@ -353,6 +353,105 @@ void transformLocal(Skeleton& sk, const TransformConstraint& tc, bool relative) 
   }
 }
 
+// --- Path constraints -------------------------------------------------------------
+
+// A path in world space: curve i runs from point w[6i] through handles
+// w[6i + 2], w[6i + 4] to point w[6i + 6] (x, y pairs).
+struct WorldPath {
+  static constexpr int kSamples = 16;  // per curve, for arc lengths
+  std::vector<float> w;
+  int curves = 0;
+  std::vector<float> arc;  // per curve and sample: distance from the path's start
+
+  const float* curve(int i) const { return &w[6 * static_cast<size_t>(i)]; }
+
+  static void at(const float* c, float t, float& x, float& y, float& angle) {
+    float u = 1 - t;
+    float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+    x = b0 * c[0] + b1 * c[2] + b2 * c[4] + b3 * c[6];
+    y = b0 * c[1] + b1 * c[3] + b2 * c[5] + b3 * c[7];
+    float dx = 3 * u * u * (c[2] - c[0]) + 6 * u * t * (c[4] - c[2]) + 3 * t * t * (c[6] - c[4]);
+    float dy = 3 * u * u * (c[3] - c[1]) + 6 * u * t * (c[5] - c[3]) + 3 * t * t * (c[7] - c[5]);
+    if (std::fabs(dx) < 1e-6f && std::fabs(dy) < 1e-6f) dx = c[6] - c[0], dy = c[7] - c[1];  // handles on the points
+    angle = std::atan2(dy, dx);
+  }
+
+  void measure() {
+    arc.assign(static_cast<size_t>(curves) * kSamples, 0.0f);
+    float total = 0;
+    for (int i = 0; i < curves; ++i) {
+      float px = curve(i)[0], py = curve(i)[1], a;
+      for (int k = 1; k <= kSamples; ++k) {
+        float x, y;
+        at(curve(i), static_cast<float>(k) / kSamples, x, y, a);
+        total += std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+        arc[static_cast<size_t>(i) * kSamples + k - 1] = total;
+        px = x, py = y;
+      }
+    }
+  }
+  float length() const { return arc.empty() ? 0 : arc.back(); }
+
+  // Curve and parameter at a distance along the path (0..length()).
+  void byDistance(float d, int& curveOut, float& t) const {
+    size_t k = static_cast<size_t>(std::lower_bound(arc.begin(), arc.end(), d) - arc.begin());
+    if (k >= arc.size()) k = arc.size() - 1;
+    float prev = k == 0 ? 0 : arc[k - 1], span = arc[k] - prev;
+    float f = span > 0 ? (d - prev) / span : 0;
+    curveOut = static_cast<int>(k / kSamples);
+    t = (static_cast<float>(k % kSamples) + std::clamp(f, 0.0f, 1.0f)) / kSamples;
+  }
+};
+
+void pathPositions(const WorldPath& path, const Attachment& att, const PathConstraint& c,
+                   const std::vector<float>& spaces, std::vector<float>& out) {
+  const PathConstraintData& d = *c.data;
+  const int count = static_cast<int>(spaces.size());
+  // The editor's own curve lengths when the speed is not constant; else arc lengths.
+  const bool given = !att.constantSpeed && static_cast<int>(att.lengths.size()) >= path.curves;
+  const float total = given ? att.lengths[path.curves - 1] : path.length();
+  float position = c.position;
+  if (d.positionMode == PathConstraintData::Position::Percent) position *= total;
+  float multiplier = d.spacingMode == PathConstraintData::Spacing::Percent        ? total
+                     : d.spacingMode == PathConstraintData::Spacing::Proportional ? total / count
+                                                                                  : 1;
+  out.assign(3 * static_cast<size_t>(count), 0.0f);
+  for (int i = 0; i < count; ++i) {
+    position += spaces[i] * multiplier;
+    float p = position, x, y, angle;
+    if (att.closed && total > 0) {
+      p = std::fmod(p, total);
+      if (p < 0) p += total;
+    }
+    if (!(total > 0) || p < 0) {
+      // Before the start: on along the first point's out-handle direction.
+      const float* c0 = path.curve(0);
+      angle = std::atan2(c0[3] - c0[1], c0[2] - c0[0]);
+      if (c0[3] == c0[1] && c0[2] == c0[0]) angle = std::atan2(c0[7] - c0[1], c0[6] - c0[0]);
+      float q = std::min(p, 0.0f);
+      x = c0[0] + q * std::cos(angle), y = c0[1] + q * std::sin(angle);
+    } else if (p > total) {
+      // Past the end: on along the last point's in-handle direction.
+      const float* cl = path.curve(path.curves - 1);
+      angle = std::atan2(cl[7] - cl[5], cl[6] - cl[4]);
+      if (cl[7] == cl[5] && cl[6] == cl[4]) angle = std::atan2(cl[7] - cl[1], cl[6] - cl[0]);
+      x = cl[6] + (p - total) * std::cos(angle), y = cl[7] + (p - total) * std::sin(angle);
+    } else {
+      int curve = 0;
+      float t = 0;
+      if (given) {
+        while (curve + 1 < path.curves && p > att.lengths[curve]) ++curve;
+        float prev = curve ? att.lengths[curve - 1] : 0, span = att.lengths[curve] - prev;
+        t = span > 0 ? std::clamp((p - prev) / span, 0.0f, 1.0f) : 0;
+      } else {
+        path.byDistance(p, curve, t);
+      }
+      WorldPath::at(path.curve(curve), t, x, y, angle);
+    }
+    out[3 * i] = x, out[3 * i + 1] = y, out[3 * i + 2] = angle;
+  }
+}
+
 }  // namespace
 
 void ConstraintSolver::pose(Skeleton& sk, Bone& b, float x, float y, float rotation, float scaleX, float scaleY,
@@ -449,6 +548,101 @@ void ConstraintSolver::applyTransform(Skeleton& sk, const TransformConstraint& c
     transformLocal(sk, c, c.data->relative);
   else
     transformWorld(sk, c, c.data->relative);
+}
+
+void ConstraintSolver::applyPath(Skeleton& sk, const PathConstraint& c) {
+  if (c.mixRotate == 0 && c.mixX == 0 && c.mixY == 0) return;
+  const PathConstraintData& data = *c.data;
+  const Slot& slot = sk.slots()[data.target];
+  const Attachment* att = slot.attachment;
+  if (!att || att->type != AttachmentType::Path) return;
+  static thread_local std::vector<float> verts, spaces, lengths, positions;
+  const int n = sk.computeWorldVertices(slot, verts), points = n / 3;
+  WorldPath path;
+  path.curves = att->closed ? points : points - 1;
+  if (path.curves < 1) return;
+  // Drop the first in-handle (and, open, the last out-handle); a closed path
+  // comes back to its first point through its first in-handle.
+  path.w.assign(verts.begin() + 2, verts.begin() + 2 * (3 * points - (att->closed ? 0 : 1)));
+  if (att->closed) path.w.insert(path.w.end(), {verts[0], verts[1], verts[2], verts[3]});
+  path.measure();
+
+  using PC = PathConstraintData;
+  const bool tangents = data.rotateMode == PC::Rotate::Tangent, scale = data.rotateMode == PC::Rotate::ChainScale;
+  const int boneCount = static_cast<int>(data.bones.size()), spacesCount = tangents ? boneCount : boneCount + 1;
+  spaces.assign(spacesCount, 0.0f);
+  lengths.assign(boneCount, 0.0f);
+  float spacing = c.spacing, sum = 0;
+  for (int i = 0; i + 1 < spacesCount; ++i) {
+    const Bone& bone = sk.bones()[data.bones[i]];
+    float setupLength = bone.data->length;
+    float length = std::sqrt(setupLength * bone.a * setupLength * bone.a + setupLength * bone.c * setupLength * bone.c);
+    lengths[i] = setupLength < 1e-5f ? 0 : length;
+    switch (data.spacingMode) {
+      case PC::Spacing::Percent:
+        spaces[i + 1] = spacing;
+        break;
+      case PC::Spacing::Proportional:
+        spaces[i + 1] = setupLength < 1e-5f ? spacing : length;
+        sum += setupLength < 1e-5f ? 0 : length;
+        break;
+      case PC::Spacing::Length:
+      case PC::Spacing::Fixed: {
+        bool byLength = data.spacingMode == PC::Spacing::Length;
+        spaces[i + 1] =
+            setupLength < 1e-5f ? spacing : (byLength ? setupLength + spacing : spacing) * length / setupLength;
+        break;
+      }
+    }
+  }
+  if (data.spacingMode == PC::Spacing::Proportional && sum > 0)
+    for (int i = 1; i < spacesCount; ++i) spaces[i] *= spacesCount / sum * spacing;
+  pathPositions(path, *att, c, spaces, positions);
+
+  float boneX = positions[0], boneY = positions[1], offsetRotation = data.offsetRotation;
+  bool tip;
+  if (offsetRotation == 0) {
+    tip = data.rotateMode == PC::Rotate::Chain;
+  } else {
+    tip = false;
+    const Bone& pb = sk.bones()[slot.bone];
+    offsetRotation *= pb.a * pb.d - pb.b * pb.c > 0 ? kPi / 180 : -kPi / 180;
+  }
+  for (int i = 0, p = 3; i < boneCount; ++i, p += 3) {
+    Bone& bone = sk.bones()[data.bones[i]];
+    bone.worldX += (boneX - bone.worldX) * c.mixX;
+    bone.worldY += (boneY - bone.worldY) * c.mixY;
+    float x = p + 1 < static_cast<int>(positions.size()) ? positions[p] : boneX;
+    float y = p + 1 < static_cast<int>(positions.size()) ? positions[p + 1] : boneY;
+    float dx = x - boneX, dy = y - boneY;
+    if (scale && lengths[i] != 0) {
+      float s = (std::sqrt(dx * dx + dy * dy) / lengths[i] - 1) * c.mixRotate + 1;
+      bone.a *= s, bone.c *= s;
+    }
+    boneX = x, boneY = y;
+    if (c.mixRotate > 0) {
+      float a = bone.a, b = bone.b, cc = bone.c, dd = bone.d, r;
+      if (tangents)
+        r = positions[p - 1];
+      else if (spaces[i + 1] == 0)
+        r = positions[p + 2];
+      else
+        r = std::atan2(dy, dx);
+      r -= std::atan2(cc, a);
+      if (tip) {
+        float cs = std::cos(r), sn = std::sin(r), length = bone.data->length;
+        boneX += (length * (cs * a - sn * cc) - dx) * c.mixRotate;
+        boneY += (length * (sn * a + cs * cc) - dy) * c.mixRotate;
+      } else {
+        r += offsetRotation;
+      }
+      r = wrapPi(r) * c.mixRotate;
+      float cs = std::cos(r), sn = std::sin(r);
+      bone.a = cs * a - sn * cc, bone.b = cs * b - sn * dd;
+      bone.c = sn * a + cs * cc, bone.d = sn * b + cs * dd;
+    }
+    updateApplied(sk, bone);
+  }
 }
 
 }  // namespace eng::spine

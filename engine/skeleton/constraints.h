@@ -10,6 +10,7 @@ namespace eng::spine {
 struct ConstraintSolver {
   static void applyIk(Skeleton& sk, const IkConstraint& c);
   static void applyTransform(Skeleton& sk, const TransformConstraint& c);
+  static void applyPath(Skeleton& sk, const PathConstraint& c);
 
   // Sets a bone's applied transform and remakes its world transform.
   static void pose(Skeleton& sk, Bone& b, float x, float y, float rotation, float scaleX, float scaleY, float shearX,

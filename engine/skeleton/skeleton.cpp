@@ -43,8 +43,10 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   for (size_t i = 0; i < ik_.size(); ++i) ik_[i].data = &data_->ikConstraints[i];
   transform_.resize(data_->transformConstraints.size());
   for (size_t i = 0; i < transform_.size(); ++i) transform_[i].data = &data_->transformConstraints[i];
+  path_.resize(data_->pathConstraints.size());
+  for (size_t i = 0; i < path_.size(); ++i) path_[i].data = &data_->pathConstraints[i];
 
-  // Update order: by each constraint's order number (IK first on a tie), then
+  // Update order: by each constraint's order number (IK, transform, path on a tie), then
   // per constraint the bones hanging below the ones it moves.
   struct Entry {
     int order, kind, index;
@@ -52,12 +54,15 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   std::vector<Entry> order;
   for (size_t i = 0; i < ik_.size(); ++i) order.push_back({ik_[i].data->order, 0, static_cast<int>(i)});
   for (size_t i = 0; i < transform_.size(); ++i) order.push_back({transform_[i].data->order, 1, static_cast<int>(i)});
+  for (size_t i = 0; i < path_.size(); ++i) order.push_back({path_[i].data->order, 2, static_cast<int>(i)});
   std::stable_sort(order.begin(), order.end(),
                    [](const Entry& x, const Entry& y) { return x.order != y.order ? x.order < y.order : x.kind < y.kind; });
   std::vector<char> moved(bones_.size()), below(bones_.size());
   for (const Entry& e : order) {
-    Step step{e.kind == 0 ? e.index : ~e.index, {}};
-    const std::vector<int>& list = e.kind == 0 ? ik_[e.index].data->bones : transform_[e.index].data->bones;
+    Step step{static_cast<Step::Kind>(e.kind), e.index, {}};
+    const std::vector<int>& list = e.kind == 0   ? ik_[e.index].data->bones
+                                   : e.kind == 1 ? transform_[e.index].data->bones
+                                                 : path_[e.index].data->bones;
     std::fill(moved.begin(), moved.end(), 0);
     std::fill(below.begin(), below.end(), 0);
     for (int b : list) moved[b] = 1;
@@ -90,6 +95,12 @@ IkConstraint* Skeleton::findIkConstraint(std::string_view name) {
   return nullptr;
 }
 
+PathConstraint* Skeleton::findPathConstraint(std::string_view name) {
+  for (PathConstraint& c : path_)
+    if (c.data->name == name) return &c;
+  return nullptr;
+}
+
 TransformConstraint* Skeleton::findTransformConstraint(std::string_view name) {
   for (TransformConstraint& c : transform_)
     if (c.data->name == name) return &c;
@@ -116,6 +127,10 @@ void Skeleton::setConstraintsToSetupPose() {
     const TransformConstraintData& d = *c.data;
     c.mixRotate = d.mixRotate, c.mixX = d.mixX, c.mixY = d.mixY;
     c.mixScaleX = d.mixScaleX, c.mixScaleY = d.mixScaleY, c.mixShearY = d.mixShearY;
+  }
+  for (PathConstraint& c : path_) {
+    const PathConstraintData& d = *c.data;
+    c.position = d.position, c.spacing = d.spacing, c.mixRotate = d.mixRotate, c.mixX = d.mixX, c.mixY = d.mixY;
   }
 }
 
@@ -234,10 +249,12 @@ void Skeleton::updateWorldTransform() {
     updateBone(bone);
   }
   for (const Step& step : steps_) {
-    if (step.constraint >= 0)
+    if (step.kind == Step::Ik)
       ConstraintSolver::applyIk(*this, ik_[step.constraint]);
+    else if (step.kind == Step::Transform)
+      ConstraintSolver::applyTransform(*this, transform_[step.constraint]);
     else
-      ConstraintSolver::applyTransform(*this, transform_[~step.constraint]);
+      ConstraintSolver::applyPath(*this, path_[step.constraint]);
     updateBones(step.follow);
   }
 }

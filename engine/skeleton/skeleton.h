@@ -56,6 +56,11 @@ struct TransformConstraint {
   float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
 };
 
+struct PathConstraint {
+  const PathConstraintData* data = nullptr;
+  float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
+};
+
 class Skeleton {
  public:
   explicit Skeleton(std::shared_ptr<const SkeletonData> data);
@@ -74,6 +79,8 @@ class Skeleton {
   std::vector<TransformConstraint>& transformConstraints() { return transform_; }
   IkConstraint* findIkConstraint(std::string_view name);
   TransformConstraint* findTransformConstraint(std::string_view name);
+  std::vector<PathConstraint>& pathConstraints() { return path_; }
+  PathConstraint* findPathConstraint(std::string_view name);
 
   void setToSetupPose();
   void setBonesToSetupPose();
@@ -116,8 +123,10 @@ class Skeleton {
   std::vector<int> drawOrder_;
   std::vector<IkConstraint> ik_;
   std::vector<TransformConstraint> transform_;
-  // Constraints in update order: index into ik_ (>= 0) or ~index into transform_.
+  std::vector<PathConstraint> path_;
+  // Constraints in update order.
   struct Step {
+    enum Kind : uint8_t { Ik, Transform, Path } kind;
     int constraint;
     std::vector<int> follow;  // bones below the constrained ones, parents first
   };

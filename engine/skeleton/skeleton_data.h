@@ -68,6 +68,11 @@ struct Attachment {
 
   // Clipping: index of the last slot masked (-1: to the end of the draw order).
   int endSlot = -1;
+  // Path: Bézier curves through every third vertex (in-handle, point,
+  // out-handle per point); `lengths` holds each curve's end distance along
+  // the path when the speed is not constant.
+  bool closed = false, constantSpeed = true;
+  std::vector<float> lengths;
   // Point: position and direction in the slot's bone space.
   float pointX = 0, pointY = 0, pointRotation = 0;
   // Deform keys made for this attachment also move it: itself, or for a
@@ -112,6 +117,22 @@ struct TransformConstraintData {
   bool local = false, relative = false;
 };
 
+// Places bones along a path attachment shown on the target slot.
+struct PathConstraintData {
+  enum class Position : uint8_t { Fixed, Percent };
+  enum class Spacing : uint8_t { Length, Fixed, Percent, Proportional };
+  enum class Rotate : uint8_t { Tangent, Chain, ChainScale };
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int target = 0;  // slot index
+  Position positionMode = Position::Percent;
+  Spacing spacingMode = Spacing::Length;
+  Rotate rotateMode = Rotate::Tangent;
+  float offsetRotation = 0, position = 0, spacing = 0;
+  float mixRotate = 1, mixX = 1, mixY = 1;
+};
+
 // A named event an animation can fire, with its default payload.
 struct EventData {
   std::string name;
@@ -144,11 +165,16 @@ enum class Property : uint8_t {
   MixY,
   MixScaleX,
   MixScaleY,
-  MixShearY
+  MixShearY,
+  PathPosition,
+  PathSpacing,
+  PathMixRotate,
+  PathMixX,
+  PathMixY
 };
 
 // What a curve timeline keys.
-enum class TimelineTarget : uint8_t { Bone, Slot, Ik, Transform };
+enum class TimelineTarget : uint8_t { Bone, Slot, Ik, Transform, Path };
 
 // Interpolation from one key to the next.
 struct Curve {
@@ -271,6 +297,7 @@ class SkeletonData {
   std::vector<Animation> animations;
   std::vector<IkConstraintData> ikConstraints;
   std::vector<TransformConstraintData> transformConstraints;
+  std::vector<PathConstraintData> pathConstraints;
   std::vector<std::unique_ptr<EventData>> events;
   std::shared_ptr<Atlas> atlas;
   PoseModel model = PoseModel::V3;

@@ -102,6 +102,7 @@ class Loader {
                           const std::string& attachment, const json& keys);
   void readDeformSection(Animation& anim, const json& v, bool newer);
   void readEventTimeline(Animation& anim, const json& keys);
+  void readPathTimelines(Animation& anim, const json& v);
   void resolveLinkedMeshes();
   void readAnimations(const json& root);
   void readAnimation(const std::string& name, const json& o);
@@ -416,7 +417,12 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
         a->endSlot = end.empty() ? -1 : d_.findSlot(end);
         if (!end.empty() && a->endSlot < 0) warn("%s: end slot '%s' does not exist; clips to the end", ctx.c_str(), end.c_str());
       }
-      if (shapeType == AttachmentType::Path) skipKind("path constraints (their path attachments are kept)");
+      if (shapeType == AttachmentType::Path) {
+        a->closed = flag(o, "closed", false, ctx);
+        a->constantSpeed = flag(o, "constantSpeed", true, ctx);
+        floats(o, "lengths", a->lengths);
+        for (float& l : a->lengths) l *= scale_;
+      }
     }
     skin.attachments[slot][key] = a.get();
     d_.attachmentStore.push_back(std::move(a));
@@ -1012,6 +1018,8 @@ void Loader::readAnimation(const std::string& name, const json& o) {
       readDrawOrder(anim, v);
     } else if (section == "ik" || section == "transform") {
       readConstraintTimelines(anim, v, section == "ik");
+    } else if (section == "path") {
+      readPathTimelines(anim, v);
     } else if (section == "deform" || section == "ffd") {
       readDeformSection(anim, v, false);
     } else if (section == "attachments") {
@@ -1139,9 +1147,106 @@ void Loader::readConstraints(const json& root) {
       d_.transformConstraints.push_back(std::move(c));
     }
   }
-  for (const char* kind : {"path", "physics"}) {
-    auto c = root.find(kind);
-    if (c != root.end() && c->is_array() && !c->empty()) skipKind(std::string("'") + kind + "' constraints");
+  if (const json* paths = list("path")) {
+    for (const json& o : *paths) {
+      if (!o.is_object()) continue;
+      using PC = PathConstraintData;
+      PC c;
+      c.name = text(o, "name", "", "path");
+      std::string ctx = "path '" + c.name + "'";
+      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
+      ++order;
+      c.bones = boneList(o, ctx);
+      int target = d_.findSlot(text(o, "target", "", ctx));
+      if (c.bones.empty() || target < 0) {
+        warn("%s: needs bones and a target slot; left out", ctx.c_str());
+        continue;
+      }
+      bool cycle = false;  // the path's own bone moved by the constraint would chase itself
+      for (int b : c.bones)
+        for (int t = d_.slots[target].bone; t >= 0 && !cycle; t = d_.bones[t].parent) cycle = t == b;
+      if (cycle) {
+        warn("%s: the target slot hangs below a constrained bone; left out", ctx.c_str());
+        continue;
+      }
+      c.target = target;
+      std::string pm = text(o, "positionMode", "percent", ctx), sm = text(o, "spacingMode", "length", ctx),
+                  rm = text(o, "rotateMode", "tangent", ctx);
+      c.positionMode = pm == "fixed" ? PC::Position::Fixed : PC::Position::Percent;
+      c.spacingMode = sm == "fixed"          ? PC::Spacing::Fixed
+                      : sm == "percent"      ? PC::Spacing::Percent
+                      : sm == "proportional" ? PC::Spacing::Proportional
+                                             : PC::Spacing::Length;
+      c.rotateMode = rm == "chain" ? PC::Rotate::Chain : rm == "chainScale" ? PC::Rotate::ChainScale : PC::Rotate::Tangent;
+      c.offsetRotation = num(o, "rotation", 0, ctx);
+      c.position = num(o, "position", 0, ctx);
+      if (c.positionMode == PC::Position::Fixed) c.position *= scale_;
+      c.spacing = num(o, "spacing", 0, ctx);
+      if (c.spacingMode == PC::Spacing::Length || c.spacingMode == PC::Spacing::Fixed) c.spacing *= scale_;
+      if (major_ >= 4) {
+        c.mixRotate = num(o, "mixRotate", 1, ctx);
+        c.mixX = num(o, "mixX", 1, ctx);
+        c.mixY = num(o, "mixY", c.mixX, ctx);
+      } else {
+        c.mixRotate = num(o, "rotateMix", 1, ctx);
+        c.mixX = c.mixY = num(o, "translateMix", 1, ctx);
+      }
+      d_.pathConstraints.push_back(std::move(c));
+    }
+  }
+  auto physics = root.find("physics");
+  if (physics != root.end() && physics->is_array() && !physics->empty()) skipKind("'physics' constraints");
+}
+
+// Path constraint keys: { name: { position: [...], spacing: [...], mix: [...] } }.
+void Loader::readPathTimelines(Animation& anim, const json& v) {
+  if (!v.is_object()) return;
+  for (auto& [name, kinds] : v.items()) {
+    std::string ctx = "animation '" + anim.name + "' path '" + name + "'";
+    int index = -1;
+    for (size_t i = 0; i < d_.pathConstraints.size(); ++i)
+      if (d_.pathConstraints[i].name == name) index = static_cast<int>(i);
+    if (index < 0 || !kinds.is_object()) {
+      warn("%s: no such constraint", ctx.c_str());
+      continue;
+    }
+    const PathConstraintData& pc = d_.pathConstraints[index];
+    for (auto& [kind, keys] : kinds.items()) {
+      CurveTimeline tl;
+      tl.target = index;
+      tl.on = TimelineTarget::Path;
+      bool ok = false;
+      if (kind == "position" || kind == "spacing") {
+        bool position = kind == "position";
+        float unit = (position ? pc.positionMode == PathConstraintData::Position::Fixed
+                               : pc.spacingMode == PathConstraintData::Spacing::Length ||
+                                     pc.spacingMode == PathConstraintData::Spacing::Fixed)
+                         ? scale_
+                         : 1;
+        tl.props[0] = position ? Property::PathPosition : Property::PathSpacing;
+        ok = readCurveTimeline(keys, tl, ctx, [&](const json& k, float* out) {
+          const char* field = position ? "position" : "spacing";
+          out[0] = num(k, k.contains(field) ? field : "value", 0, ctx) * unit;
+        });
+      } else if (kind == "mix") {
+        tl.channels = 3;
+        tl.props[0] = Property::PathMixRotate, tl.props[1] = Property::PathMixX, tl.props[2] = Property::PathMixY;
+        ok = readCurveTimeline(keys, tl, ctx, [&](const json& k, float* out) {
+          if (major_ >= 4) {
+            out[0] = num(k, "mixRotate", 1, ctx);
+            out[1] = num(k, "mixX", 1, ctx);
+            out[2] = num(k, "mixY", out[1], ctx);
+          } else {
+            out[0] = num(k, "rotateMix", 1, ctx);
+            out[1] = out[2] = num(k, "translateMix", 1, ctx);
+          }
+        });
+      } else {
+        skipKind("'" + kind + "' path timelines");
+        continue;
+      }
+      if (ok) anim.curves.push_back(std::move(tl));
+    }
   }
 }
 

@@ -137,6 +137,59 @@ TEST(SkeletonFormat, TransformConstraintCopiesRotationByItsMix) {
   }
 }
 
+// --- Path constraint --------------------------------------------------------------
+
+// An L-shaped path: (0, 0) to (300, 0), then up to (300, 300), each curve with
+// its handles a third of the way along, so distance runs evenly; 600 long.
+// Three bones of length 100 set along it, each one bone length after the
+// last, turned to the path's direction; past the end the path runs on
+// straight up.
+struct PathCase {
+  const char* version;
+  const char* fields;
+  const char* anim;  // keys the position to 350
+  float at[3][3];    // x, y, world rotation per bone
+};
+
+const PathCase kPaths[] = {
+    {"3.8.99", R"("position": 0)", nullptr, {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}},
+    {"4.1.20", R"("positionMode": "fixed", "position": 350)", nullptr, {{300, 50, 90}, {300, 150, 90}, {300, 250, 90}}},
+    {"3.8.99", R"("positionMode": "fixed", "position": 500)", nullptr, {{300, 200, 90}, {300, 300, 90}, {300, 400, 90}}},
+    {"3.8.99", R"("positionMode": "fixed", "position": 0)", "slide", {{300, 50, 90}, {300, 150, 90}, {300, 250, 90}}},
+    // A quarter of 600 between bones.
+    {"4.1.20", R"("spacingMode": "percent", "spacing": 0.25)", nullptr, {{0, 0, 0}, {150, 0, 0}, {300, 0, 0}}},
+};
+
+TEST(SkeletonFormat, PathConstraintPlacesBonesAlongThePath) {
+  for (const PathCase& c : kPaths) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.fields + (c.anim ? " keyed" : ""));
+    bool newer = c.version[0] == '4';
+    std::string body = std::string(R"("bones": [{"name": "root"},
+        {"name": "b0", "parent": "root", "y": -50, "rotation": 90, "length": 100},
+        {"name": "b1", "parent": "b0", "x": 100, "length": 100},
+        {"name": "b2", "parent": "b1", "x": 100, "length": 100}],
+      "slots": [{"name": "track", "bone": "root", "attachment": "p"}],
+      "skins": {"default": {"track": {"p": {"type": "path", "vertexCount": 9,
+        "vertices": [-100, 0, 0, 0, 100, 0, 200, 0, 300, 0, 300, 100, 300, 200, 300, 300, 300, 400]}}}},
+      "path": [{"name": "along", "target": "track", "bones": ["b0", "b1", "b2"], )") +
+                       c.fields + R"(}],
+      "animations": {"slide": {"path": {"along": {"position": [{"time": 0, )" +
+                       (newer ? R"("value")" : R"("position")") + ": 350}]}}}}";
+    sktest::Posed p(sktest::load(versioned(c.version, body)));
+    ASSERT_TRUE(p.data);
+    ASSERT_EQ(p.data->pathConstraints.size(), 1u);
+    Skeleton& sk = posed(p, c.anim, 0);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("bone " + std::to_string(i));
+      const Bone& b = sk.bones()[1 + i];
+      EXPECT_NEAR(b.worldX, c.at[i][0], 0.05);
+      EXPECT_NEAR(b.worldY, c.at[i][1], 0.05);
+      EXPECT_NEAR(b.worldRotationX(), c.at[i][2], 0.05);
+      EXPECT_NEAR(b.worldScaleX(), 1, 1e-4);
+    }
+  }
+}
+
 // --- Deform ---------------------------------------------------------------------
 
 // A triangle (0,0) (10,0) (0,10); at 1 s the second vertex moves +5 in x and

@@ -202,9 +202,11 @@ const BadCase kBad[] = {
     {"draw order off the end", withBones(R"("slots": [{"name": "s", "bone": "root"}],
                   "animations": {"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]}})"),
      "bad draw order key", 1, 1, 0},
-    {"path constraints are skipped",
-     withBones(R"("path": [{"name": "k"}], "animations": {"a": {"path": {"k": [{"time": 2}]}}})"),
-     "'path' constraints are not played", 1, 0, 0},
+    {"physics constraints are skipped",
+     withBones(R"("physics": [{"name": "k"}], "animations": {"a": {"physics": {"k": [{"time": 2}]}}})"),
+     "'physics' constraints are not played", 1, 0, 0},
+    {"path constraint without a target slot", withBones(R"("path": [{"name": "k", "bones": ["root"]}])"),
+     "path 'k': needs bones and a target slot", 1, 0, 0},
     {"timeline of an unknown bone", withKeys(R"({"bones": {"ghost": {"rotate": []}}})"), "bone 'ghost' does not exist",
      1, 0, 0},
     {"deeply nested data", withKeys(R"({"events": )" + std::string(5000, '[') + std::string(5000, ']') + "}"),
@@ -246,7 +248,7 @@ TEST(SkeletonLoader, BrokenFilesLogAndLoadWhatTheyCan) {
 }
 
 TEST(SkeletonLoader, SkippedTimelinesStillSetTheDuration) {
-  auto data = sktest::load(withKeys(R"({"path": {"k": [{"time": 2.5}]},
+  auto data = sktest::load(withKeys(R"({"physics": {"k": [{"time": 2.5}]},
     "bones": {"root": {"rotate": [{"time": 1}]}}})"));
   ASSERT_TRUE(data);
   EXPECT_FLOAT_EQ(data->animations[0].duration, 2.5f);
