@@ -397,6 +397,14 @@ void applyAt(const Animation& anim, Skeleton& sk, float time, float alpha, bool 
     sk.setAttachment(tl.slot, tl.names[keyAt(tl.times, t)]);
   }
   for (const DeformTimeline& tl : anim.deforms) applyDeform(tl, sk, time, end, alpha, before);
+  for (const FlipTimeline& tl : anim.flips) {
+    float t = time < tl.times[0] && before == Before::LoopEnd ? end : time;
+    Bone& bone = sk.bones()[tl.bone];
+    bool setup = tl.y ? bone.data->flipY : bone.data->flipX;
+    if (t < tl.times[0] && before == Before::Keep) continue;
+    bool flip = t < tl.times[0] ? setup : tl.flips[keyAt(tl.times, t)] != 0;
+    (tl.y ? bone.flipY : bone.flipX) = flip;
+  }
   const DrawOrderTimeline& dot = anim.drawOrder;
   if (!dot.times.empty() && time < dot.times[0] && before == Before::LoopEnd) time = end;
   if (!dot.times.empty() && !(hold && time < dot.times[0])) {

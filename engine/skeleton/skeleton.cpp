@@ -15,6 +15,8 @@ void Bone::setToSetupPose() {
   scaleY = data->scaleY;
   shearX = data->shearX;
   shearY = data->shearY;
+  flipX = data->flipX;
+  flipY = data->flipY;
 }
 
 float Bone::worldRotationX() const { return radToDeg(std::atan2(c, a)); }
@@ -155,16 +157,21 @@ void Skeleton::updateBone(Bone& bone) {
     if (bone.parent < 0) {
       bone.worldX = bone.ax + x;
       bone.worldY = bone.ay + y;
+      bone.worldFlipX = bone.flipX, bone.worldFlipY = bone.flipY;
     } else {
       const Bone& p = bones_[bone.parent];
       bone.worldX = p.a * bone.ax + p.b * bone.ay + p.worldX;
       bone.worldY = p.c * bone.ax + p.d * bone.ay + p.worldY;
       if (bd.inheritScale) wsx *= p.worldScaleX2, wsy *= p.worldScaleY2;
       if (bd.inheritRotation) wr += p.worldRotation2;
+      bone.worldFlipX = p.worldFlipX != bone.flipX, bone.worldFlipY = p.worldFlipY != bone.flipY;
     }
     bone.worldRotation2 = wr, bone.worldScaleX2 = wsx, bone.worldScaleY2 = wsy;
     float r = degToRad(wr), cs = std::cos(r), sn = std::sin(r);
     bone.a = cs * wsx, bone.c = sn * wsx, bone.b = -sn * wsy, bone.d = cs * wsy;
+    // Mirroring turns world x (or y) round for the bone and all below it.
+    if (bone.worldFlipX) bone.a = -bone.a, bone.b = -bone.b;
+    if (bone.worldFlipY) bone.c = -bone.c, bone.d = -bone.d;
     return;
   }
   float rx = degToRad(bone.arotation + bone.ashearX), ry = degToRad(bone.arotation + 90 + bone.ashearY);

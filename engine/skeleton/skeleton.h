@@ -22,6 +22,7 @@ struct Bone {
   float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
   // 2.x pose model: world rotation (degrees) and scale along the bone's axes.
   float worldRotation2 = 0, worldScaleX2 = 1, worldScaleY2 = 1;
+  bool flipX = false, flipY = false, worldFlipX = false, worldFlipY = false;
 
   void setToSetupPose();
   Vec2 localToWorld(Vec2 p) const { return {a * p.x + b * p.y + worldX, c * p.x + d * p.y + worldY}; }

@@ -30,6 +30,8 @@ struct BoneData {
   // Older files (2.x) say these two flags instead of a mode; their pose
   // model reads them directly.
   bool inheritRotation = true, inheritScale = true;
+  // 2.x files mirror a bone and what hangs from it with these.
+  bool flipX = false, flipY = false;
 };
 
 struct SlotData {
@@ -262,6 +264,14 @@ struct AttachmentTimeline {
   std::vector<const std::string*> names;  // null hides the attachment
 };
 
+// 2.x mirroring keys of one bone, stepped.
+struct FlipTimeline {
+  int bone = 0;
+  bool y = false;  // flipY keys; else flipX
+  std::vector<float> times;
+  std::vector<uint8_t> flips;
+};
+
 struct DrawOrderTimeline {
   std::vector<float> times;
   std::vector<std::vector<int>> orders;  // slot indices in draw order; empty = setup order
@@ -274,6 +284,7 @@ struct Animation {
   std::vector<AttachmentTimeline> attachments;
   DrawOrderTimeline drawOrder;
   std::vector<DeformTimeline> deforms;
+  std::vector<FlipTimeline> flips;
   std::vector<Event> events;  // sorted by time
 };
 

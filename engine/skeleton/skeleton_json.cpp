@@ -263,6 +263,8 @@ void Loader::readBones(const json& root) {
     bd.scaleY = num(b, "scaleY", 1, ctx);
     bd.shearX = num(b, "shearX", 0, ctx);
     bd.shearY = num(b, "shearY", 0, ctx);
+    bd.flipX = flag(b, "flipX", false, ctx);
+    bd.flipY = flag(b, "flipY", false, ctx);
     std::string mode = text(b, "transform", text(b, "inherit", "", ctx), ctx);
     if (!mode.empty()) {
       static const std::pair<const char*, Inherit> kModes[] = {
@@ -722,6 +724,19 @@ bool Loader::readBoneTimeline(Animation& anim, int bone, const std::string& kind
       {"shearx", 1, {{Property::ShearX, "value", "value", 0, false}}},
       {"sheary", 1, {{Property::ShearY, "value", "value", 0, false}}},
   };
+  if (kind == "flipX" || kind == "flipY") {
+    if (!keys.is_array()) return true;
+    FlipTimeline tl;
+    tl.bone = bone;
+    tl.y = kind == "flipY";
+    for (const json& k : keys) {
+      if (!k.is_object()) continue;
+      tl.times.push_back(std::max(num(k, "time", 0, ctx), tl.times.empty() ? -INFINITY : tl.times.back()));
+      tl.flips.push_back(flag(k, tl.y ? "y" : "x", false, ctx));
+    }
+    if (!tl.times.empty()) anim.flips.push_back(std::move(tl));
+    return true;
+  }
   for (const auto& k : kKinds) {
     if (kind != k.name) continue;
     CurveTimeline tl;
@@ -1036,6 +1051,7 @@ void Loader::readAnimation(const std::string& name, const json& o) {
   for (const AttachmentTimeline& t : anim.attachments) latest = std::max(latest, t.times.back());
   if (!anim.drawOrder.times.empty()) latest = std::max(latest, anim.drawOrder.times.back());
   for (const DeformTimeline& t : anim.deforms) latest = std::max(latest, t.times.back());
+  for (const FlipTimeline& t : anim.flips) latest = std::max(latest, t.times.back());
   if (!anim.events.empty()) latest = std::max(latest, anim.events.back().time);
   anim.duration = latest;
   d_.animations.push_back(std::move(anim));

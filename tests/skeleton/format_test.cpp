@@ -497,3 +497,25 @@ TEST(SkeletonFormat, ClipperKeepsWhatLiesInsideConvexAndConcaveMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+// 2.x mirroring: "p" flipped in x mirrors its child 10 along it to (-10, 0);
+// "m" keys p's flip off at 0.5 s, bringing the child back to (10, 0).
+TEST(SkeletonFormat, OlderFilesMirrorBonesWithFlips) {
+  sktest::Posed p(sktest::load(R"({"skeleton": {"spine": "2.1.27"},
+    "bones": [{"name": "p", "flipX": true}, {"name": "c", "parent": "p", "x": 10, "rotation": 30}],
+    "animations": {"m": {"bones": {"p": {"flipX": [{"time": 0, "x": true}, {"time": 0.5, "x": false}]}}}}})"));
+  ASSERT_TRUE(p.data);
+  struct Case {
+    float time, x, rotation;
+  };
+  for (const Case& c : {Case{0.25f, -10, 150}, Case{0.75f, 10, 30}}) {
+    SCOPED_TRACE(c.time);
+    Skeleton& sk = p.at("m", c.time);
+    EXPECT_NEAR(sk.bones()[1].worldX, c.x, 1e-4);
+    EXPECT_NEAR(sk.bones()[1].worldRotationX(), c.rotation, 1e-3);
+  }
+}
+
+}  // namespace
