@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace eng::spine {
 
@@ -149,8 +151,15 @@ void Skeleton::setSlotsToSetupPose() {
 }
 
 void Skeleton::updateBone(Bone& bone) {
+  if (data_->model == PoseModel::V2)
+    updateBone2(bone);
+  else
+    updateBoneMatrix(bone);
+}
+
+[[gnu::always_inline]] inline void Skeleton::updateBone2(Bone& bone) {
   const BoneData& bd = *bone.data;
-  if (data_->model == PoseModel::V2) {
+  {
     // Rotations add up and scales multiply along each bone's own axes; the
     // matrix is only ever a rotation times an axis scale, never a skew.
     float wr = bone.arotation, wsx = bone.ascaleX, wsy = bone.ascaleY;
@@ -172,8 +181,11 @@ void Skeleton::updateBone(Bone& bone) {
     // Mirroring turns world x (or y) round for the bone and all below it.
     if (bone.worldFlipX) bone.a = -bone.a, bone.b = -bone.b;
     if (bone.worldFlipY) bone.c = -bone.c, bone.d = -bone.d;
-    return;
   }
+}
+
+[[gnu::always_inline]] inline void Skeleton::updateBoneMatrix(Bone& bone) {
+  const BoneData& bd = *bone.data;
   float rx = degToRad(bone.arotation + bone.ashearX), ry = degToRad(bone.arotation + 90 + bone.ashearY);
   float la = std::cos(rx) * bone.ascaleX, lb = std::cos(ry) * bone.ascaleY;
   float lc = std::sin(rx) * bone.ascaleX, ld = std::sin(ry) * bone.ascaleY;
@@ -237,10 +249,11 @@ void Skeleton::updateBone(Bone& bone) {
   }
 }
 
-static void takeLocals(Bone& b) {
-  b.ax = b.x, b.ay = b.y, b.arotation = b.rotation, b.ascaleX = b.scaleX, b.ascaleY = b.scaleY;
-  b.ashearX = b.shearX, b.ashearY = b.shearY;
-}
+// The applied transform mirrors the locals field for field (x, y, rotation,
+// scaleX, scaleY, shearX, shearY), so one block copy takes them all.
+static_assert(offsetof(Bone, shearY) - offsetof(Bone, x) == 6 * sizeof(float));
+static_assert(offsetof(Bone, ashearY) - offsetof(Bone, ax) == 6 * sizeof(float));
+[[gnu::always_inline]] inline void takeLocals(Bone& b) { std::memcpy(&b.ax, &b.x, 7 * sizeof(float)); }
 
 void Skeleton::updateBones(const std::vector<int>& list) {
   for (int i : list) {
@@ -251,9 +264,16 @@ void Skeleton::updateBones(const std::vector<int>& list) {
 
 // Parents come before children in the bone list, so one pass suffices.
 void Skeleton::updateWorldTransform() {
-  for (Bone& bone : bones_) {
-    takeLocals(bone);
-    updateBone(bone);
+  if (data_->model == PoseModel::V2) {
+    for (Bone& bone : bones_) {
+      takeLocals(bone);
+      updateBone2(bone);
+    }
+  } else {
+    for (Bone& bone : bones_) {
+      takeLocals(bone);
+      updateBoneMatrix(bone);
+    }
   }
   for (const Step& step : steps_) {
     if (step.kind == Step::Ik)
