@@ -33,7 +33,8 @@ std::string characterJson(const char* version) {
   };
   // Spine and head: 8 bones.
   std::string prev = "hip";
-  for (int i = 0; i < 6; ++i) bone("spine" + std::to_string(i), prev, i ? 12 : 0, 0, i ? 2 : 90, 12), prev = "spine" + std::to_string(i);
+  for (int i = 0; i < 6; ++i)
+    bone("spine" + std::to_string(i), prev, i ? 12 : 0, 0, i ? 2 : 90, 12), prev = "spine" + std::to_string(i);
   bone("neck", prev, 12, 0, 0, 8);
   bone("head", "neck", 8, 0, 0, 30);
   // Arms: shoulder, upper, lower, hand, 3 fingers = 7 each.
@@ -57,22 +58,23 @@ std::string characterJson(const char* version) {
   }
 
   std::string slots, skin, anims;
-  const char* regionBones[] = {"hip",    "spine1", "spine3", "spine5", "neck",    "head",    "lupper",  "llower",
-                               "lhand",  "rupper", "rlower", "rhand",  "lthigh",  "lshin",   "lfoot",   "rthigh",
-                               "rshin",  "rfoot",  "ltoe",   "rtoe",   "lfinger0", "rfinger0", "lshoulder", "rshoulder"};
+  const char* regionBones[] = {"hip",   "spine1", "spine3", "spine5", "neck",     "head",     "lupper",    "llower",
+                               "lhand", "rupper", "rlower", "rhand",  "lthigh",   "lshin",    "lfoot",     "rthigh",
+                               "rshin", "rfoot",  "ltoe",   "rtoe",   "lfinger0", "rfinger0", "lshoulder", "rshoulder"};
   for (int i = 0; i < 24; ++i) {
     std::string n = "s" + std::to_string(i);
     slots += std::string(i ? ", " : "") + R"({"name": ")" + n + R"(", "bone": ")" + regionBones[i] +
              R"(", "attachment": "a"})";
-    skin += std::string(i ? ", " : "") + R"(")" + n + R"(": {"a": {"width": 30, "height": 20}, "b": {"width": 30, "height": 20}})";
+    skin += std::string(i ? ", " : "") + R"(")" + n +
+            R"(": {"a": {"width": 30, "height": 20}, "b": {"width": 30, "height": 20}})";
   }
   // A weighted body mesh over the spine (12 vertices, 2 bones each) and a plain face mesh (16 vertices).
   std::string body = R"("body": {"m": {"type": "mesh", "path": "a", "uvs": [)", bodyVerts, bodyTris;
   for (int v = 0; v < 12; ++v) {
     body += std::string(v ? ", " : "") + num((v % 2) * 1.0f) + ", " + num(v / 11.0f);
     int b0 = 2 + (v / 2) % 6, b1 = 2 + ((v / 2) + 1) % 6;
-    bodyVerts += std::string(v ? ", " : "") + "2, " + std::to_string(b0) + ", " + num((v % 2) * 20.0f - 10) + ", 2, 0.6, " +
-                 std::to_string(b1) + ", " + num((v % 2) * 20.0f - 10) + ", -10, 0.4";
+    bodyVerts += std::string(v ? ", " : "") + "2, " + std::to_string(b0) + ", " + num((v % 2) * 20.0f - 10) +
+                 ", 2, 0.6, " + std::to_string(b1) + ", " + num((v % 2) * 20.0f - 10) + ", -10, 0.4";
   }
   for (int q = 0; q < 5; ++q)
     bodyTris += std::string(q ? ", " : "") + std::to_string(2 * q) + ", " + std::to_string(2 * q + 1) + ", " +
@@ -92,7 +94,8 @@ std::string characterJson(const char* version) {
                   std::to_string(i + 4);
     }
   face += R"(], "triangles": [)" + faceTris + R"(], "vertices": [)" + faceVerts + "]}}";
-  slots += R"(, {"name": "body", "bone": "hip", "attachment": "m"}, {"name": "face", "bone": "head", "attachment": "f"})";
+  slots +=
+      R"(, {"name": "body", "bone": "hip", "attachment": "m"}, {"name": "face", "bone": "head", "attachment": "f"})";
   skin += ", " + body + ", " + face;
 
   const bool v4 = version[0] == '4';
@@ -113,29 +116,38 @@ std::string characterJson(const char* version) {
            keyed(1.2f, a0, false, a0) + "]}";
   };
   std::string walk;
-  const char* walkBones[] = {"spine0", "spine1", "spine2", "spine3", "spine4", "spine5", "neck",   "head",
-                             "lupper", "llower", "lhand",  "rupper", "rlower", "rhand",  "lfoot",  "rfoot",
+  const char* walkBones[] = {"spine0", "spine1", "spine2",    "spine3",    "spine4",   "spine5",  "neck",  "head",
+                             "lupper", "llower", "lhand",     "rupper",    "rlower",   "rhand",   "lfoot", "rfoot",
                              "ltoe",   "rtoe",   "lshoulder", "rshoulder", "lfinger0", "rfinger0"};
-  for (int i = 0; i < 22; ++i) walk += std::string(i ? ", " : "") + rotate(walkBones[i], -8.0f + i % 5, 10.0f - i % 3, i % 2);
-  walk += R"(, "hip": {"translate": [{"time": 0}, {"time": 0.3, "y": 6}, {"time": 0.6}, {"time": 0.9, "y": 6}, {"time": 1.2}]})";
-  walk += R"(, "ltarget": {"translate": [{"time": 0, "x": -20}, {"time": 0.6, "x": 25, "y": 10}, {"time": 1.2, "x": -20}]})";
-  walk += R"(, "rtarget": {"translate": [{"time": 0, "x": 25}, {"time": 0.6, "x": -20, "y": 10}, {"time": 1.2, "x": 25}]})";
-  std::string faceKeys = R"([{"time": 0}, {"time": 0.1, "offset": 8, "vertices": [0, -3, 0, -3, 0, -3, 0, -3]}, {"time": 0.2}])";
+  for (int i = 0; i < 22; ++i)
+    walk += std::string(i ? ", " : "") + rotate(walkBones[i], -8.0f + i % 5, 10.0f - i % 3, i % 2);
+  walk +=
+      R"(, "hip": {"translate": [{"time": 0}, {"time": 0.3, "y": 6}, {"time": 0.6}, {"time": 0.9, "y": 6}, {"time": 1.2}]})";
+  walk +=
+      R"(, "ltarget": {"translate": [{"time": 0, "x": -20}, {"time": 0.6, "x": 25, "y": 10}, {"time": 1.2, "x": -20}]})";
+  walk +=
+      R"(, "rtarget": {"translate": [{"time": 0, "x": 25}, {"time": 0.6, "x": -20, "y": 10}, {"time": 1.2, "x": 25}]})";
+  std::string faceKeys =
+      R"([{"time": 0}, {"time": 0.1, "offset": 8, "vertices": [0, -3, 0, -3, 0, -3, 0, -3]}, {"time": 0.2}])";
   std::string deform = v4 ? R"("attachments": {"default": {"face": {"f": {"deform": )" + faceKeys + "}}}}"
                           : R"("deform": {"default": {"face": {"f": )" + faceKeys + "}}}";
-  anims = R"("walk": {"bones": {)" + walk + R"(}, "ik": {"lleg": [{"time": 0, "mix": 1}, {"time": 0.6, "mix": 0.8}, {"time": 1.2, "mix": 1}]}},
+  anims = R"("walk": {"bones": {)" + walk +
+          R"(}, "ik": {"lleg": [{"time": 0, "mix": 1}, {"time": 0.6, "mix": 0.8}, {"time": 1.2, "mix": 1}]}},
     "blink": {"slots": {"s5": {"attachment": [{"time": 0, "name": "a"}, {"time": 0.1, "name": "b"}, {"time": 0.2, "name": "a"}]}}, )" +
           deform + R"(},
-    "wave": {"bones": {)" + rotate("rupper", 60, 140, true) + ", " + rotate("rlower", 0, 40, true) + "}}";
+    "wave": {"bones": {)" +
+          rotate("rupper", 60, 140, true) + ", " + rotate("rlower", 0, 40, true) + "}}";
 
   std::string mixes = v4 ? R"("mixRotate": 1, "mixX": 0, "mixScaleX": 0, "mixShearY": 0)"
                          : R"("rotateMix": 1, "translateMix": 0, "scaleMix": 0, "shearMix": 0)";
-  return std::string(R"({"skeleton": {"spine": ")") + version + R"("}, "bones": [)" + bones + R"(], "slots": [)" + slots +
+  return std::string(R"({"skeleton": {"spine": ")") + version + R"("}, "bones": [)" + bones + R"(], "slots": [)" +
+         slots +
          R"(], "ik": [{"name": "lleg", "order": 0, "bones": ["lthigh", "lshin"], "target": "ltarget"},
                  {"name": "rleg", "order": 1, "bones": ["rthigh", "rshin"], "target": "rtarget", "bendPositive": false}],
          "transform": [{"name": "lfeet", "order": 2, "bones": ["lfoot"], "target": "llevel", )" +
          mixes + R"(}, {"name": "rfeet", "order": 3, "bones": ["rfoot"], "target": "rlevel", )" + mixes + R"(}],
-         "skins": {"default": {)" + skin + R"(}}, "animations": {)" + anims + "}}";
+         "skins": {"default": {)" +
+         skin + R"(}}, "animations": {)" + anims + "}}";
 }
 
 struct Cast {

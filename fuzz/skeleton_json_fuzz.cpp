@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::shared_ptr<Atlas> atlas = [] {
     eng::setLogToStderr(false);
     auto a = std::make_shared<Atlas>();
-    a->parse("p.png\nsize: 64,64\na\n  xy: 0, 0\n  size: 16, 16\nb\n  rotate: true\n  xy: 16, 0\n  size: 8, 16\n"
-             "c\n  xy: 32, 0\n  size: 16, 16\n  orig: 20, 20\n  offset: 2, 2\n",
-             "fuzz.atlas", nullptr);
+    a->parse(
+        "p.png\nsize: 64,64\na\n  xy: 0, 0\n  size: 16, 16\nb\n  rotate: true\n  xy: 16, 0\n  size: 8, 16\n"
+        "c\n  xy: 32, 0\n  size: 16, 16\n  orig: 20, 20\n  offset: 2, 2\n",
+        "fuzz.atlas", nullptr);
     return a;
   }();
   std::string_view text(reinterpret_cast<const char*>(bytes), size);

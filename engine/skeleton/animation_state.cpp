@@ -131,10 +131,10 @@ inline size_t keyAt(const std::vector<float>& times, float t) {
 // The shorter way round, in degrees.
 inline float turn(float deg) { return deg - 360 * std::floor(deg / 360 + 0.5f); }
 
-constexpr float Bone::* kBoneField[] = {&Bone::rotation, &Bone::x,      &Bone::y,     &Bone::scaleX,
-                                        &Bone::scaleY,   &Bone::shearX, &Bone::shearY};
-constexpr float BoneData::* kSetupField[] = {&BoneData::rotation, &BoneData::x,      &BoneData::y,     &BoneData::scaleX,
-                                             &BoneData::scaleY,   &BoneData::shearX, &BoneData::shearY};
+constexpr float Bone::*kBoneField[] = {&Bone::rotation, &Bone::x,      &Bone::y,     &Bone::scaleX,
+                                       &Bone::scaleY,   &Bone::shearX, &Bone::shearY};
+constexpr float BoneData::*kSetupField[] = {&BoneData::rotation, &BoneData::x,      &BoneData::y,     &BoneData::scaleX,
+                                            &BoneData::scaleY,   &BoneData::shearX, &BoneData::shearY};
 
 template <typename C>
 auto& colourChannel(C& c, Property p) {
@@ -261,8 +261,9 @@ void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float 
   for (int ch = 0; ch < tl.channels; ++ch) {
     const int p = static_cast<int>(tl.props[ch]);
     const float base = setup.*kSetupField[p];
-    float target = !keyed ? base : tl.props[ch] == Property::ScaleX || tl.props[ch] == Property::ScaleY ? base * v[ch]
-                                                                                                        : base + v[ch];
+    float target = !keyed                                                                 ? base
+                   : tl.props[ch] == Property::ScaleX || tl.props[ch] == Property::ScaleY ? base * v[ch]
+                                                                                          : base + v[ch];
     float& field = bone.*kBoneField[p];
     if (alpha >= 1)
       field = target;

@@ -59,7 +59,8 @@ bool SkeletonClipper::begin(const float* polygon, int n) {
   }
   for (size_t i = 1; i + 1 < ring.size(); ++i) {
     const float *a = pt(0), *b = pt(static_cast<int>(i)), *c = pt(static_cast<int>(i + 1));
-    if (cross(a[0], a[1], b[0], b[1], c[0], c[1]) > 0) pieces_.insert(pieces_.end(), {a[0], a[1], b[0], b[1], c[0], c[1]});
+    if (cross(a[0], a[1], b[0], b[1], c[0], c[1]) > 0)
+      pieces_.insert(pieces_.end(), {a[0], a[1], b[0], b[1], c[0], c[1]});
   }
   return !pieces_.empty();
 }
@@ -88,7 +89,8 @@ void SkeletonClipper::clip(const float* xy, const float* uv, int vertexCount, co
           if (ds >= 0) next.push_back(s);
           if ((ds >= 0) != (df >= 0)) {
             float q = ds / (ds - df);
-            next.push_back({s.x + (f.x - s.x) * q, s.y + (f.y - s.y) * q, s.u + (f.u - s.u) * q, s.v + (f.v - s.v) * q});
+            next.push_back(
+                {s.x + (f.x - s.x) * q, s.y + (f.y - s.y) * q, s.u + (f.u - s.u) * q, s.v + (f.v - s.v) * q});
           }
         }
         std::swap(poly, next);
@@ -97,7 +99,8 @@ void SkeletonClipper::clip(const float* xy, const float* uv, int vertexCount, co
       auto base = static_cast<uint16_t>(outXY.size() / 2);
       for (const Point& q : poly) outXY.insert(outXY.end(), {q.x, q.y}), outUV.insert(outUV.end(), {q.u, q.v});
       for (size_t k = 1; k + 1 < poly.size(); ++k)
-        outIndices.insert(outIndices.end(), {base, static_cast<uint16_t>(base + k), static_cast<uint16_t>(base + k + 1)});
+        outIndices.insert(outIndices.end(),
+                          {base, static_cast<uint16_t>(base + k), static_cast<uint16_t>(base + k + 1)});
     }
   }
 }

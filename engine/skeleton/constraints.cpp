@@ -74,15 +74,16 @@ void ik2V2(Skeleton& sk, Bone& parent, Bone& child, float tx, float ty, int bend
   float adjacent = len1 + len2 * cs, opposite = len2 * std::sin(childAngle);
   float parentAngle = std::atan2(ty * adjacent - tx * opposite, tx * adjacent + ty * opposite);
   float r = wrap180((parentAngle - offset) * kRadDeg - parentRotation);
-  ConstraintSolver::pose(sk, parent, parent.ax, parent.ay, parentRotation + r * alpha, parent.ascaleX, parent.ascaleY, 0,
-                         0);
+  ConstraintSolver::pose(sk, parent, parent.ax, parent.ay, parentRotation + r * alpha, parent.ascaleX, parent.ascaleY,
+                         0, 0);
   r = wrap180((childAngle + offset) * kRadDeg - childRotation);
   ConstraintSolver::pose(sk, child, child.ax, child.ay, childRotation + r * alpha, child.ascaleX, child.ascaleY, 0, 0);
 }
 
 // --- 3.x / 4.x IK ---------------------------------------------------------------
 
-void ik1(Skeleton& sk, Bone& bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha) {
+void ik1(Skeleton& sk, Bone& bone, float targetX, float targetY, bool compress, bool stretch, bool uniform,
+         float alpha) {
   Frame p = parentFrame(sk, bone);
   float pa = p.a, pb = p.b, pc = p.c, pd = p.d;
   float rotationIK = -bone.ashearX - bone.arotation, tx, ty;

@@ -1,11 +1,11 @@
 #include "engine/skeleton/skeleton.h"
 
-#include "engine/skeleton/constraints.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#include "engine/skeleton/constraints.h"
 
 namespace eng::spine {
 
@@ -59,8 +59,9 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   for (size_t i = 0; i < ik_.size(); ++i) order.push_back({ik_[i].data->order, 0, static_cast<int>(i)});
   for (size_t i = 0; i < transform_.size(); ++i) order.push_back({transform_[i].data->order, 1, static_cast<int>(i)});
   for (size_t i = 0; i < path_.size(); ++i) order.push_back({path_[i].data->order, 2, static_cast<int>(i)});
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Entry& x, const Entry& y) { return x.order != y.order ? x.order < y.order : x.kind < y.kind; });
+  std::stable_sort(order.begin(), order.end(), [](const Entry& x, const Entry& y) {
+    return x.order != y.order ? x.order < y.order : x.kind < y.kind;
+  });
   std::vector<char> moved(bones_.size()), below(bones_.size());
   for (const Entry& e : order) {
     Step step{static_cast<Step::Kind>(e.kind), e.index, {}};

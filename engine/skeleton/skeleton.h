@@ -114,9 +114,9 @@ class Skeleton {
   Color4F color;       // multiplies every slot colour
 
  private:
-  void updateBone(Bone& bone);  // world transform from the applied values
-  void updateBone2(Bone& bone);        // 2.x model
-  void updateBoneMatrix(Bone& bone);  // 3.x / 4.x model
+  void updateBone(Bone& bone);                     // world transform from the applied values
+  void updateBone2(Bone& bone);                    // 2.x model
+  void updateBoneMatrix(Bone& bone);               // 3.x / 4.x model
   void updateBones(const std::vector<int>& list);  // applied = local, then world
 
   std::shared_ptr<const SkeletonData> data_;

@@ -103,7 +103,7 @@ struct IkConstraintData {
   std::vector<int> bones;  // one bone, or a parent then its child
   int target = 0;
   float mix = 1;
-  float softness = 0;    // distance before full reach where the chain eases out
+  float softness = 0;     // distance before full reach where the chain eases out
   int bendDirection = 1;  // 1 or -1
   bool compress = false, stretch = false, uniform = false;
 };

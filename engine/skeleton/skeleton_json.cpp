@@ -277,8 +277,8 @@ void Loader::readBones(const json& root) {
       for (auto& [n, m] : kModes)
         if (mode == n) bd.inherit = m, found = true;
       if (!found) warn("%s: unknown transform mode '%s'", ctx.c_str(), mode.c_str());
-      bd.inheritRotation = bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoScale ||
-                           bd.inherit == Inherit::NoScaleOrReflection;
+      bd.inheritRotation =
+          bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoScale || bd.inherit == Inherit::NoScaleOrReflection;
       bd.inheritScale = bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoRotationOrReflection;
     } else {
       bool rot = flag(b, "inheritRotation", true, ctx), scl = flag(b, "inheritScale", true, ctx);
@@ -393,9 +393,9 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
   bool mesh = type == "mesh" || type == "skinnedmesh" || type == "weightedmesh";
   bool linked = type == "linkedmesh" || type == "weightedlinkedmesh";
   static const std::pair<const char*, AttachmentType> kShapes[] = {{"boundingbox", AttachmentType::BoundingBox},
-                                                                     {"clipping", AttachmentType::Clipping},
-                                                                     {"path", AttachmentType::Path},
-                                                                     {"point", AttachmentType::Point}};
+                                                                   {"clipping", AttachmentType::Clipping},
+                                                                   {"path", AttachmentType::Path},
+                                                                   {"point", AttachmentType::Point}};
   for (auto& [kind, shapeType] : kShapes) {
     if (type != kind) continue;
     auto a = std::make_unique<Attachment>();
@@ -417,7 +417,8 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
       if (shapeType == AttachmentType::Clipping) {
         std::string end = text(o, "end", "", ctx);
         a->endSlot = end.empty() ? -1 : d_.findSlot(end);
-        if (!end.empty() && a->endSlot < 0) warn("%s: end slot '%s' does not exist; clips to the end", ctx.c_str(), end.c_str());
+        if (!end.empty() && a->endSlot < 0)
+          warn("%s: end slot '%s' does not exist; clips to the end", ctx.c_str(), end.c_str());
       }
       if (shapeType == AttachmentType::Path) {
         a->closed = flag(o, "closed", false, ctx);
@@ -900,7 +901,8 @@ void Loader::readDeformTimeline(Animation& anim, const std::string& skinName, co
   }
   if (tl.times.empty()) return;
   tl.curves.resize(tl.times.size());
-  for (size_t i = 0; i + 1 < objs.size(); ++i) readCurve(*objs[i], 0, tl.times[i], tl.times[i + 1], 0, 1, tl.curves[i], ctx);
+  for (size_t i = 0; i + 1 < objs.size(); ++i)
+    readCurve(*objs[i], 0, tl.times[i], tl.times[i + 1], 0, 1, tl.curves[i], ctx);
   anim.deforms.push_back(std::move(tl));
 }
 
@@ -1193,7 +1195,9 @@ void Loader::readConstraints(const json& root) {
                       : sm == "percent"      ? PC::Spacing::Percent
                       : sm == "proportional" ? PC::Spacing::Proportional
                                              : PC::Spacing::Length;
-      c.rotateMode = rm == "chain" ? PC::Rotate::Chain : rm == "chainScale" ? PC::Rotate::ChainScale : PC::Rotate::Tangent;
+      c.rotateMode = rm == "chain"        ? PC::Rotate::Chain
+                     : rm == "chainScale" ? PC::Rotate::ChainScale
+                                          : PC::Rotate::Tangent;
       c.offsetRotation = num(o, "rotation", 0, ctx);
       c.position = num(o, "position", 0, ctx);
       if (c.positionMode == PC::Position::Fixed) c.position *= scale_;

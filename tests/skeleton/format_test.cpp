@@ -154,7 +154,10 @@ struct PathCase {
 const PathCase kPaths[] = {
     {"3.8.99", R"("position": 0)", nullptr, {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}},
     {"4.1.20", R"("positionMode": "fixed", "position": 350)", nullptr, {{300, 50, 90}, {300, 150, 90}, {300, 250, 90}}},
-    {"3.8.99", R"("positionMode": "fixed", "position": 500)", nullptr, {{300, 200, 90}, {300, 300, 90}, {300, 400, 90}}},
+    {"3.8.99",
+     R"("positionMode": "fixed", "position": 500)",
+     nullptr,
+     {{300, 200, 90}, {300, 300, 90}, {300, 400, 90}}},
     {"3.8.99", R"("positionMode": "fixed", "position": 0)", "slide", {{300, 50, 90}, {300, 150, 90}, {300, 250, 90}}},
     // A quarter of 600 between bones.
     {"4.1.20", R"("spacingMode": "percent", "spacing": 0.25)", nullptr, {{0, 0, 0}, {150, 0, 0}, {300, 0, 0}}},
@@ -288,15 +291,15 @@ const OvershootCase kOvershoot[] = {
     {"4.1.20", R"([{"value": 0, "curve": [0, 0, 1.25, 100]}, {"time": 1, "value": 100}])", 0.59375f, 50},
     {"4.1.20", R"([{"time": 2, "value": 0, "curve": [2, 0, 4.5, 100]}, {"time": 4, "value": 100}])", 3.1875f, 50},
     {"3.8.99", R"([{"time": 0, "angle": 0, "curve": [0, 0, 1.25, 1]}, {"time": 1, "angle": 100}])", 0.59375f, 50},
-    {"3.6.53", R"([{"time": 0, "angle": 0, "curve": [0.25, 1.5, 0.75, 1]}, {"time": 1, "angle": 100}])", 0.5f,
-     106.25f},
+    {"3.6.53", R"([{"time": 0, "angle": 0, "curve": [0.25, 1.5, 0.75, 1]}, {"time": 1, "angle": 100}])", 0.5f, 106.25f},
 };
 
 TEST(SkeletonFormat, CurveHandlesOutsideTheSegmentAreKept) {
   for (const OvershootCase& c : kOvershoot) {
     SCOPED_TRACE(std::string(c.version) + " " + c.keys);
     sktest::Posed p(sktest::load(versioned(c.version, std::string(R"("bones": [{"name": "b"}],
-      "animations": {"a": {"bones": {"b": {"rotate": )") + c.keys + "}}}}")));
+      "animations": {"a": {"bones": {"b": {"rotate": )") + c.keys +
+                                                          "}}}}")));
     ASSERT_TRUE(p.data);
     EXPECT_NEAR(p.at("a", c.time).bones()[0].rotation, c.rotation, 2e-3);
   }
@@ -354,17 +357,18 @@ TEST(SkeletonFormat, OlderFilesHoldThePreviousLoopUntilTheFirstKey) {
     float time, rotation;
   };
   const Case cases[] = {
-      {"2.1.27", 0.25f, 0}, {"2.1.27", 0.75f, 45}, {"2.1.27", 1.25f, 60}, {"2.1.27", 1.75f, 45},
-      {"3.8.99", 1.25f, 0}, {"4.1.20", 1.25f, 0},
+      {"2.1.27", 0.25f, 0},  {"2.1.27", 0.75f, 45}, {"2.1.27", 1.25f, 60},
+      {"2.1.27", 1.75f, 45}, {"3.8.99", 1.25f, 0},  {"4.1.20", 1.25f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " at " + std::to_string(c.time));
     bool newer = c.version[0] == '4';
-    auto data = sktest::load(versioned(c.version, std::string(R"("bones": [{"name": "b"}],
+    auto data =
+        sktest::load(versioned(c.version, std::string(R"("bones": [{"name": "b"}],
       "animations": {"wave": {"bones": {"b": {"rotate": [)") +
-                                                      (newer ? R"({"time": 0.5, "value": 30}, {"time": 1, "value": 60})"
-                                                             : R"({"time": 0.5, "angle": 30}, {"time": 1, "angle": 60})") +
-                                                      "]}}}}"));
+                                              (newer ? R"({"time": 0.5, "value": 30}, {"time": 1, "value": 60})"
+                                                     : R"({"time": 0.5, "angle": 30}, {"time": 1, "angle": 60})") +
+                                              "]}}}}"));
     ASSERT_TRUE(data);
     Skeleton sk(data);
     AnimationState state(data);
@@ -395,7 +399,8 @@ TEST(SkeletonFormat, EventsFireOncePerLoopAndTheListenerSeesTheEntryLifecycle) {
   state.setListener([&](const AnimationEvent& e) {
     static const char* kNames[] = {"start", "end", "complete", "event"};
     std::string line = std::to_string(update) + " " + kNames[static_cast<int>(e.type)] + " " + e.animation->name;
-    if (e.event) line += " " + e.event->data->name + " " + std::to_string(e.event->intValue) + " " + e.event->stringValue;
+    if (e.event)
+      line += " " + e.event->data->name + " " + std::to_string(e.event->intValue) + " " + e.event->stringValue;
     log.push_back(line);
     // A listener may change what plays: after the third loop, rest.
     if (e.type == AnimationEventType::Complete && e.completions == 3) state.setAnimation(1, "rest", false);
@@ -403,9 +408,9 @@ TEST(SkeletonFormat, EventsFireOncePerLoopAndTheListenerSeesTheEntryLifecycle) {
   state.setAnimation(1, "tick", true);
   for (update = 1; update <= 30; ++update) state.update(0.125f);
   const std::vector<std::string> expect = {
-      "0 start tick",           "3 event tick step 3 right", "8 complete tick", "11 event tick step 3 right",
-      "16 complete tick",       "19 event tick step 3 right", "24 complete tick", "24 end tick",
-      "24 start rest",          "28 complete rest",
+      "0 start tick",     "3 event tick step 3 right",  "8 complete tick",  "11 event tick step 3 right",
+      "16 complete tick", "19 event tick step 3 right", "24 complete tick", "24 end tick",
+      "24 start rest",    "28 complete rest",
   };
   EXPECT_EQ(log, expect);
 }
@@ -415,7 +420,8 @@ TEST(SkeletonFormat, EventsFireOncePerLoopAndTheListenerSeesTheEntryLifecycle) {
 TEST(SkeletonFormat, BoundingBoxesAnswerHitTests) {
   // A triangle (0,0) (20,0) (0,20) on a bone at (100, 0), and a square over
   // the same spot drawn in front of it in the second slot.
-  auto data = sktest::load(R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}, {"name": "b", "parent": "root", "x": 100}],
+  auto data = sktest::load(
+      R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}, {"name": "b", "parent": "root", "x": 100}],
     "slots": [{"name": "body", "bone": "b", "attachment": "hit"}, {"name": "hat", "bone": "b", "attachment": "cap"}],
     "skins": {"default": {
       "body": {"hit": {"type": "boundingbox", "vertexCount": 3, "vertices": [0, 0, 20, 0, 0, 20]}},

@@ -157,7 +157,8 @@ TEST(SkeletonNode, SubmitsSlotsWithNodeColourOpacityAndBlend) {
 }
 
 // clip.json: a mask over x -16..0 clips the red 32 x 32 square centred at the
-// origin to its left half (area 512) and ends there; blue at (40, 0) is whole.
+// origin to its left half (area 512) and ends there; blue at (40, 0) is whole
+// and has a bounding box "zone" of its size.
 TEST(SkeletonNode, ClippingMasksSlotsUpToItsEndSlot) {
   sktest::useFixtures();
   auto node = RefPtr<SkeletonAnimation>(SkeletonAnimation::createWithFile("clip.json", "pair.atlas"));
@@ -170,7 +171,8 @@ TEST(SkeletonNode, ClippingMasksSlotsUpToItsEndSlot) {
   ASSERT_GT(red.indices, 0) << "a clipped region is drawn as triangles";
   float area = 0;
   for (size_t t = 0; t + 2 < red.index.size(); t += 3) {
-    const Vertex &a = red.vertices[red.index[t]], &b = red.vertices[red.index[t + 1]], &c = red.vertices[red.index[t + 2]];
+    const Vertex &a = red.vertices[red.index[t]], &b = red.vertices[red.index[t + 1]],
+                 &c = red.vertices[red.index[t + 2]];
     area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
   }
   EXPECT_NEAR(area, 512, 1e-2);
@@ -181,6 +183,9 @@ TEST(SkeletonNode, ClippingMasksSlotsUpToItsEndSlot) {
     EXPECT_NEAR(v.u, (v.x - 84) / 32 * 0.25f, 1e-4);
   }
   EXPECT_EQ(r.calls[1].indices, 0) << "past the end slot, regions are whole quads again";
+  // The bounding box over the blue square answers hit tests in world space.
+  EXPECT_EQ(node->boundingBoxAt({150, 10}), "zone");
+  EXPECT_EQ(node->boundingBoxAt({110, 10}), "");
 }
 
 TEST(SkeletonNode, DebugDrawingIsASwitch) {
