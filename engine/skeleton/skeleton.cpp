@@ -200,6 +200,18 @@ void Skeleton::updateBone(Bone& bone) {
   float pa = p.a, pb = p.b, pc = p.c, pd = p.d;
   bone.worldX = pa * bone.ax + pb * bone.ay + p.worldX;
   bone.worldY = pc * bone.ax + pd * bone.ay + p.worldY;
+  if (bd.rotationsOnly) {
+    float r = 0;
+    for (int i = bone.parent; i >= 0; i = bones_[i].parent) {
+      r += bones_[i].arotation;
+      if (!bones_[i].data->inheritRotation) break;
+    }
+    r = degToRad(r);
+    pa = std::cos(r), pb = -std::sin(r), pc = std::sin(r), pd = std::cos(r);
+    bone.a = pa * la + pb * lc, bone.b = pa * lb + pb * ld;
+    bone.c = pc * la + pd * lc, bone.d = pc * lb + pd * ld;
+    return;
+  }
   switch (bd.inherit) {
     case Inherit::Normal:
       bone.a = pa * la + pb * lc, bone.b = pa * lb + pb * ld;

@@ -32,6 +32,9 @@ struct BoneData {
   bool inheritRotation = true, inheritScale = true;
   // 2.x files mirror a bone and what hangs from it with these.
   bool flipX = false, flipY = false;
+  // 3.0 to 3.4 files with inheritScale false: the bone turns with the sum
+  // of its ancestors' rotations and keeps only its own scale.
+  bool rotationsOnly = false;
 };
 
 struct SlotData {

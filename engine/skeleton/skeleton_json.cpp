@@ -116,7 +116,7 @@ class Loader {
   SkeletonData& d_;
   float scale_;
   const std::string& what_;
-  int major_ = 3;
+  int major_ = 3, minor_ = 8;
   std::set<std::string> skipped_;
   std::unordered_map<std::string, const std::string*> interned_;
 
@@ -283,6 +283,7 @@ void Loader::readBones(const json& root) {
     } else {
       bool rot = flag(b, "inheritRotation", true, ctx), scl = flag(b, "inheritScale", true, ctx);
       bd.inheritRotation = rot, bd.inheritScale = scl;
+      bd.rotationsOnly = major_ == 3 && minor_ < 5 && rot && !scl;
       bd.inherit = rot && scl     ? Inherit::Normal
                    : !rot && !scl ? Inherit::OnlyTranslation
                    : !rot         ? Inherit::NoRotationOrReflection
@@ -1334,7 +1335,7 @@ bool Loader::run(const json& root) {
     if (newer) major = 3, minor = 8;
   }
   major_ = major;
-  (void)minor;
+  minor_ = minor;
   d_.model = major_ <= 2 ? PoseModel::V2 : major_ == 3 ? PoseModel::V3 : PoseModel::V4;
   d_.holdBeforeFirstKey = major_ <= 2;
   readBones(root);

@@ -326,6 +326,9 @@ const ModelCase kModels[] = {
     {"", R"("inheritScale": false)", {34.1421f, 14.1421f}, {27.0711f, 7.0711f}},
     {"4.1.20", R"("inherit": "noScale")", {34.1421f, 7.0711f}, {28.9443f, 4.4721f}},
     {"3.8.99", R"("transform": "noScale")", {34.1421f, 7.0711f}, {28.9443f, 4.4721f}},
+    // 3.0 to 3.4: matrices as 3.x, but without scale the rotations just add (like 2.x for n).
+    {"3.4.02", R"("inheritScale": false)", {34.1421f, 7.0711f}, {27.0711f, 7.0711f}},
+    {"3.6.53", R"("inheritScale": false)", {34.1421f, 7.0711f}, {28.9443f, 4.4721f}},
 };
 
 TEST(SkeletonFormat, EachVersionPosesWithItsOwnModel) {
