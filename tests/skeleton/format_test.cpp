@@ -89,6 +89,51 @@ TEST(SkeletonFormat, TwoBoneIkReachesItsTargetBendingEitherWay) {
   }
 }
 
+// Reach beyond the chain: "stretch" scales the bone (one bone of length 50
+// aiming 100 away doubles; two of 100 reaching 300 away: the parent scales
+// by 300 / 200 = 1.5), "compress" shrinks a bone whose target is nearer, and
+// "softness" 20 eases a chain of 200 aimed exactly 200 away: past
+// 200 - 20 the reach is pulled in, here by 20 * (1 - 0.75) = 5, to 195.
+struct ReachCase {
+  const char* name;
+  const char* ik;
+  float tx, ty;      // target position
+  float tipX, tipY;  // where the chain's end lands
+  float scaleX;      // of the first bone
+};
+
+const ReachCase kReach[] = {
+    {"stretch one", R"("bones": ["upper"], "stretch": true)", 100, 0, 100, 0, 2},
+    {"compress one", R"("bones": ["upper"], "compress": true)", 0, 25, 0, 25, 0.5f},
+    {"no stretch one", R"("bones": ["upper"])", 100, 0, 50, 0, 1},
+    {"stretch two", R"("bones": ["upper", "lower"], "stretch": true)", 300, 0, 300, 0, 1.5f},
+    {"soft two", R"("bones": ["upper", "lower"], "softness": 20)", 200, 0, 195, 0, 1},
+};
+
+TEST(SkeletonFormat, IkStretchCompressAndSoftness) {
+  for (const ReachCase& c : kReach) {
+    SCOPED_TRACE(c.name);
+    bool two = std::string(c.ik).find("lower") != std::string::npos;
+    float len = two ? 100 : 50;
+    std::string body = R"("bones": [{"name": "root"},
+        {"name": "upper", "parent": "root", "length": )" +
+                       std::to_string(len) + R"(, "rotation": 30},
+        {"name": "lower", "parent": "upper", "x": 100, "length": 100, "rotation": 20},
+        {"name": "target", "parent": "root", "x": )" +
+                       std::to_string(c.tx) + R"(, "y": )" + std::to_string(c.ty) + R"(}],
+      "ik": [{"name": "k", "target": "target", )" +
+                       c.ik + "}]";
+    sktest::Posed p(sktest::load(versioned("4.1.20", body)));
+    ASSERT_TRUE(p.data);
+    Skeleton& sk = posed(p, nullptr, 0);
+    const Bone& end = two ? *sk.findBone("lower") : *sk.findBone("upper");
+    eng::Vec2 tip = end.localToWorld({end.data->length, 0});
+    EXPECT_NEAR(tip.x, c.tipX, 0.02);
+    EXPECT_NEAR(tip.y, c.tipY, 0.02);
+    EXPECT_NEAR(sk.findBone("upper")->ascaleX, c.scaleX, 1e-4);
+  }
+}
+
 // --- Transform constraint -------------------------------------------------------
 
 // "a" (rotation 10) copies half of the rotation of "t" (70): 10 + 0.5 * 60 =
