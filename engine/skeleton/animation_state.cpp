@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/log.h"
 
@@ -469,14 +470,50 @@ void AnimationState::dispatch() {
   dispatching_ = false;
 }
 
+void AnimationState::setMix(const std::string& from, const std::string& to, float duration) {
+  const Animation *a = data_->findAnimation(from), *b = data_->findAnimation(to);
+  if (!a || !b) {
+    logWarnOnce("skeleton-mix:" + data_->name + "/" + from + "/" + to, "skeleton %s: no animation '%s' or '%s' to mix",
+                data_->name.c_str(), from.c_str(), to.c_str());
+    return;
+  }
+  if (!(duration >= 0) || !std::isfinite(duration)) duration = 0;
+  for (auto& m : mixes_)
+    if (m.first.first == a && m.first.second == b) {
+      m.second = duration;
+      return;
+    }
+  mixes_.push_back({{a, b}, duration});
+}
+
+void AnimationState::beginMix(size_t track, const TrackEntry& from) {
+  TrackEntry& to = tracks_[track].front();
+  float duration = defaultMix;
+  for (const auto& m : mixes_)
+    if (m.first.first == from.animation && m.first.second == to.animation) duration = m.second;
+  if (fading_.size() <= track) fading_.resize(track + 1);
+  if (!(duration > 0)) {
+    fading_[track].animation = nullptr;
+    return;
+  }
+  fading_[track] = from;
+  to.mixDuration = duration;
+  to.mixTime = 0;
+}
+
 bool AnimationState::setAnimation(int track, const std::string& name, bool loop) {
   const Animation* a = find(track, name);
   if (!a) return false;
   if (static_cast<int>(tracks_.size()) <= track) tracks_.resize(track + 1);
   auto& q = tracks_[track];
-  if (!q.empty()) post(AnimationEventType::End, track, q.front());
+  std::optional<TrackEntry> before;
+  if (!q.empty()) {
+    post(AnimationEventType::End, track, q.front());
+    before = q.front();
+  }
   q.clear();
   q.push_back({a, loop, 0, 0});
+  if (before) beginMix(track, *before);
   post(AnimationEventType::Start, track, q.front());
   dispatch();
   return true;
@@ -505,6 +542,7 @@ void AnimationState::clearTrack(int track) {
   if (track < 0 || track >= static_cast<int>(tracks_.size())) return;
   if (!tracks_[track].empty()) post(AnimationEventType::End, track, tracks_[track].front());
   tracks_[track].clear();
+  if (static_cast<size_t>(track) < fading_.size()) fading_[track].animation = nullptr;
   dispatch();
 }
 
@@ -512,6 +550,7 @@ void AnimationState::clearTracks() {
   for (size_t t = 0; t < tracks_.size(); ++t)
     if (!tracks_[t].empty()) post(AnimationEventType::End, static_cast<int>(t), tracks_[t].front());
   tracks_.clear();
+  fading_.clear();
   dispatch();
 }
 
@@ -578,12 +617,25 @@ void AnimationState::update(float dt) {
     if (q.empty()) continue;
     const int track = static_cast<int>(t);
     q.front().trackTime += d;
+    if (t < fading_.size() && fading_[t].animation) {
+      // The faded entry plays on underneath until the crossfade is done.
+      fading_[t].trackTime += d;
+      q.front().mixTime += d;
+      if (q.front().mixTime >= q.front().mixDuration) fading_[t].animation = nullptr;
+    }
     while (q.size() > 1 && q.front().trackTime >= q[1].startAt) {
       float excess = q.front().trackTime - q[1].startAt;
       passTime(track, q.front(), q[1].startAt);
       post(AnimationEventType::End, track, q.front());
+      TrackEntry before = q.front();
+      before.trackTime = q[1].startAt;
       q.pop_front();
       q.front().trackTime = excess;
+      beginMix(t, before);
+      if (fading_[t].animation) {
+        fading_[t].trackTime += excess;
+        q.front().mixTime = excess;
+      }
       post(AnimationEventType::Start, track, q.front());
     }
     passTime(track, q.front(), q.front().trackTime);
@@ -611,7 +663,13 @@ void AnimationState::apply(Skeleton& skeleton) const {
     const auto& q = tracks_[t];
     if (q.empty()) continue;
     const TrackEntry& e = q.front();
-    applyAt(*e.animation, skeleton, e.animationTime(), trackAlpha(static_cast<int>(t)), e.loop && e.completions > 0);
+    float alpha = trackAlpha(static_cast<int>(t));
+    if (t < fading_.size() && fading_[t].animation && e.mixDuration > 0) {
+      const TrackEntry& f = fading_[t];
+      applyAt(*f.animation, skeleton, f.animationTime(), alpha, f.loop && f.completions > 0);
+      alpha *= std::min(1.0f, e.mixTime / e.mixDuration);
+    }
+    applyAt(*e.animation, skeleton, e.animationTime(), alpha, e.loop && e.completions > 0);
   }
 }
 

@@ -33,6 +33,8 @@ struct TrackEntry {
   // Events have fired up to this track time (exclusive); below 0 before the first update.
   float eventsUpTo = -1;
   int completions = 0;  // loops completed (or 1 once a non-looping entry reached its end)
+  // Crossfade from the entry this one replaced: seconds it lasts, seconds done.
+  float mixDuration = 0, mixTime = 0;
 
   // Time inside the animation for the current track time.
   float animationTime() const;
@@ -65,6 +67,11 @@ class AnimationState {
   explicit AnimationState(std::shared_ptr<const SkeletonData> data);
 
   float timeScale = 1.0f;  // multiplies every update's delta
+  // Crossfade length when one animation replaces another on a track and no
+  // setMix pair says otherwise; 0 (the default) switches at once.
+  float defaultMix = 0;
+  // Crossfade length from one animation to another (either order matters).
+  void setMix(const std::string& from, const std::string& to, float duration);
 
   // Replaces the track's current entry and drops its queue. An unknown name
   // or bad track is logged once and changes nothing; false then.
@@ -98,10 +105,14 @@ class AnimationState {
   // Events and ends passed while the entry's track time runs from `from` to `to`.
   void passTime(int track, TrackEntry& e, float to);
   void dispatch();
+  // Starts a crossfade on `track` from `from` into the entry now in front.
+  void beginMix(size_t track, const TrackEntry& from);
 
   std::shared_ptr<const SkeletonData> data_;
   std::vector<std::deque<TrackEntry>> tracks_;  // front is the current entry
   std::vector<float> alpha_;
+  std::vector<TrackEntry> fading_;  // per track: the entry faded out (animation null: none)
+  std::vector<std::pair<std::pair<const Animation*, const Animation*>, float>> mixes_;
   AnimationListener listener_;
   std::vector<AnimationEvent> pending_;
   bool dispatching_ = false;
