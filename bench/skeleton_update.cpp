@@ -1,7 +1,10 @@
 // One frame of skeletal animation for a crowded screen: 100 characters of
 // 30 bones and 20 slots, each running a looping animation that keys every
 // bone (Bézier and linear curves), some attachments and colours. Measures the
-// state update, posing and world transforms per frame. Goal: under 0.5 ms.
+// state update, posing and world transforms per frame (goal: under 0.5 ms),
+// and apart the two halves: applying animations (goal: 1.6 times faster than
+// the first version of this runtime, which took about 105 us on the 15-core
+// build machine) and world transforms alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
