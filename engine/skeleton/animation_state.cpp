@@ -232,7 +232,7 @@ template <int N>
   return true;
 }
 
-inline bool sample(const CurveTimeline& tl, float time, float* v, size_t& key) {
+[[gnu::always_inline]] inline bool sample(const CurveTimeline& tl, float time, float* v, size_t& key) {
   switch (tl.channels) {
     case 1:
       return sampleN<1>(tl, time, v, key);
@@ -259,6 +259,15 @@ void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float 
   bool keyed = sample(tl, time, v, key);
   if (!keyed && before == Before::Keep) return;
   if (!keyed && before == Before::LoopEnd) keyed = sample(tl, end, v, key);
+  if (keyed && alpha >= 1) {  // the common case: a key's value over the setup pose
+    for (int ch = 0; ch < tl.channels; ++ch) {
+      const int p = static_cast<int>(tl.props[ch]);
+      const float base = setup.*kSetupField[p];
+      bone.*kBoneField[p] = tl.props[ch] == Property::ScaleX || tl.props[ch] == Property::ScaleY ? base * v[ch]
+                                                                                              : base + v[ch];
+    }
+    return;
+  }
   for (int ch = 0; ch < tl.channels; ++ch) {
     const int p = static_cast<int>(tl.props[ch]);
     const float base = setup.*kSetupField[p];
