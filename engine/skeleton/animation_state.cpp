@@ -263,8 +263,8 @@ void applyBoneTimeline(const CurveTimeline& tl, Skeleton& sk, float time, float 
     for (int ch = 0; ch < tl.channels; ++ch) {
       const int p = static_cast<int>(tl.props[ch]);
       const float base = setup.*kSetupField[p];
-      bone.*kBoneField[p] = tl.props[ch] == Property::ScaleX || tl.props[ch] == Property::ScaleY ? base * v[ch]
-                                                                                              : base + v[ch];
+      bone.*kBoneField[p] =
+          tl.props[ch] == Property::ScaleX || tl.props[ch] == Property::ScaleY ? base * v[ch] : base + v[ch];
     }
     return;
   }

@@ -155,7 +155,7 @@ void Skeleton::updateBone(Bone& bone) {
   if (data_->model == PoseModel::V2)
     updateBone2(bone);
   else
-    updateBoneMatrix(bone);
+    updateBoneMatrix(bone, &bone.ax);
 }
 
 [[gnu::always_inline]] inline void Skeleton::updateBone2(Bone& bone) {
@@ -185,21 +185,25 @@ void Skeleton::updateBone(Bone& bone) {
   }
 }
 
-[[gnu::always_inline]] inline void Skeleton::updateBoneMatrix(Bone& bone) {
+// `t` is the transform to pose from: the applied values, or in the first
+// pass the locals themselves (the same numbers, without waiting for the copy).
+// Both blocks run x, y, rotation, scaleX, scaleY, shearX, shearY.
+[[gnu::always_inline]] inline void Skeleton::updateBoneMatrix(Bone& bone, const float* t) {
   const BoneData& bd = *bone.data;
-  float rx = degToRad(bone.arotation + bone.ashearX), ry = degToRad(bone.arotation + 90 + bone.ashearY);
-  float la = std::cos(rx) * bone.ascaleX, lb = std::cos(ry) * bone.ascaleY;
-  float lc = std::sin(rx) * bone.ascaleX, ld = std::sin(ry) * bone.ascaleY;
+  const float bx = t[0], by = t[1], rotation = t[2], sx = t[3], sy = t[4], shx = t[5], shy = t[6];
+  float rx = degToRad(rotation + shx), ry = degToRad(rotation + 90 + shy);
+  float la = std::cos(rx) * sx, lb = std::cos(ry) * sy;
+  float lc = std::sin(rx) * sx, ld = std::sin(ry) * sy;
   if (bone.parent < 0) {
     bone.a = la, bone.b = lb, bone.c = lc, bone.d = ld;
-    bone.worldX = bone.ax + x;
-    bone.worldY = bone.ay + y;
+    bone.worldX = bx + x;
+    bone.worldY = by + y;
     return;
   }
   const Bone& p = bones_[bone.parent];
   float pa = p.a, pb = p.b, pc = p.c, pd = p.d;
-  bone.worldX = pa * bone.ax + pb * bone.ay + p.worldX;
-  bone.worldY = pc * bone.ax + pd * bone.ay + p.worldY;
+  bone.worldX = pa * bx + pb * by + p.worldX;
+  bone.worldY = pc * bx + pd * by + p.worldY;
   if (bd.rotationsOnly) {
     float r = 0;
     for (int i = bone.parent; i >= 0; i = bones_[i].parent) {
@@ -233,10 +237,10 @@ void Skeleton::updateBone(Bone& bone) {
         pc = 0;
         prx = 90 - radToDeg(std::atan2(pd, pb));
       }
-      float rx2 = degToRad(bone.arotation + bone.ashearX - prx);
-      float ry2 = degToRad(bone.arotation + bone.ashearY - prx + 90);
-      la = std::cos(rx2) * bone.ascaleX, lb = std::cos(ry2) * bone.ascaleY;
-      lc = std::sin(rx2) * bone.ascaleX, ld = std::sin(ry2) * bone.ascaleY;
+      float rx2 = degToRad(rotation + shx - prx);
+      float ry2 = degToRad(rotation + shy - prx + 90);
+      la = std::cos(rx2) * sx, lb = std::cos(ry2) * sy;
+      lc = std::sin(rx2) * sx, ld = std::sin(ry2) * sy;
       bone.a = pa * la - pb * lc, bone.b = pa * lb - pb * ld;
       bone.c = pc * la + pd * lc, bone.d = pc * lb + pd * ld;
       break;
@@ -244,7 +248,7 @@ void Skeleton::updateBone(Bone& bone) {
     case Inherit::NoScale:
     case Inherit::NoScaleOrReflection: {
       // The parent turns the bone's direction; its length stays the bone's own.
-      float r = degToRad(bone.arotation), cs = std::cos(r), sn = std::sin(r);
+      float r = degToRad(rotation), cs = std::cos(r), sn = std::sin(r);
       float za = pa * cs + pb * sn, zc = pc * cs + pd * sn;
       float len = std::sqrt(za * za + zc * zc);
       if (len > 0.00001f) za /= len, zc /= len;
@@ -252,9 +256,9 @@ void Skeleton::updateBone(Bone& bone) {
       if (bd.inherit == Inherit::NoScale && pa * pd - pb * pc < 0) s = -s;
       float perp = kPi / 2 + std::atan2(zc, za);
       float zb = std::cos(perp) * s, zd = std::sin(perp) * s;
-      float shx = degToRad(bone.ashearX), shy = degToRad(90 + bone.ashearY);
-      la = std::cos(shx) * bone.ascaleX, lb = std::cos(shy) * bone.ascaleY;
-      lc = std::sin(shx) * bone.ascaleX, ld = std::sin(shy) * bone.ascaleY;
+      float shxr = degToRad(shx), shyr = degToRad(90 + shy);
+      la = std::cos(shxr) * sx, lb = std::cos(shyr) * sy;
+      lc = std::sin(shxr) * sx, ld = std::sin(shyr) * sy;
       bone.a = za * la + zb * lc, bone.b = za * lb + zb * ld;
       bone.c = zc * la + zd * lc, bone.d = zc * lb + zd * ld;
       break;
@@ -284,8 +288,8 @@ void Skeleton::updateWorldTransform() {
     }
   } else {
     for (Bone& bone : bones_) {
+      updateBoneMatrix(bone, &bone.x);
       takeLocals(bone);
-      updateBoneMatrix(bone);
     }
   }
   for (const Step& step : steps_) {

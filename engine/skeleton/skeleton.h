@@ -114,10 +114,10 @@ class Skeleton {
   Color4F color;       // multiplies every slot colour
 
  private:
-  void updateBone(Bone& bone);                     // world transform from the applied values
-  void updateBone2(Bone& bone);                    // 2.x model
-  void updateBoneMatrix(Bone& bone);               // 3.x / 4.x model
-  void updateBones(const std::vector<int>& list);  // applied = local, then world
+  void updateBone(Bone& bone);                                // world transform from the applied values
+  void updateBone2(Bone& bone);                               // 2.x model
+  void updateBoneMatrix(Bone& bone, const float* transform);  // 3.x / 4.x model
+  void updateBones(const std::vector<int>& list);             // applied = local, then world
 
   std::shared_ptr<const SkeletonData> data_;
   const Skin* skin_ = nullptr;
