@@ -72,6 +72,10 @@ void Curve::prepare() {
     float p = static_cast<float>(i) / (kTable - 1);
     tAt[i] = solveIn(p, tAt[i - 1], 1, cx1, cx2, p);
   }
+  for (int i = 0; i < kTable; ++i) {
+    float slope = bezierSlope(tAt[i], cx1, cx2);
+    invSlope[i] = slope > 0.05f ? 1 / slope : 0;
+  }
   tCount = kTable;
 }
 
@@ -84,14 +88,19 @@ float Curve::bezierAt(float p) const {
   if (tCount == kTable && p >= 0 && p <= 1) {
     float f = p * (kTable - 1);
     int k = std::min(static_cast<int>(f), kTable - 2);
-    float lo = tAt[k], hi = tAt[k + 1];
-    t = lo + (hi - lo) * (f - k);
-    // The guess is within about 1e-3; one Newton step brings that near 1e-6.
-    float err = ((ax * t + bx) * t + cx) * t - p, slope = (3 * ax * t + 2 * bx) * t + cx;
-    if (slope > 1e-2f && std::fabs(err) < 1e-2f)
-      t = std::clamp(t - err / slope, lo, hi);
-    else
-      t = solveIn(p, lo, hi, cx1, cx2, t);  // flat spot: the bracketed solve
+    float lo = tAt[k], hi = tAt[k + 1], u = f - k;
+    t = lo + (hi - lo) * u;
+    // The guess is within about 1e-3. One step along the interpolated
+    // inverse slope (a Newton step without its division) mostly lands
+    // within 2e-6 of p; where it does not, or the time curve is flat, the
+    // bracketed solve.
+    float err = ((ax * t + bx) * t + cx) * t - p;
+    float s0 = invSlope[k], s1 = invSlope[k + 1];
+    if (s0 > 0 && s1 > 0) {
+      t = std::clamp(t - err * (s0 + (s1 - s0) * u), lo, hi);
+      err = ((ax * t + bx) * t + cx) * t - p;
+    }
+    if (!(std::fabs(err) < 2e-6f)) t = solveIn(p, lo, hi, cx1, cx2, t);  // not there yet: solve in full
     return ((ay * t + by) * t + cy) * t;
   } else if (cx1 >= 0 && cx1 <= 1 && cx2 >= 0 && cx2 <= 1) {
     t = solveIn(p, 0, 1, cx1, cx2, p);

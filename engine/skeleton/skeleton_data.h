@@ -204,6 +204,9 @@ struct Curve {
   static constexpr int kTable = 9;
   uint8_t tCount = 0;
   float tAt[kTable] = {};
+  // 1 / x'(t) at those parameters; 0 where the time curve is too flat for
+  // the quick step (the solve is used there).
+  float invSlope[kTable] = {};
   // The same curve as polynomials: x(t) = ((ax t + bx) t + cx) t, y alike.
   float ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
 
