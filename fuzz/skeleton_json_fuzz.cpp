@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   Skeleton sk(data);
   AnimationState state(data);
+  state.defaultMix = 0.2f;
   int heard = 0;
   state.setListener([&](const AnimationEvent& e) {
     ++heard;

@@ -573,3 +573,34 @@ TEST(SkeletonFormat, OlderFilesMirrorBonesWithFlips) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lookup that speeds curves up must give the curve's own values: y at
+// the t where x(t) = p, found here by plain bisection of the definition.
+TEST(SkeletonFormat, PreparedCurvesFollowTheirDefinition) {
+  auto bezier = [](double t, double c1, double c2) {
+    double u = 1 - t;
+    return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
+  };
+  const float handles[][4] = {
+      {0.25f, 0, 0.75f, 1},             // ease in and out
+      {0.018f, 1.408f, 0.402f, 1.41f},  // nearly flat in time at the start, overshooting
+      {0, 0, 1, 1},                     // flat in time at both ends
+      {0.9f, -0.4f, 0.1f, 1.3f},        // steep in the middle
+      {0.5f, 0.5f, 0.5f, 0.5f},
+  };
+  for (const auto& h : handles) {
+    SCOPED_TRACE(std::to_string(h[0]) + " " + std::to_string(h[1]) + " " + std::to_string(h[2]) + " " +
+                 std::to_string(h[3]));
+    Curve c{Curve::Bezier, h[0], h[1], h[2], h[3]};
+    c.prepare();
+    for (int i = 0; i <= 100; ++i) {
+      double p = i / 100.0, lo = 0, hi = 1;
+      for (int k = 0; k < 60; ++k) (bezier((lo + hi) / 2, h[0], h[2]) < p ? lo : hi) = (lo + hi) / 2;
+      EXPECT_NEAR(c.apply(static_cast<float>(p)), bezier((lo + hi) / 2, h[1], h[3]), 1e-4) << "at " << p;
+    }
+  }
+}
+
+}  // namespace
