@@ -72,11 +72,31 @@ void Curve::prepare() {
     float p = static_cast<float>(i) / (kTable - 1);
     tAt[i] = solveIn(p, tAt[i - 1], 1, cx1, cx2, p);
   }
-  for (int i = 0; i < kTable; ++i) {
-    float slope = bezierSlope(tAt[i], cx1, cx2);
-    invSlope[i] = slope > 0.05f ? 1 / slope : 0;
-  }
   tCount = kTable;
+  // Try the quick step across each interval against the full solve.
+  solveMask = 0;
+  for (int k = 0; k + 1 < kTable; ++k) {
+    for (int j = 0; j <= 8; ++j) {
+      float p = (k + j / 8.0f) / (kTable - 1);
+      float exact = solveIn(p, tAt[k], tAt[k + 1], cx1, cx2, p);
+      float quick;
+      if (!quickStep(p, k, quick) || std::fabs(quick - exact) > 2e-6f) {
+        solveMask |= static_cast<uint16_t>(1u << k);
+        break;
+      }
+    }
+  }
+}
+
+// One Newton step from the guess interpolated between table entries k and
+// k + 1; false where the slope is too flat for it.
+bool Curve::quickStep(float p, int k, float& t) const {
+  float lo = tAt[k], hi = tAt[k + 1];
+  t = lo + (hi - lo) * (p * (kTable - 1) - k);
+  float err = ((ax * t + bx) * t + cx) * t - p, slope = (3 * ax * t + 2 * bx) * t + cx;
+  if (!(slope > 1e-2f && std::fabs(err) < 1e-2f)) return false;
+  t = std::clamp(t - err / slope, lo, hi);
+  return true;
 }
 
 float Curve::bezierAt(float p) const {
@@ -88,19 +108,8 @@ float Curve::bezierAt(float p) const {
   if (tCount == kTable && p >= 0 && p <= 1) {
     float f = p * (kTable - 1);
     int k = std::min(static_cast<int>(f), kTable - 2);
-    float lo = tAt[k], hi = tAt[k + 1], u = f - k;
-    t = lo + (hi - lo) * u;
-    // The guess is within about 1e-3. One step along the interpolated
-    // inverse slope (a Newton step without its division) mostly lands
-    // within 2e-6 of p; where it does not, or the time curve is flat, the
-    // bracketed solve.
-    float err = ((ax * t + bx) * t + cx) * t - p;
-    float s0 = invSlope[k], s1 = invSlope[k + 1];
-    if (s0 > 0 && s1 > 0) {
-      t = std::clamp(t - err * (s0 + (s1 - s0) * u), lo, hi);
-      err = ((ax * t + bx) * t + cx) * t - p;
-    }
-    if (!(std::fabs(err) < 2e-6f)) t = solveIn(p, lo, hi, cx1, cx2, t);  // not there yet: solve in full
+    if (!(solveMask >> k & 1u) && quickStep(p, k, t)) return ((ay * t + by) * t + cy) * t;
+    t = solveIn(p, tAt[k], tAt[k + 1], cx1, cx2, tAt[k] + (tAt[k + 1] - tAt[k]) * (f - k));
     return ((ay * t + by) * t + cy) * t;
   } else if (cx1 >= 0 && cx1 <= 1 && cx2 >= 0 && cx2 <= 1) {
     t = solveIn(p, 0, 1, cx1, cx2, p);
@@ -192,8 +201,8 @@ float transformSetup(const TransformConstraintData& d, Property p) {
 template <int N>
 [[gnu::always_inline]] inline bool sampleN(const CurveTimeline& tl, float time, float* v, size_t& key) {
   constexpr size_t kStride = 2 + 2 * N;
-  const size_t keys = tl.times.size();
-  if (tl.frames.size() != keys * kStride) {
+  const size_t keys = tl.frames.size() / kStride;
+  if (keys == 0) {
     // Keys made by hand without prepare(): work the same out here.
     const float* times = tl.times.data();
     if (time < times[0]) return false;

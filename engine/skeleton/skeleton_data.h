@@ -204,14 +204,16 @@ struct Curve {
   static constexpr int kTable = 9;
   uint8_t tCount = 0;
   float tAt[kTable] = {};
-  // 1 / x'(t) at those parameters; 0 where the time curve is too flat for
-  // the quick step (the solve is used there).
-  float invSlope[kTable] = {};
+  // Bit k set: between entries k and k + 1 one Newton step from the
+  // interpolated guess is not close enough (the time curve bends too much
+  // there), so the full solve is used.
+  uint16_t solveMask = 0;
   // The same curve as polynomials: x(t) = ((ax t + bx) t + cx) t, y alike.
   float ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
 
  private:
   float bezierAt(float p) const;
+  bool quickStep(float p, int k, float& t) const;
 };
 
 // Keys of 1 to 6 numbers, each channel driving one property of a bone
@@ -224,15 +226,16 @@ struct CurveTimeline {
   bool shortestRotation = true;  // older files turn the short way between keys
   int channels = 1;
   Property props[kMaxChannels] = {};
-  std::vector<float> times;
-  std::vector<float> values;  // times.size() * channels
-  std::vector<Curve> curves;  // times.size() * channels; curve to the next key
   // Made by prepare() from the keys, packed for sampling: per key its
   // time, 1 / the time to the next key, the values and the change to the
   // next key's values (the short way round for rotations that turn so);
-  // and per key and channel the curve kind.
+  // and per key and channel the curve kind. Kept next to the fields above,
+  // which is all a sample reads besides the Bézier curves.
   std::vector<float> frames;
   std::vector<uint8_t> kinds;
+  std::vector<Curve> curves;  // times.size() * channels; curve to the next key
+  std::vector<float> times;
+  std::vector<float> values;  // times.size() * channels
   void prepare();
   // IK keys only: per key bend direction (+1/-1), compress and stretch, stepped.
   std::vector<int8_t> bend;
