@@ -609,6 +609,7 @@ void AnimationState::passTime(int track, TrackEntry& e, float to) {
   e.eventsUpTo = to;
   const Animation& anim = *e.animation;
   const float dur = anim.duration;
+  if (anim.events.empty() && to < dur) return;  // nothing keyed, no end reached
   auto fire = [&](float lo, float hi) {  // animation times lo < t <= hi
     for (const Event& ev : anim.events)
       if (ev.time > lo && ev.time <= hi) post(AnimationEventType::Event, track, e, &ev);
