@@ -1,7 +1,10 @@
 // One frame of skeletal animation for a crowded screen: 100 characters of
 // 30 bones and 20 slots, each running a looping animation that keys every
 // bone (Bézier and linear curves), some attachments and colours. Measures the
-// state update, posing and world transforms per frame. Goal: under 0.5 ms.
+// state update, posing and world transforms per frame (goal: under 0.5 ms),
+// and apart the two halves: applying animations (goal: 1.6 times faster than
+// the first version of this runtime, which took about 105 us on the 15-core
+// build machine) and world transforms alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -49,34 +52,71 @@ std::string characterJson() {
   return j;
 }
 
-void BM_SkeletonFrame(benchmark::State& st) {
+struct Crowd {
+  std::shared_ptr<SkeletonData> data;
+  std::vector<std::unique_ptr<Skeleton>> skeletons;
+  std::vector<std::unique_ptr<AnimationState>> states;
+};
+
+// 100 copies of the plain character, out of step with each other.
+bool makeCrowd(Crowd& c, benchmark::State& st) {
   eng::setLogToStderr(false);  // the atlas has no page picture here
   auto atlas = std::make_shared<Atlas>();
   atlas->parse("page.png\nsize: 64,64\na\n  xy: 0, 0\n  size: 30, 20\nb\n  xy: 0, 32\n  size: 30, 20\n", "bench.atlas",
                nullptr);
-  auto data = loadSkeletonJson(characterJson(), atlas, 1, "bench.json");
-  if (!data || data->bones.size() != kBones || data->slots.size() != kSlots) {
+  c.data = loadSkeletonJson(characterJson(), atlas, 1, "bench.json");
+  if (!c.data || c.data->bones.size() != kBones || c.data->slots.size() != kSlots) {
     st.SkipWithError("character did not load");
-    return;
+    return false;
   }
-  std::vector<std::unique_ptr<Skeleton>> skeletons;
-  std::vector<std::unique_ptr<AnimationState>> states;
   for (int i = 0; i < kCharacters; ++i) {
-    skeletons.push_back(std::make_unique<Skeleton>(data));
-    states.push_back(std::make_unique<AnimationState>(data));
-    states.back()->setAnimation(1, "walk", true);
-    states.back()->update(i * 0.013f);  // characters out of step with each other
+    c.skeletons.push_back(std::make_unique<Skeleton>(c.data));
+    c.states.push_back(std::make_unique<AnimationState>(c.data));
+    c.states.back()->setAnimation(1, "walk", true);
+    c.states.back()->update(i * 0.013f);
   }
+  return true;
+}
+
+// The whole frame: state update, posing and world transforms.
+void BM_SkeletonFrame(benchmark::State& st) {
+  Crowd c;
+  if (!makeCrowd(c, st)) return;
   for (auto _ : st) {
     for (int i = 0; i < kCharacters; ++i) {
-      states[i]->update(1.0f / 60);
-      states[i]->apply(*skeletons[i]);
-      skeletons[i]->updateWorldTransform();
+      c.states[i]->update(1.0f / 60);
+      c.states[i]->apply(*c.skeletons[i]);
+      c.skeletons[i]->updateWorldTransform();
     }
-    benchmark::DoNotOptimize(skeletons.back()->bones().back().worldX);
+    benchmark::DoNotOptimize(c.skeletons.back()->bones().back().worldX);
   }
 }
 BENCHMARK(BM_SkeletonFrame)->Unit(benchmark::kMicrosecond);
+
+// Applying animations only: state update and posing of the bone locals.
+void BM_SkeletonApply(benchmark::State& st) {
+  Crowd c;
+  if (!makeCrowd(c, st)) return;
+  for (auto _ : st) {
+    for (int i = 0; i < kCharacters; ++i) {
+      c.states[i]->update(1.0f / 60);
+      c.states[i]->apply(*c.skeletons[i]);
+    }
+    benchmark::DoNotOptimize(c.skeletons.back()->bones().back().rotation);
+  }
+}
+BENCHMARK(BM_SkeletonApply)->Unit(benchmark::kMicrosecond);
+
+// World transforms only.
+void BM_SkeletonWorld(benchmark::State& st) {
+  Crowd c;
+  if (!makeCrowd(c, st)) return;
+  for (auto _ : st) {
+    for (int i = 0; i < kCharacters; ++i) c.skeletons[i]->updateWorldTransform();
+    benchmark::DoNotOptimize(c.skeletons.back()->bones().back().worldX);
+  }
+}
+BENCHMARK(BM_SkeletonWorld)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

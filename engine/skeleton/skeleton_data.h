@@ -27,6 +27,14 @@ struct BoneData {
   float x = 0, y = 0, rotation = 0;  // rotation in degrees, counter-clockwise
   float scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
   Inherit inherit = Inherit::Normal;
+  // Older files (2.x) say these two flags instead of a mode; their pose
+  // model reads them directly.
+  bool inheritRotation = true, inheritScale = true;
+  // 2.x files mirror a bone and what hangs from it with these.
+  bool flipX = false, flipY = false;
+  // 3.0 to 3.4 files with inheritScale false: the bone turns with the sum
+  // of its ancestors' rotations and keeps only its own scale.
+  bool rotationsOnly = false;
 };
 
 struct SlotData {
@@ -37,7 +45,10 @@ struct SlotData {
   BlendMode blend = BlendMode::Normal;
 };
 
-enum class AttachmentType : uint8_t { Region, Mesh };
+// Regions and meshes are drawn; a bounding box is a polygon for hit tests; a
+// clipping polygon masks the slots from its own up to its end slot; a point
+// marks a spot and a direction; a path is a curve for path constraints.
+enum class AttachmentType : uint8_t { Region, Mesh, BoundingBox, Clipping, Point, Path };
 
 struct Attachment {
   AttachmentType type = AttachmentType::Region;
@@ -60,7 +71,23 @@ struct Attachment {
   std::vector<float> meshUVs;  // page texture coordinates, 2 per vertex
   std::vector<uint16_t> triangles;
 
+  // Clipping: index of the last slot masked (-1: to the end of the draw order).
+  int endSlot = -1;
+  // Path: Bézier curves through every third vertex (in-handle, point,
+  // out-handle per point); `lengths` holds each curve's end distance along
+  // the path when the speed is not constant.
+  bool closed = false, constantSpeed = true;
+  std::vector<float> lengths;
+  // Point: position and direction in the slot's bone space.
+  float pointX = 0, pointY = 0, pointRotation = 0;
+  // Deform keys made for this attachment also move it: itself, or for a
+  // linked mesh that inherits deform, its parent mesh.
+  const Attachment* deformSource = this;
+
   bool weighted() const { return !bones.empty(); }
+  // Numbers a deform key holds: x, y per vertex, or per bone reference when weighted.
+  size_t deformSize() const { return weighted() ? vertices.size() / 3 * 2 : vertices.size(); }
+  bool drawn() const { return type == AttachmentType::Region || type == AttachmentType::Mesh; }
 };
 
 struct Skin {
@@ -70,37 +97,188 @@ struct Skin {
   const Attachment* find(int slot, std::string_view name) const;
 };
 
+// --- Constraints ---------------------------------------------------------
+
+// Turns one bone, or a parent and child, so the chain's end reaches a target bone.
+struct IkConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;  // one bone, or a parent then its child
+  int target = 0;
+  float mix = 1;
+  float softness = 0;     // distance before full reach where the chain eases out
+  int bendDirection = 1;  // 1 or -1
+  bool compress = false, stretch = false, uniform = false;
+};
+
+// Moves bones toward a target bone's world (or local) transform by mixes.
+struct TransformConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int target = 0;
+  float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+  float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+  bool local = false, relative = false;
+};
+
+// Places bones along a path attachment shown on the target slot.
+struct PathConstraintData {
+  enum class Position : uint8_t { Fixed, Percent };
+  enum class Spacing : uint8_t { Length, Fixed, Percent, Proportional };
+  enum class Rotate : uint8_t { Tangent, Chain, ChainScale };
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int target = 0;  // slot index
+  Position positionMode = Position::Percent;
+  Spacing spacingMode = Spacing::Length;
+  Rotate rotateMode = Rotate::Tangent;
+  float offsetRotation = 0, position = 0, spacing = 0;
+  float mixRotate = 1, mixX = 1, mixY = 1;
+};
+
+// A named event an animation can fire, with its default payload.
+struct EventData {
+  std::string name;
+  int intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+  std::string audioPath;
+  float volume = 1, balance = 0;
+};
+
 // --- Animations -----------------------------------------------------------
 
 // What a channel of a curve timeline drives.
-enum class Property : uint8_t { Rotate, X, Y, ScaleX, ScaleY, ShearX, ShearY, R, G, B, A };
+enum class Property : uint8_t {
+  Rotate,
+  X,
+  Y,
+  ScaleX,
+  ScaleY,
+  ShearX,
+  ShearY,
+  R,
+  G,
+  B,
+  A,
+  IkMix,
+  IkSoftness,
+  MixRotate,
+  MixX,
+  MixY,
+  MixScaleX,
+  MixScaleY,
+  MixShearY,
+  PathPosition,
+  PathSpacing,
+  PathMixRotate,
+  PathMixX,
+  PathMixY
+};
+
+// What a curve timeline keys.
+enum class TimelineTarget : uint8_t { Bone, Slot, Ik, Transform, Path };
 
 // Interpolation from one key to the next.
 struct Curve {
   enum Kind : uint8_t { Linear, Stepped, Bezier };
   Kind kind = Linear;
-  float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;  // normalised control points of a Bézier
+  // Normalised control points of a Bézier. Handles may lie outside the
+  // segment (0..1): values then overshoot, and where the time runs back the
+  // first crossing of p counts.
+  float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
   // Fraction of the way to the next key for a time fraction p in 0..1.
-  float apply(float p) const;
+  float apply(float p) const {
+    if (kind == Linear) return p;
+    if (kind == Stepped) return 0;
+    return bezierAt(p);
+  }
+  // Fills the lookup that speeds up a Bézier's solve; call after setting
+  // the control points (apply works without it, only slower).
+  void prepare();
+
+  // Parameters t where the time curve reaches 0, 1/8, ..., 1 (monotone
+  // curves only; tCount 0 when not prepared).
+  static constexpr int kTable = 9;
+  uint8_t tCount = 0;
+  float tAt[kTable] = {};
+  // Bit k set: between entries k and k + 1 one Newton step from the
+  // interpolated guess is not close enough (the time curve bends too much
+  // there), so the full solve is used.
+  uint16_t solveMask = 0;
+  // The same curve as polynomials: x(t) = ((ax t + bx) t + cx) t, y alike.
+  float ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+
+ private:
+  float bezierAt(float p) const;
+  bool quickStep(float p, int k, float& t) const;
 };
 
-// Keys of 1 to 4 numbers, each channel driving one property of a bone
-// (rotate, translate, scale, shear) or a slot (colour).
+// Keys of 1 to 6 numbers, each channel driving one property of a bone
+// (rotate, translate, scale, shear), a slot (colour) or a constraint (mixes).
 struct CurveTimeline {
-  int target = 0;  // bone or slot index
+  static constexpr int kMaxChannels = 6;
+  int target = 0;  // bone, slot or constraint index
   bool slot = false;
+  TimelineTarget on = TimelineTarget::Bone;
   bool shortestRotation = true;  // older files turn the short way between keys
   int channels = 1;
-  Property props[4] = {};
+  Property props[kMaxChannels] = {};
+  // Made by prepare() from the keys, packed for sampling: per key its
+  // time, 1 / the time to the next key, the values and the change to the
+  // next key's values (the short way round for rotations that turn so);
+  // and per key and channel the curve kind. Kept next to the fields above,
+  // which is all a sample reads besides the Bézier curves.
+  std::vector<float> frames;
+  std::vector<uint8_t> kinds;
+  std::vector<Curve> curves;  // times.size() * channels; curve to the next key
   std::vector<float> times;
   std::vector<float> values;  // times.size() * channels
-  std::vector<Curve> curves;  // times.size() * channels; curve to the next key
+  void prepare();
+  // IK keys only: per key bend direction (+1/-1), compress and stretch, stepped.
+  std::vector<int8_t> bend;
+  std::vector<uint8_t> compress, stretch;
+};
+
+// Offsets to the vertices of one attachment on one slot, per key.
+struct DeformTimeline {
+  int slot = 0;
+  const Attachment* attachment = nullptr;
+  std::vector<float> times;
+  std::vector<Curve> curves;
+  // Per key the numbers given, from index starts[k] of the attachment's
+  // deformSize() numbers; the rest are 0.
+  std::vector<uint32_t> starts;
+  std::vector<std::vector<float>> offsets;
+  float offsetAt(size_t key, size_t i) const {
+    size_t s = starts[key];
+    return i >= s && i - s < offsets[key].size() ? offsets[key][i - s] : 0.0f;
+  }
+};
+
+struct Event {
+  const EventData* data = nullptr;
+  float time = 0;
+  int intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+  float volume = 1, balance = 0;
 };
 
 struct AttachmentTimeline {
   int slot = 0;
   std::vector<float> times;
   std::vector<const std::string*> names;  // null hides the attachment
+};
+
+// 2.x mirroring keys of one bone, stepped.
+struct FlipTimeline {
+  int bone = 0;
+  bool y = false;  // flipY keys; else flipX
+  std::vector<float> times;
+  std::vector<uint8_t> flips;
 };
 
 struct DrawOrderTimeline {
@@ -114,7 +292,18 @@ struct Animation {
   std::vector<CurveTimeline> curves;
   std::vector<AttachmentTimeline> attachments;
   DrawOrderTimeline drawOrder;
+  std::vector<DeformTimeline> deforms;
+  std::vector<FlipTimeline> flips;
+  std::vector<Event> events;  // sorted by time
 };
+
+// How world transforms are made, by the editor generation that wrote the file.
+//  V2: world rotation is the sum of rotations and world scale the product of
+//      scales along each bone's own axes, so a parent's unequal scale never
+//      skews its children; inheritScale false keeps the bone's own scale.
+//  V3, V4: each bone's local matrix times its parent's world matrix, with
+//      the inherit modes.
+enum class PoseModel : uint8_t { V2, V3, V4 };
 
 class SkeletonData {
  public:
@@ -126,12 +315,21 @@ class SkeletonData {
   std::vector<Skin> skins;
   const Skin* defaultSkin = nullptr;
   std::vector<Animation> animations;
+  std::vector<IkConstraintData> ikConstraints;
+  std::vector<TransformConstraintData> transformConstraints;
+  std::vector<PathConstraintData> pathConstraints;
+  std::vector<std::unique_ptr<EventData>> events;
   std::shared_ptr<Atlas> atlas;
+  PoseModel model = PoseModel::V3;
+  // 2.x files: before a property's first key the property keeps the value it
+  // has (the previous loop's, when looping) instead of taking its setup value.
+  bool holdBeforeFirstKey = false;
 
   int findBone(std::string_view name) const;
   int findSlot(std::string_view name) const;
   const Skin* findSkin(std::string_view name) const;
   const Animation* findAnimation(std::string_view name) const;
+  const EventData* findEvent(std::string_view name) const;
 
   // Owned storage behind the pointers above.
   std::vector<std::unique_ptr<Attachment>> attachmentStore;

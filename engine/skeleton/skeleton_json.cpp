@@ -47,36 +47,13 @@ const Animation* SkeletonData::findAnimation(std::string_view n) const {
   return nullptr;
 }
 
-// --- Curves ------------------------------------------------------------------
-
-float Curve::apply(float p) const {
-  if (kind == Linear) return p;
-  if (kind == Stepped) return 0;
-  // Cubic Bézier from (0,0) to (1,1): find t with x(t) = p (Newton steps
-  // kept inside a shrinking bracket), then return y(t).
-  auto bez = [](float t, float c1, float c2) {
-    float u = 1 - t;
-    return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
-  };
-  auto dbez = [](float t, float c1, float c2) {
-    float u = 1 - t;
-    return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
-  };
-  float lo = 0, hi = 1, t = p;
-  for (int i = 0; i < 16; ++i) {
-    float err = bez(t, cx1, cx2) - p;
-    if (std::fabs(err) < 1e-6f) break;
-    if (err > 0)
-      hi = t;
-    else
-      lo = t;
-    float slope = dbez(t, cx1, cx2);
-    float next = slope > 1e-6f ? t - err / slope : (lo + hi) * 0.5f;
-    if (next <= lo || next >= hi) next = (lo + hi) * 0.5f;
-    t = next;
-  }
-  return bez(t, cy1, cy2);
+const EventData* SkeletonData::findEvent(std::string_view n) const {
+  for (const auto& e : events)
+    if (e->name == n) return e.get();
+  return nullptr;
 }
+
+// --- Curves ------------------------------------------------------------------
 
 namespace {
 
@@ -115,6 +92,17 @@ class Loader {
   void readSkin(const std::string& name, const json& attachments);
   void readAttachment(Skin& skin, int slot, const std::string& key, const json& o);
   bool readMesh(Attachment& a, const json& o, const std::string& ctx);
+  bool readVertices(Attachment& a, std::vector<float>& verts, int vertexCount, const std::string& ctx);
+  void readConstraints(const json& root);
+  std::vector<int> boneList(const json& o, const std::string& ctx);
+  void readEvents(const json& root);
+  bool readCurve(const json& k, int ch, float t0, float t1, float v0, float v1, Curve& out, const std::string& ctx);
+  void readConstraintTimelines(Animation& anim, const json& v, bool ik);
+  void readDeformTimeline(Animation& anim, const std::string& skin, const std::string& slot,
+                          const std::string& attachment, const json& keys);
+  void readDeformSection(Animation& anim, const json& v, bool newer);
+  void readEventTimeline(Animation& anim, const json& keys);
+  void readPathTimelines(Animation& anim, const json& v);
   void resolveLinkedMeshes();
   void readAnimations(const json& root);
   void readAnimation(const std::string& name, const json& o);
@@ -128,7 +116,7 @@ class Loader {
   SkeletonData& d_;
   float scale_;
   const std::string& what_;
-  int major_ = 3;
+  int major_ = 3, minor_ = 8;
   std::set<std::string> skipped_;
   std::unordered_map<std::string, const std::string*> interned_;
 
@@ -136,7 +124,8 @@ class Loader {
     Attachment* mesh;
     int skin;
     int slot;
-    std::string parent, parentSkin;
+    std::string key, parent, parentSkin;
+    bool inheritDeform;
   };
   std::vector<PendingLink> links_;
   std::vector<std::unique_ptr<Attachment>> linkStore_;
@@ -274,6 +263,8 @@ void Loader::readBones(const json& root) {
     bd.scaleY = num(b, "scaleY", 1, ctx);
     bd.shearX = num(b, "shearX", 0, ctx);
     bd.shearY = num(b, "shearY", 0, ctx);
+    bd.flipX = flag(b, "flipX", false, ctx);
+    bd.flipY = flag(b, "flipY", false, ctx);
     std::string mode = text(b, "transform", text(b, "inherit", "", ctx), ctx);
     if (!mode.empty()) {
       static const std::pair<const char*, Inherit> kModes[] = {
@@ -286,8 +277,13 @@ void Loader::readBones(const json& root) {
       for (auto& [n, m] : kModes)
         if (mode == n) bd.inherit = m, found = true;
       if (!found) warn("%s: unknown transform mode '%s'", ctx.c_str(), mode.c_str());
+      bd.inheritRotation =
+          bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoScale || bd.inherit == Inherit::NoScaleOrReflection;
+      bd.inheritScale = bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoRotationOrReflection;
     } else {
       bool rot = flag(b, "inheritRotation", true, ctx), scl = flag(b, "inheritScale", true, ctx);
+      bd.inheritRotation = rot, bd.inheritScale = scl;
+      bd.rotationsOnly = major_ == 3 && minor_ < 5 && rot && !scl;
       bd.inherit = rot && scl     ? Inherit::Normal
                    : !rot && !scl ? Inherit::OnlyTranslation
                    : !rot         ? Inherit::NoRotationOrReflection
@@ -397,6 +393,45 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
   std::string type = text(o, "type", "region", ctx);
   bool mesh = type == "mesh" || type == "skinnedmesh" || type == "weightedmesh";
   bool linked = type == "linkedmesh" || type == "weightedlinkedmesh";
+  static const std::pair<const char*, AttachmentType> kShapes[] = {{"boundingbox", AttachmentType::BoundingBox},
+                                                                   {"clipping", AttachmentType::Clipping},
+                                                                   {"path", AttachmentType::Path},
+                                                                   {"point", AttachmentType::Point}};
+  for (auto& [kind, shapeType] : kShapes) {
+    if (type != kind) continue;
+    auto a = std::make_unique<Attachment>();
+    a->type = shapeType;
+    a->name = text(o, "name", key, ctx);
+    a->color = color(o, "color", ctx);
+    if (shapeType == AttachmentType::Point) {
+      a->pointX = num(o, "x", 0, ctx) * scale_;
+      a->pointY = num(o, "y", 0, ctx) * scale_;
+      a->pointRotation = num(o, "rotation", 0, ctx);
+    } else {
+      std::vector<float> verts;
+      float count = num(o, "vertexCount", 0, ctx);
+      if (!floats(o, "vertices", verts) || !(count >= 1 && count <= 65535) || count != std::floor(count)) {
+        warn("%s: vertexCount or vertices missing or bad; left out", ctx.c_str());
+        return;
+      }
+      if (!readVertices(*a, verts, static_cast<int>(count), ctx)) return;
+      if (shapeType == AttachmentType::Clipping) {
+        std::string end = text(o, "end", "", ctx);
+        a->endSlot = end.empty() ? -1 : d_.findSlot(end);
+        if (!end.empty() && a->endSlot < 0)
+          warn("%s: end slot '%s' does not exist; clips to the end", ctx.c_str(), end.c_str());
+      }
+      if (shapeType == AttachmentType::Path) {
+        a->closed = flag(o, "closed", false, ctx);
+        a->constantSpeed = flag(o, "constantSpeed", true, ctx);
+        floats(o, "lengths", a->lengths);
+        for (float& l : a->lengths) l *= scale_;
+      }
+    }
+    skin.attachments[slot][key] = a.get();
+    d_.attachmentStore.push_back(std::move(a));
+    return;
+  }
   if (type != "region" && !mesh && !linked) {
     skipKind("'" + type + "' attachments");
     return;
@@ -438,8 +473,9 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
     if (!readMesh(*a, o, ctx)) return;
   } else {
     std::string parent = text(o, "parent", "", ctx);
-    links_.push_back(
-        {a.get(), static_cast<int>(&skin - d_.skins.data()), slot, parent, text(o, "skin", "default", ctx)});
+    bool inheritDeform = flag(o, "deform", flag(o, "timelines", true, ctx), ctx);
+    links_.push_back({a.get(), static_cast<int>(&skin - d_.skins.data()), slot, key, parent,
+                      text(o, "skin", "default", ctx), inheritDeform});
     linkStore_.push_back(std::move(a));
     return;  // added to its skin once the parent mesh is known
   }
@@ -467,6 +503,39 @@ static void mapMeshUVs(Attachment& a, const std::vector<float>& regionUVs) {
   }
 }
 
+// Plain vertices are x, y pairs; longer lists are weighted: per vertex a bone
+// count, then bone index, x, y, weight.
+bool Loader::readVertices(Attachment& a, std::vector<float>& verts, int vertexCount, const std::string& ctx) {
+  a.vertexCount = vertexCount;
+  if (verts.size() == 2 * static_cast<size_t>(vertexCount)) {
+    for (float& v : verts) v *= scale_;
+    a.vertices = std::move(verts);
+    return true;
+  }
+  size_t i = 0;
+  for (int v = 0; v < vertexCount; ++v) {
+    float count = i < verts.size() ? verts[i++] : -1;
+    if (count < 0 || count != std::floor(count) || count > verts.size() ||
+        i + 4 * static_cast<size_t>(count) > verts.size()) {
+      warn("%s: weighted vertices are cut short; left out", ctx.c_str());
+      return false;
+    }
+    a.bones.push_back(static_cast<int>(count));
+    for (int k = 0; k < static_cast<int>(count); ++k, i += 4) {
+      float bone = verts[i];
+      if (bone < 0 || bone >= d_.bones.size() || bone != std::floor(bone)) {
+        warn("%s: vertex bone %g does not exist; left out", ctx.c_str(), bone);
+        return false;
+      }
+      a.bones.push_back(static_cast<int>(bone));
+      a.vertices.insert(a.vertices.end(), {verts[i + 1] * scale_, verts[i + 2] * scale_, verts[i + 3]});
+    }
+  }
+  if (i != verts.size()) warn("%s: %zu extra vertex numbers ignored", ctx.c_str(), verts.size() - i);
+  a.vertices.shrink_to_fit();
+  return true;
+}
+
 bool Loader::readMesh(Attachment& a, const json& o, const std::string& ctx) {
   std::vector<float> uvs, verts, tris;
   if (!floats(o, "uvs", uvs) || !floats(o, "vertices", verts) || !floats(o, "triangles", tris)) {
@@ -485,32 +554,7 @@ bool Loader::readMesh(Attachment& a, const json& o, const std::string& ctx) {
     }
     a.triangles.push_back(static_cast<uint16_t>(t));
   }
-  if (verts.size() == uvs.size()) {
-    for (float& v : verts) v *= scale_;
-    a.vertices = std::move(verts);
-  } else {
-    // Weighted: per vertex a bone count, then bone index, x, y, weight.
-    size_t i = 0;
-    for (int v = 0; v < a.vertexCount; ++v) {
-      float count = i < verts.size() ? verts[i++] : -1;
-      if (count < 0 || count != std::floor(count) || count > verts.size() ||
-          i + 4 * static_cast<size_t>(count) > verts.size()) {
-        warn("%s: weighted vertices are cut short; left out", ctx.c_str());
-        return false;
-      }
-      a.bones.push_back(static_cast<int>(count));
-      for (int k = 0; k < static_cast<int>(count); ++k, i += 4) {
-        float bone = verts[i];
-        if (bone < 0 || bone >= d_.bones.size() || bone != std::floor(bone)) {
-          warn("%s: vertex bone %g does not exist; left out", ctx.c_str(), bone);
-          return false;
-        }
-        a.bones.push_back(static_cast<int>(bone));
-        a.vertices.insert(a.vertices.end(), {verts[i + 1] * scale_, verts[i + 2] * scale_, verts[i + 3]});
-      }
-    }
-    if (i != verts.size()) warn("%s: %zu extra vertex numbers ignored", ctx.c_str(), verts.size() - i);
-  }
+  if (!readVertices(a, verts, a.vertexCount, ctx)) return false;
   mapMeshUVs(a, uvs);
   regionUVs_[&a] = std::move(uvs);  // linked meshes map these through their own region
   a.vertices.shrink_to_fit();
@@ -540,9 +584,10 @@ void Loader::resolveLinkedMeshes() {
       mapMeshUVs(a, uvs);
       regionUVs_[&a] = std::move(uvs);
       Skin& skin = d_.skins[l.skin];
+      a.deformSource = l.inheritDeform ? parent->deformSource : &a;
       for (auto& store : linkStore_) {
         if (store.get() != &a) continue;
-        skin.attachments[l.slot][a.name] = &a;
+        skin.attachments[l.slot][l.key] = &a;
         d_.attachmentStore.push_back(std::move(store));
         break;
       }
@@ -593,7 +638,7 @@ bool Loader::readCurveTimeline(const json& keys, CurveTimeline& tl, const std::s
       t = tl.times.back();
     }
     tl.times.push_back(t);
-    float v[4] = {};
+    float v[CurveTimeline::kMaxChannels] = {};
     values(k, v);
     tl.values.insert(tl.values.end(), v, v + n);
     objs.push_back(&k);
@@ -601,46 +646,65 @@ bool Loader::readCurveTimeline(const json& keys, CurveTimeline& tl, const std::s
   if (tl.times.empty()) return false;
 
   tl.curves.resize(tl.times.size() * n);
-  for (size_t i = 0; i + 1 < objs.size(); ++i) {
-    const json& k = *objs[i];
-    Curve* c = &tl.curves[i * n];
-    auto it = k.find("curve");
-    if (it == k.end() || it->is_null()) continue;
-    auto setAll = [&](Curve cv) { std::fill(c, c + n, cv); };
-    if (it->is_string()) {
-      std::string s = it->get<std::string>();
-      if (s == "stepped")
-        setAll({Curve::Stepped});
-      else if (s != "linear")
-        warn("%s: unknown curve '%s'", ctx.c_str(), s.c_str());
-    } else if (it->is_number()) {
-      // cx1 in "curve", then cy1, cx2, cy2 in c2, c3, c4.
-      setAll({Curve::Bezier, std::clamp(num(k, "curve", 0, ctx), 0.0f, 1.0f), num(k, "c2", 0, ctx),
-              std::clamp(num(k, "c3", 1, ctx), 0.0f, 1.0f), num(k, "c4", 1, ctx)});
-    } else if (it->is_array()) {
-      std::vector<float> cv;
-      if (!floats(k, "curve", cv) || cv.size() < 4) {
-        warn("%s: curve is not four numbers", ctx.c_str());
-        continue;
-      }
-      if (major_ < 4) {
-        setAll({Curve::Bezier, std::clamp(cv[0], 0.0f, 1.0f), cv[1], std::clamp(cv[2], 0.0f, 1.0f), cv[3]});
-        continue;
-      }
-      // Newer files: four numbers per channel, in the timeline's own time and
-      // value units; normalise them to the segment.
-      float t0 = tl.times[i], t1 = tl.times[i + 1];
-      for (int ch = 0; ch < n; ++ch) {
-        size_t at = cv.size() >= 4u * (ch + 1) ? 4u * ch : 0;
-        float v0 = tl.values[i * n + ch], v1 = tl.values[(i + 1) * n + ch];
-        if (t1 <= t0 || v1 == v0) continue;
-        c[ch] = {Curve::Bezier, std::clamp((cv[at] - t0) / (t1 - t0), 0.0f, 1.0f), (cv[at + 1] - v0) / (v1 - v0),
-                 std::clamp((cv[at + 2] - t0) / (t1 - t0), 0.0f, 1.0f), (cv[at + 3] - v0) / (v1 - v0)};
-      }
-    } else {
-      warn("%s: curve of an unknown kind", ctx.c_str());
+  for (size_t i = 0; i + 1 < objs.size(); ++i)
+    for (int ch = 0; ch < n; ++ch)
+      if (!readCurve(*objs[i], ch, tl.times[i], tl.times[i + 1], tl.values[i * n + ch], tl.values[(i + 1) * n + ch],
+                     tl.curves[i * n + ch], ctx))
+        break;  // logged once for the key
+  tl.prepare();
+  return true;
+}
+
+// The curve from key `k` to the next one for channel `ch`. Older files give
+// one normalised Bézier for every channel (an array, or "curve", "c2", "c3",
+// "c4"); newer ones four numbers per channel in the timeline's own time and
+// value units. Handles are kept where they are, also outside the segment.
+// False when the curve is unusable (logged; the key stays linear).
+bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, float v1, Curve& out,
+                       const std::string& ctx) {
+  auto it = k.find("curve");
+  if (it == k.end() || it->is_null()) return true;
+  if (it->is_string()) {
+    std::string s = it->get<std::string>();
+    if (s == "stepped")
+      out = {Curve::Stepped};
+    else if (s != "linear") {
+      warn("%s: unknown curve '%s'", ctx.c_str(), s.c_str());
+      return false;
     }
+    return true;
   }
+  if (it->is_number()) {
+    out = {Curve::Bezier, num(k, "curve", 0, ctx), num(k, "c2", 0, ctx), num(k, "c3", 1, ctx), num(k, "c4", 1, ctx)};
+    out.prepare();
+    return true;
+  }
+  if (!it->is_array()) {
+    warn("%s: curve of an unknown kind", ctx.c_str());
+    return false;
+  }
+  std::vector<float> cv;
+  if (!floats(k, "curve", cv) || cv.size() < 4) {
+    warn("%s: curve is not four numbers", ctx.c_str());
+    return false;
+  }
+  if (major_ < 4) {
+    out = {Curve::Bezier, cv[0], cv[1], cv[2], cv[3]};
+    out.prepare();
+    return true;
+  }
+  size_t at = cv.size() >= 4u * (ch + 1) ? 4u * ch : 0;
+  if (!(t1 > t0)) return true;
+  // A flat segment stays flat whatever its handles say.
+  if (v1 == v0) return true;
+  Curve c{Curve::Bezier, (cv[at] - t0) / (t1 - t0), (cv[at + 1] - v0) / (v1 - v0), (cv[at + 2] - t0) / (t1 - t0),
+          (cv[at + 3] - v0) / (v1 - v0)};
+  if (!std::isfinite(c.cx1) || !std::isfinite(c.cy1) || !std::isfinite(c.cx2) || !std::isfinite(c.cy2)) {
+    warn("%s: curve handles out of any usable range", ctx.c_str());
+    return false;
+  }
+  out = c;
+  out.prepare();
   return true;
 }
 
@@ -662,6 +726,19 @@ bool Loader::readBoneTimeline(Animation& anim, int bone, const std::string& kind
       {"shearx", 1, {{Property::ShearX, "value", "value", 0, false}}},
       {"sheary", 1, {{Property::ShearY, "value", "value", 0, false}}},
   };
+  if (kind == "flipX" || kind == "flipY") {
+    if (!keys.is_array()) return true;
+    FlipTimeline tl;
+    tl.bone = bone;
+    tl.y = kind == "flipY";
+    for (const json& k : keys) {
+      if (!k.is_object()) continue;
+      tl.times.push_back(std::max(num(k, "time", 0, ctx), tl.times.empty() ? -INFINITY : tl.times.back()));
+      tl.flips.push_back(flag(k, tl.y ? "y" : "x", false, ctx));
+    }
+    if (!tl.times.empty()) anim.flips.push_back(std::move(tl));
+    return true;
+  }
   for (const auto& k : kKinds) {
     if (kind != k.name) continue;
     CurveTimeline tl;
@@ -704,6 +781,7 @@ bool Loader::readSlotTimeline(Animation& anim, int slot, const std::string& kind
   CurveTimeline tl;
   tl.target = slot;
   tl.slot = true;
+  tl.on = TimelineTarget::Slot;
   tl.channels = channels;
   static constexpr Property kRGBA[4] = {Property::R, Property::G, Property::B, Property::A};
   if (channels == 1)
@@ -721,6 +799,165 @@ bool Loader::readSlotTimeline(Animation& anim, int slot, const std::string& kind
   });
   if (ok) anim.curves.push_back(std::move(tl));
   return true;
+}
+
+// IK ("ik") or transform ("transform") constraint keys: { name: [keys] }.
+void Loader::readConstraintTimelines(Animation& anim, const json& v, bool ik) {
+  if (!v.is_object()) return;
+  for (auto& [name, keys] : v.items()) {
+    std::string ctx = "animation '" + anim.name + "' " + (ik ? "ik '" : "transform '") + name + "'";
+    int index = -1;
+    if (ik) {
+      for (size_t i = 0; i < d_.ikConstraints.size(); ++i)
+        if (d_.ikConstraints[i].name == name) index = static_cast<int>(i);
+    } else {
+      for (size_t i = 0; i < d_.transformConstraints.size(); ++i)
+        if (d_.transformConstraints[i].name == name) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+      warn("%s: no such constraint", ctx.c_str());
+      continue;
+    }
+    CurveTimeline tl;
+    tl.target = index;
+    tl.on = ik ? TimelineTarget::Ik : TimelineTarget::Transform;
+    bool ok;
+    if (ik) {
+      const IkConstraintData& c = d_.ikConstraints[index];
+      tl.channels = 2;
+      tl.props[0] = Property::IkMix, tl.props[1] = Property::IkSoftness;
+      ok = readCurveTimeline(keys, tl, ctx, [&](const json& k, float* out) {
+        out[0] = num(k, "mix", 1, ctx);
+        out[1] = num(k, "softness", 0, ctx) * scale_;
+        tl.bend.push_back(flag(k, "bendPositive", true, ctx) ? 1 : -1);
+        tl.compress.push_back(flag(k, "compress", false, ctx));
+        tl.stretch.push_back(flag(k, "stretch", false, ctx));
+        (void)c;
+      });
+    } else {
+      tl.channels = 6;
+      static constexpr Property kMixes[6] = {Property::MixRotate, Property::MixX,      Property::MixY,
+                                             Property::MixScaleX, Property::MixScaleY, Property::MixShearY};
+      std::copy_n(kMixes, 6, tl.props);
+      ok = readCurveTimeline(keys, tl, ctx, [&](const json& k, float* out) {
+        if (major_ >= 4) {
+          out[0] = num(k, "mixRotate", 1, ctx);
+          out[1] = num(k, "mixX", 1, ctx);
+          out[2] = num(k, "mixY", out[1], ctx);
+          out[3] = num(k, "mixScaleX", 1, ctx);
+          out[4] = num(k, "mixScaleY", out[3], ctx);
+          out[5] = num(k, "mixShearY", 1, ctx);
+        } else {
+          out[0] = num(k, "rotateMix", 1, ctx);
+          out[1] = out[2] = num(k, "translateMix", 1, ctx);
+          out[3] = out[4] = num(k, "scaleMix", 1, ctx);
+          out[5] = num(k, "shearMix", 1, ctx);
+        }
+      });
+    }
+    if (ok) anim.curves.push_back(std::move(tl));
+  }
+}
+
+// Keys of vertex offsets for one attachment: { time, offset, vertices, curve }.
+// Unweighted offsets add to the setup vertices, weighted ones to each bone
+// reference's position; numbers not given are 0.
+void Loader::readDeformTimeline(Animation& anim, const std::string& skinName, const std::string& slotName,
+                                const std::string& attName, const json& keys) {
+  std::string ctx = "animation '" + anim.name + "' deform '" + skinName + "/" + slotName + "/" + attName + "'";
+  const Skin* skin = d_.findSkin(skinName);
+  int slot = d_.findSlot(slotName);
+  const Attachment* att = skin && slot >= 0 ? skin->find(slot, attName) : nullptr;
+  if (!att || att->type == AttachmentType::Region || att->type == AttachmentType::Point) {
+    warn("%s: no such mesh", ctx.c_str());
+    return;
+  }
+  if (!keys.is_array()) {
+    warn("%s: keys are not an array", ctx.c_str());
+    return;
+  }
+  DeformTimeline tl;
+  tl.slot = slot;
+  tl.attachment = att;
+  const size_t n = att->deformSize();
+  std::vector<const json*> objs;
+  for (const json& k : keys) {
+    if (!k.is_object()) continue;
+    std::vector<float> given;
+    if (k.contains("vertices") && !floats(k, "vertices", given)) {
+      warn("%s: vertices are not numbers; key left out", ctx.c_str());
+      continue;
+    }
+    float start = num(k, "offset", 0, ctx);
+    if (start < 0 || start != std::floor(start) || start + given.size() > n) {
+      warn("%s: %zu vertex numbers from %g do not fit %zu; key left out", ctx.c_str(), given.size(), start, n);
+      continue;
+    }
+    for (float& g : given) g *= scale_;
+    float t = std::max(num(k, "time", 0, ctx), tl.times.empty() ? -INFINITY : tl.times.back());
+    tl.times.push_back(t);
+    tl.starts.push_back(static_cast<uint32_t>(start));
+    tl.offsets.push_back(std::move(given));
+    objs.push_back(&k);
+  }
+  if (tl.times.empty()) return;
+  tl.curves.resize(tl.times.size());
+  for (size_t i = 0; i + 1 < objs.size(); ++i)
+    readCurve(*objs[i], 0, tl.times[i], tl.times[i + 1], 0, 1, tl.curves[i], ctx);
+  anim.deforms.push_back(std::move(tl));
+}
+
+// Older files: { skin: { slot: { attachment: [keys] } } }; newer files add a
+// level: { skin: { slot: { attachment: { "deform": [keys] } } } }.
+void Loader::readDeformSection(Animation& anim, const json& v, bool newer) {
+  if (!v.is_object()) return;
+  for (auto& [skin, slots] : v.items()) {
+    if (!slots.is_object()) continue;
+    for (auto& [slot, atts] : slots.items()) {
+      if (!atts.is_object()) continue;
+      for (auto& [att, body] : atts.items()) {
+        if (!newer) {
+          readDeformTimeline(anim, skin, slot, att, body);
+          continue;
+        }
+        if (!body.is_object()) continue;
+        for (auto& [kind, keys] : body.items()) {
+          if (kind == "deform")
+            readDeformTimeline(anim, skin, slot, att, keys);
+          else
+            skipKind("'" + kind + "' attachment timelines");
+        }
+      }
+    }
+  }
+}
+
+void Loader::readEventTimeline(Animation& anim, const json& keys) {
+  if (!keys.is_array()) return;
+  std::string ctx = "animation '" + anim.name + "' events";
+  for (const json& k : keys) {
+    if (!k.is_object()) {
+      warn("%s: an event key is not an object; left out", ctx.c_str());
+      continue;
+    }
+    std::string name = text(k, "name", "", ctx);
+    const EventData* ed = d_.findEvent(name);
+    if (!ed) {
+      warn("%s: event '%s' is not declared; left out", ctx.c_str(), name.c_str());
+      continue;
+    }
+    Event e;
+    e.data = ed;
+    e.time = num(k, "time", 0, ctx);
+    e.intValue = static_cast<int>(std::clamp(num(k, "int", static_cast<float>(ed->intValue), ctx), -2e9f, 2e9f));
+    e.floatValue = num(k, "float", ed->floatValue, ctx);
+    e.stringValue = text(k, "string", ed->stringValue, ctx);
+    e.volume = num(k, "volume", ed->volume, ctx);
+    e.balance = num(k, "balance", ed->balance, ctx);
+    anim.events.push_back(std::move(e));
+  }
+  std::stable_sort(anim.events.begin(), anim.events.end(),
+                   [](const Event& x, const Event& y) { return x.time < y.time; });
 }
 
 void Loader::readDrawOrder(Animation& anim, const json& keys) {
@@ -797,6 +1034,16 @@ void Loader::readAnimation(const std::string& name, const json& o) {
       }
     } else if (section == "drawOrder" || section == "draworder") {
       readDrawOrder(anim, v);
+    } else if (section == "ik" || section == "transform") {
+      readConstraintTimelines(anim, v, section == "ik");
+    } else if (section == "path") {
+      readPathTimelines(anim, v);
+    } else if (section == "deform" || section == "ffd") {
+      readDeformSection(anim, v, false);
+    } else if (section == "attachments") {
+      readDeformSection(anim, v, true);
+    } else if (section == "events") {
+      readEventTimeline(anim, v);
     } else {
       // events, ik, transform, path, deform, attachments (newer deform)...
       skipKind("'" + section + "' timelines");
@@ -806,8 +1053,240 @@ void Loader::readAnimation(const std::string& name, const json& o) {
   for (const CurveTimeline& t : anim.curves) latest = std::max(latest, t.times.back());
   for (const AttachmentTimeline& t : anim.attachments) latest = std::max(latest, t.times.back());
   if (!anim.drawOrder.times.empty()) latest = std::max(latest, anim.drawOrder.times.back());
+  for (const DeformTimeline& t : anim.deforms) latest = std::max(latest, t.times.back());
+  for (const FlipTimeline& t : anim.flips) latest = std::max(latest, t.times.back());
+  if (!anim.events.empty()) latest = std::max(latest, anim.events.back().time);
   anim.duration = latest;
   d_.animations.push_back(std::move(anim));
+}
+
+std::vector<int> Loader::boneList(const json& o, const std::string& ctx) {
+  std::vector<int> out;
+  auto it = o.find("bones");
+  if (it == o.end() || !it->is_array()) return out;
+  for (const json& b : *it) {
+    int i = b.is_string() ? d_.findBone(b.get<std::string>()) : -1;
+    if (i < 0) {
+      warn("%s: bone %s does not exist; left out", ctx.c_str(), b.dump().c_str());
+      return {};
+    }
+    out.push_back(i);
+  }
+  return out;
+}
+
+void Loader::readConstraints(const json& root) {
+  int order = 0;  // without "order" numbers, constraints run in the order listed
+  auto list = [&](const char* key) -> const json* {
+    auto it = root.find(key);
+    if (it == root.end() || it->is_null()) return nullptr;
+    if (!it->is_array()) {
+      warn("'%s' is not an array", key);
+      return nullptr;
+    }
+    return &*it;
+  };
+  if (const json* ik = list("ik")) {
+    for (const json& o : *ik) {
+      if (!o.is_object()) continue;
+      IkConstraintData c;
+      c.name = text(o, "name", "", "ik");
+      std::string ctx = "ik '" + c.name + "'";
+      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
+      ++order;
+      c.bones = boneList(o, ctx);
+      int target = d_.findBone(text(o, "target", "", ctx));
+      if (c.bones.empty() || c.bones.size() > 2 || target < 0) {
+        warn("%s: needs one or two bones and a target bone; left out", ctx.c_str());
+        continue;
+      }
+      if (c.bones.size() == 2 && d_.bones[c.bones[1]].parent != c.bones[0]) {
+        warn("%s: the second bone is not a child of the first; left out", ctx.c_str());
+        continue;
+      }
+      bool cycle = false;  // a target moved by its own constraint would chase itself
+      for (int b = target; b >= 0 && !cycle; b = d_.bones[b].parent) cycle = b == c.bones[0];
+      if (cycle) {
+        warn("%s: the target hangs below the constrained bones; left out", ctx.c_str());
+        continue;
+      }
+      c.target = target;
+      c.mix = num(o, "mix", 1, ctx);
+      c.softness = num(o, "softness", 0, ctx) * scale_;
+      c.bendDirection = flag(o, "bendPositive", true, ctx) ? 1 : -1;
+      c.compress = flag(o, "compress", false, ctx);
+      c.stretch = flag(o, "stretch", false, ctx);
+      c.uniform = flag(o, "uniform", false, ctx);
+      d_.ikConstraints.push_back(std::move(c));
+    }
+  }
+  if (const json* tr = list("transform")) {
+    for (const json& o : *tr) {
+      if (!o.is_object()) continue;
+      TransformConstraintData c;
+      c.name = text(o, "name", "", "transform");
+      std::string ctx = "transform '" + c.name + "'";
+      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
+      ++order;
+      c.bones = boneList(o, ctx);
+      int target = d_.findBone(text(o, "target", "", ctx));
+      if (c.bones.empty() || target < 0) {
+        warn("%s: needs bones and a target bone; left out", ctx.c_str());
+        continue;
+      }
+      bool cycle = false;
+      for (int b : c.bones)
+        for (int t = target; t >= 0 && !cycle; t = d_.bones[t].parent) cycle = t == b;
+      if (cycle) {
+        warn("%s: the target hangs below (or is) a constrained bone; left out", ctx.c_str());
+        continue;
+      }
+      c.target = target;
+      c.local = flag(o, "local", false, ctx);
+      c.relative = flag(o, "relative", false, ctx);
+      c.offsetRotation = num(o, "rotation", 0, ctx);
+      c.offsetX = num(o, "x", 0, ctx) * scale_;
+      c.offsetY = num(o, "y", 0, ctx) * scale_;
+      c.offsetScaleX = num(o, "scaleX", 0, ctx);
+      c.offsetScaleY = num(o, "scaleY", 0, ctx);
+      c.offsetShearY = num(o, "shearY", 0, ctx);
+      if (major_ >= 4) {
+        c.mixRotate = num(o, "mixRotate", 1, ctx);
+        c.mixX = num(o, "mixX", 1, ctx);
+        c.mixY = num(o, "mixY", c.mixX, ctx);
+        c.mixScaleX = num(o, "mixScaleX", 1, ctx);
+        c.mixScaleY = num(o, "mixScaleY", c.mixScaleX, ctx);
+        c.mixShearY = num(o, "mixShearY", 1, ctx);
+      } else {
+        c.mixRotate = num(o, "rotateMix", 1, ctx);
+        c.mixX = c.mixY = num(o, "translateMix", 1, ctx);
+        c.mixScaleX = c.mixScaleY = num(o, "scaleMix", 1, ctx);
+        c.mixShearY = num(o, "shearMix", 1, ctx);
+      }
+      d_.transformConstraints.push_back(std::move(c));
+    }
+  }
+  if (const json* paths = list("path")) {
+    for (const json& o : *paths) {
+      if (!o.is_object()) continue;
+      using PC = PathConstraintData;
+      PC c;
+      c.name = text(o, "name", "", "path");
+      std::string ctx = "path '" + c.name + "'";
+      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
+      ++order;
+      c.bones = boneList(o, ctx);
+      int target = d_.findSlot(text(o, "target", "", ctx));
+      if (c.bones.empty() || target < 0) {
+        warn("%s: needs bones and a target slot; left out", ctx.c_str());
+        continue;
+      }
+      bool cycle = false;  // the path's own bone moved by the constraint would chase itself
+      for (int b : c.bones)
+        for (int t = d_.slots[target].bone; t >= 0 && !cycle; t = d_.bones[t].parent) cycle = t == b;
+      if (cycle) {
+        warn("%s: the target slot hangs below a constrained bone; left out", ctx.c_str());
+        continue;
+      }
+      c.target = target;
+      std::string pm = text(o, "positionMode", "percent", ctx), sm = text(o, "spacingMode", "length", ctx),
+                  rm = text(o, "rotateMode", "tangent", ctx);
+      c.positionMode = pm == "fixed" ? PC::Position::Fixed : PC::Position::Percent;
+      c.spacingMode = sm == "fixed"          ? PC::Spacing::Fixed
+                      : sm == "percent"      ? PC::Spacing::Percent
+                      : sm == "proportional" ? PC::Spacing::Proportional
+                                             : PC::Spacing::Length;
+      c.rotateMode = rm == "chain"        ? PC::Rotate::Chain
+                     : rm == "chainScale" ? PC::Rotate::ChainScale
+                                          : PC::Rotate::Tangent;
+      c.offsetRotation = num(o, "rotation", 0, ctx);
+      c.position = num(o, "position", 0, ctx);
+      if (c.positionMode == PC::Position::Fixed) c.position *= scale_;
+      c.spacing = num(o, "spacing", 0, ctx);
+      if (c.spacingMode == PC::Spacing::Length || c.spacingMode == PC::Spacing::Fixed) c.spacing *= scale_;
+      if (major_ >= 4) {
+        c.mixRotate = num(o, "mixRotate", 1, ctx);
+        c.mixX = num(o, "mixX", 1, ctx);
+        c.mixY = num(o, "mixY", c.mixX, ctx);
+      } else {
+        c.mixRotate = num(o, "rotateMix", 1, ctx);
+        c.mixX = c.mixY = num(o, "translateMix", 1, ctx);
+      }
+      d_.pathConstraints.push_back(std::move(c));
+    }
+  }
+  auto physics = root.find("physics");
+  if (physics != root.end() && physics->is_array() && !physics->empty()) skipKind("'physics' constraints");
+}
+
+// Path constraint keys: { name: { position: [...], spacing: [...], mix: [...] } }.
+void Loader::readPathTimelines(Animation& anim, const json& v) {
+  if (!v.is_object()) return;
+  for (auto& [name, kinds] : v.items()) {
+    std::string ctx = "animation '" + anim.name + "' path '" + name + "'";
+    int index = -1;
+    for (size_t i = 0; i < d_.pathConstraints.size(); ++i)
+      if (d_.pathConstraints[i].name == name) index = static_cast<int>(i);
+    if (index < 0 || !kinds.is_object()) {
+      warn("%s: no such constraint", ctx.c_str());
+      continue;
+    }
+    const PathConstraintData& pc = d_.pathConstraints[index];
+    for (auto& [kind, keys] : kinds.items()) {
+      CurveTimeline tl;
+      tl.target = index;
+      tl.on = TimelineTarget::Path;
+      bool ok = false;
+      if (kind == "position" || kind == "spacing") {
+        bool position = kind == "position";
+        float unit = (position ? pc.positionMode == PathConstraintData::Position::Fixed
+                               : pc.spacingMode == PathConstraintData::Spacing::Length ||
+                                     pc.spacingMode == PathConstraintData::Spacing::Fixed)
+                         ? scale_
+                         : 1;
+        tl.props[0] = position ? Property::PathPosition : Property::PathSpacing;
+        ok = readCurveTimeline(keys, tl, ctx, [&](const json& k, float* out) {
+          const char* field = position ? "position" : "spacing";
+          out[0] = num(k, k.contains(field) ? field : "value", 0, ctx) * unit;
+        });
+      } else if (kind == "mix") {
+        tl.channels = 3;
+        tl.props[0] = Property::PathMixRotate, tl.props[1] = Property::PathMixX, tl.props[2] = Property::PathMixY;
+        ok = readCurveTimeline(keys, tl, ctx, [&](const json& k, float* out) {
+          if (major_ >= 4) {
+            out[0] = num(k, "mixRotate", 1, ctx);
+            out[1] = num(k, "mixX", 1, ctx);
+            out[2] = num(k, "mixY", out[1], ctx);
+          } else {
+            out[0] = num(k, "rotateMix", 1, ctx);
+            out[1] = out[2] = num(k, "translateMix", 1, ctx);
+          }
+        });
+      } else {
+        skipKind("'" + kind + "' path timelines");
+        continue;
+      }
+      if (ok) anim.curves.push_back(std::move(tl));
+    }
+  }
+}
+
+void Loader::readEvents(const json& root) {
+  auto it = root.find("events");
+  if (it == root.end() || !it->is_object()) return;
+  for (auto& [name, o] : it->items()) {
+    if (!o.is_object() || d_.findEvent(name)) continue;
+    std::string ctx = "event '" + name + "'";
+    auto e = std::make_unique<EventData>();
+    e->name = name;
+    e->intValue = static_cast<int>(std::clamp(num(o, "int", 0, ctx), -2e9f, 2e9f));
+    e->floatValue = num(o, "float", 0, ctx);
+    e->stringValue = text(o, "string", "", ctx);
+    e->audioPath = text(o, "audio", "", ctx);
+    e->volume = num(o, "volume", 1, ctx);
+    e->balance = num(o, "balance", 0, ctx);
+    d_.events.push_back(std::move(e));
+  }
 }
 
 void Loader::readAnimations(const json& root) {
@@ -834,7 +1313,6 @@ bool Loader::run(const json& root) {
   auto sk = root.find("skeleton");
   if (sk != root.end() && sk->is_object()) {
     d_.version = text(*sk, "spine", "", "skeleton");
-    if (!d_.version.empty() && d_.version[0] >= '0' && d_.version[0] <= '9') major_ = std::atoi(d_.version.c_str());
     d_.width = num(*sk, "width", 0, "skeleton");
     d_.height = num(*sk, "height", 0, "skeleton");
   }
@@ -843,6 +1321,23 @@ bool Loader::run(const json& root) {
     warn("no 'bones' array");
     return false;
   }
+  // The version picks the pose model. The oldest exports say none; a file
+  // without one that uses a newer field is read as 3.x.
+  int major = 0, minor = 0;
+  if (std::sscanf(d_.version.c_str(), "%d.%d", &major, &minor) < 1 || major <= 0) {
+    if (!d_.version.empty()) warn("version '%s' not understood; read as the oldest format", d_.version.c_str());
+    major = 2, minor = 1;
+    bool newer = false;
+    auto skins = root.find("skins");
+    if (skins != root.end() && skins->is_array()) newer = true;
+    for (const json& b : *bones)
+      if (b.is_object() && (b.contains("transform") || b.contains("inherit"))) newer = true;
+    if (newer) major = 3, minor = 8;
+  }
+  major_ = major;
+  minor_ = minor;
+  d_.model = major_ <= 2 ? PoseModel::V2 : major_ == 3 ? PoseModel::V3 : PoseModel::V4;
+  d_.holdBeforeFirstKey = major_ <= 2;
   readBones(root);
   if (d_.bones.empty()) {
     warn("no usable bones");
@@ -850,10 +1345,8 @@ bool Loader::run(const json& root) {
   }
   readSlots(root);
   readSkins(root);
-  for (const char* kind : {"ik", "transform", "path", "physics"}) {
-    auto c = root.find(kind);
-    if (c != root.end() && c->is_array() && !c->empty()) skipKind(std::string("'") + kind + "' constraints");
-  }
+  readConstraints(root);
+  readEvents(root);
   readAnimations(root);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/skeleton/animation_state.h"
+#include "engine/skeleton/clipping.h"
 #include "engine/skeleton/skeleton.h"
 
 namespace eng {
@@ -114,6 +115,17 @@ std::string SkeletonAnimation::currentAnimationName(int track) const {
   return e ? e->animation->name : std::string();
 }
 
+void SkeletonAnimation::setAnimationListener(std::function<void(const spine::AnimationEvent&)> listener) {
+  if (state_) state_->setListener(std::move(listener));
+}
+
+std::string SkeletonAnimation::boundingBoxAt(Vec2 worldPoint) const {
+  if (!skeleton_) return {};
+  Vec2 local = nodeToWorldTransform().inverse().apply(worldPoint);
+  const spine::Attachment* a = skeleton_->boundingBoxAt(local);
+  return a ? a->name : std::string();
+}
+
 bool SkeletonAnimation::setSkin(const std::string& name) {
   if (!skeleton_) return false;
   if (!skeleton_->setSkin(name)) {
@@ -157,41 +169,70 @@ Rect SkeletonAnimation::poseBounds() const {
 Rect SkeletonAnimation::boundingBox() const { return nodeToParentTransform().applyToRect(poseBounds()); }
 Rect SkeletonAnimation::worldBoundingBox() const { return nodeToWorldTransform().applyToRect(poseBounds()); }
 
+void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& world, const Color4F& node,
+                                 const spine::Slot& slot, const spine::SkeletonClipper* clipper) {
+  static std::vector<float> local, clippedXY, clippedUV;
+  static std::vector<uint16_t> clippedIdx;
+  static std::vector<Vertex> verts;
+  static constexpr uint16_t kQuadTriangles[6] = {0, 1, 2, 2, 1, 3};
+  const spine::Skeleton& sk = *skeleton_;
+  const spine::Attachment* att = slot.attachment;
+  if (!att || !att->region || !att->drawn()) return;
+  const spine::AtlasPage& page = data_->atlas->pageOf(*att->region);
+  if (!page.texture) return;
+  float a = node.a * sk.color.a * slot.color.a * att->color.a;
+  if (a <= 0) return;
+  float m = page.premultipliedAlpha ? a : 1;
+  Color4B c{toByte(node.r * sk.color.r * slot.color.r * att->color.r * m),
+            toByte(node.g * sk.color.g * slot.color.g * att->color.g * m),
+            toByte(node.b * sk.color.b * slot.color.b * att->color.b * m), toByte(a)};
+  const bool region = att->type == spine::AttachmentType::Region;
+  if (!region && att->triangles.empty()) return;
+  int n = sk.computeWorldVertices(slot, local);
+  const float* uvs = region ? att->uvs : att->meshUVs.data();
+  const uint16_t* tris = region ? kQuadTriangles : att->triangles.data();
+  int triCount = region ? 6 : static_cast<int>(att->triangles.size());
+  const float* xy = local.data();
+  if (clipper) {
+    clipper->clip(local.data(), uvs, n, tris, triCount, clippedXY, clippedUV, clippedIdx);
+    if (clippedIdx.empty()) return;
+    n = static_cast<int>(clippedXY.size() / 2);
+    xy = clippedXY.data(), uvs = clippedUV.data(), tris = clippedIdx.data();
+    triCount = static_cast<int>(clippedIdx.size());
+  }
+  verts.resize(n);
+  for (int i = 0; i < n; ++i) {
+    Vec2 p = world.apply({xy[2 * i], xy[2 * i + 1]});
+    verts[i] = {p.x, p.y, uvs[2 * i], uvs[2 * i + 1], c.r, c.g, c.b, c.a};
+  }
+  BlendFunc bf = blendFor(slot.data->blend, page.premultipliedAlpha);
+  if (region && !clipper)
+    renderer.drawQuads(page.texture, verts.data(), 1, bf);
+  else
+    renderer.drawTriangles(page.texture, verts.data(), n, tris, triCount, bf);
+}
+
 void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
   if (!skeleton_) return;
   static std::vector<float> local;
-  static std::vector<Vertex> verts;
   const spine::Skeleton& sk = *skeleton_;
   const Color4F node{color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, opacity_ / 255.0f};
+
+  // A clipping attachment masks the slots after it up to its end slot.
+  spine::SkeletonClipper clipper;
+  int clipEnd = -1;
 
   for (int index : sk.drawOrder()) {
     const spine::Slot& slot = sk.slots()[index];
     const spine::Attachment* att = slot.attachment;
-    if (!att || !att->region) continue;
-    const spine::AtlasPage& page = data_->atlas->pageOf(*att->region);
-    if (!page.texture) continue;
-    float a = node.a * sk.color.a * slot.color.a * att->color.a;
-    if (a <= 0) continue;
-    float m = page.premultipliedAlpha ? a : 1;
-    Color4B c{toByte(node.r * sk.color.r * slot.color.r * att->color.r * m),
-              toByte(node.g * sk.color.g * slot.color.g * att->color.g * m),
-              toByte(node.b * sk.color.b * slot.color.b * att->color.b * m), toByte(a)};
-    int n = sk.computeWorldVertices(slot, local);
-    if (att->type == spine::AttachmentType::Mesh && att->triangles.empty()) continue;
-    const float* uvs = att->type == spine::AttachmentType::Region ? att->uvs : att->meshUVs.data();
-    verts.resize(n);
-    for (int i = 0; i < n; ++i) {
-      Vec2 p = world.apply({local[2 * i], local[2 * i + 1]});
-      verts[i] = {p.x, p.y, uvs[2 * i], uvs[2 * i + 1], c.r, c.g, c.b, c.a};
+    if (att && att->type == spine::AttachmentType::Clipping) {
+      int n = sk.computeWorldVertices(slot, local);
+      if (clipper.begin(local.data(), n)) clipEnd = att->endSlot;
+      continue;
     }
-    BlendFunc bf = blendFor(slot.data->blend, page.premultipliedAlpha);
-    if (att->type == spine::AttachmentType::Region)
-      renderer.drawQuads(page.texture, verts.data(), 1, bf);
-    else
-      renderer.drawTriangles(page.texture, verts.data(), n, att->triangles.data(),
-                             static_cast<int>(att->triangles.size()), bf);
+    drawSlot(renderer, world, node, slot, clipper.active() ? &clipper : nullptr);
+    if (clipper.active() && index == clipEnd) clipper.end();
   }
-
   if (debugSlots) {
     for (const spine::Slot& slot : sk.slots()) {
       int n = sk.computeWorldVertices(slot, local);

@@ -5,6 +5,7 @@
 // pose. Bad files log one clear line and give an empty or partial node.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ namespace spine {
 class SkeletonData;
 class Skeleton;
 class AnimationState;
+struct AnimationEvent;
+struct Slot;
+class SkeletonClipper;
 }  // namespace spine
 
 class SkeletonAnimation : public Node {
@@ -42,6 +46,12 @@ class SkeletonAnimation : public Node {
   void setToSetupPose();
   void setBonesToSetupPose();
   void setSlotsToSetupPose();
+  // Called for each start, end, complete and keyed event of the node's
+  // animations, from within the node's update (null: none).
+  void setAnimationListener(std::function<void(const spine::AnimationEvent&)> listener);
+  // Name of the front-most bounding-box attachment under a point given in
+  // world space ("" when none, or when the node is empty).
+  std::string boundingBoxAt(Vec2 worldPoint) const;
   float timeScale = 1.0f;  // animation speed multiplier, set directly by screens
   bool debugBones = false;
   bool debugSlots = false;
@@ -62,6 +72,8 @@ class SkeletonAnimation : public Node {
 
  private:
   Rect poseBounds() const;  // in the node's own space
+  void drawSlot(Renderer& renderer, const AffineTransform& world, const Color4F& node, const spine::Slot& slot,
+                const spine::SkeletonClipper* clipper);
 
   std::string name_;
   std::shared_ptr<spine::SkeletonData> data_;

@@ -182,8 +182,17 @@ const BadCase kBad[] = {
      "vertex bone 9 does not exist", 1, 1, 0},
     {"linked mesh without its parent", withAttachment(R"({"type": "linkedmesh", "parent": "ghost", "path": "a"})"),
      "parent mesh 'ghost' not found", 1, 1, 0},
-    {"attachment kind not drawn", withAttachment(R"({"type": "clipping"})"), "'clipping' attachments are not played", 1,
-     1, 0},
+    {"attachment kind unknown", withAttachment(R"({"type": "spline"})"), "'spline' attachments are not played", 1, 1,
+     0},
+    {"clipping without its polygon", withAttachment(R"({"type": "clipping", "vertexCount": 3})"),
+     "vertexCount or vertices missing", 1, 1, 0},
+    {"ik without bones", withBones(R"("ik": [{"name": "k", "target": "root"}])"), "ik 'k': needs one or two bones", 1,
+     0, 0},
+    {"ik chasing its own bone", withBones(R"("ik": [{"name": "k", "bones": ["root"], "target": "root"}])"),
+     "target hangs below", 1, 0, 0},
+    {"event not declared", withKeys(R"({"events": [{"time": 2, "name": "e"}]})"), "event 'e' is not declared", 1, 0, 0},
+    {"deform of a missing mesh", withKeys(R"({"deform": {"default": {"root": {"m": [{"time": 0}]}}}})"), "no such mesh",
+     1, 0, 0},
     {"keys not an array", withKeys(R"({"bones": {"root": {"rotate": 5}}})"), "keys are not an array", 1, 0, 0},
     {"curve of an unknown kind",
      withKeys(R"({"bones": {"root": {"rotate": [{"time": 0, "curve": true}, {"time": 1}]}}})"),
@@ -193,13 +202,15 @@ const BadCase kBad[] = {
     {"draw order off the end", withBones(R"("slots": [{"name": "s", "bone": "root"}],
                   "animations": {"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]}})"),
      "bad draw order key", 1, 1, 0},
-    {"events and constraints are skipped",
-     withBones(R"("ik": [{"name": "k"}], "animations": {"a": {"events": [{"time": 2, "name": "e"}]}})"),
-     "'events' timelines are not played", 1, 0, 0},
+    {"physics constraints are skipped",
+     withBones(R"("physics": [{"name": "k"}], "animations": {"a": {"physics": {"k": [{"time": 2}]}}})"),
+     "'physics' constraints are not played", 1, 0, 0},
+    {"path constraint without a target slot", withBones(R"("path": [{"name": "k", "bones": ["root"]}])"),
+     "path 'k': needs bones and a target slot", 1, 0, 0},
     {"timeline of an unknown bone", withKeys(R"({"bones": {"ghost": {"rotate": []}}})"), "bone 'ghost' does not exist",
      1, 0, 0},
     {"deeply nested data", withKeys(R"({"events": )" + std::string(5000, '[') + std::string(5000, ']') + "}"),
-     "'events' timelines are not played", 1, 0, 0},
+     "event key is not an object", 1, 0, 0},
 };
 
 TEST(SkeletonLoader, BrokenFilesLogAndLoadWhatTheyCan) {
@@ -237,7 +248,7 @@ TEST(SkeletonLoader, BrokenFilesLogAndLoadWhatTheyCan) {
 }
 
 TEST(SkeletonLoader, SkippedTimelinesStillSetTheDuration) {
-  auto data = sktest::load(withKeys(R"({"events": [{"time": 2.5, "name": "e"}],
+  auto data = sktest::load(withKeys(R"({"physics": {"k": [{"time": 2.5}]},
     "bones": {"root": {"rotate": [{"time": 1}]}}})"));
   ASSERT_TRUE(data);
   EXPECT_FLOAT_EQ(data->animations[0].duration, 2.5f);

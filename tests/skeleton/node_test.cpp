@@ -1,6 +1,8 @@
 // The skeleton node: creation from files, per-frame updates once on stage,
 // time scale, bounding box under the node transform, what it submits to the
 // renderer (colours, blends, textures), debug drawing and broken files.
+#include <cmath>
+
 #include "engine/director/scheduler.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -22,13 +24,14 @@ class RecordingRenderer : public eng::NullRenderer {
     eng::BlendFunc blend;
     std::vector<Vertex> vertices;
     int indices;
+    std::vector<uint16_t> index;
   };
   void drawQuads(eng::Texture2D* t, const Vertex* v, int quads, const eng::BlendFunc& b) override {
-    calls.push_back({t, b, std::vector<Vertex>(v, v + 4 * quads), 0});
+    calls.push_back({t, b, std::vector<Vertex>(v, v + 4 * quads), 0, {}});
   }
-  void drawTriangles(eng::Texture2D* t, const Vertex* v, int n, const uint16_t*, int indexCount,
+  void drawTriangles(eng::Texture2D* t, const Vertex* v, int n, const uint16_t* idx, int indexCount,
                      const eng::BlendFunc& b) override {
-    calls.push_back({t, b, std::vector<Vertex>(v, v + n), indexCount});
+    calls.push_back({t, b, std::vector<Vertex>(v, v + n), indexCount, std::vector<uint16_t>(idx, idx + indexCount)});
   }
   std::vector<Call> calls;
 };
@@ -151,6 +154,38 @@ TEST(SkeletonNode, SubmitsSlotsWithNodeColourOpacityAndBlend) {
   r.calls.clear();
   node->visit(r, eng::AffineTransform::identity());
   EXPECT_TRUE(r.calls.empty());
+}
+
+// clip.json: a mask over x -16..0 clips the red 32 x 32 square centred at the
+// origin to its left half (area 512) and ends there; blue at (40, 0) is whole
+// and has a bounding box "zone" of its size.
+TEST(SkeletonNode, ClippingMasksSlotsUpToItsEndSlot) {
+  sktest::useFixtures();
+  auto node = RefPtr<SkeletonAnimation>(SkeletonAnimation::createWithFile("clip.json", "pair.atlas"));
+  ASSERT_TRUE(node->isLoaded());
+  node->setPosition(100, 0);
+  RecordingRenderer r;
+  node->visit(r, eng::AffineTransform::identity());
+  ASSERT_EQ(r.calls.size(), 2u);
+  const auto& red = r.calls[0];
+  ASSERT_GT(red.indices, 0) << "a clipped region is drawn as triangles";
+  float area = 0;
+  for (size_t t = 0; t + 2 < red.index.size(); t += 3) {
+    const Vertex &a = red.vertices[red.index[t]], &b = red.vertices[red.index[t + 1]],
+                 &c = red.vertices[red.index[t + 2]];
+    area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+  }
+  EXPECT_NEAR(area, 512, 1e-2);
+  for (const Vertex& v : red.vertices) {
+    EXPECT_GE(v.x, 84 - 1e-3);
+    EXPECT_LE(v.x, 100 + 1e-3);
+    // The red region spans u 0..0.25 over x 84..116: the cut keeps u in step.
+    EXPECT_NEAR(v.u, (v.x - 84) / 32 * 0.25f, 1e-4);
+  }
+  EXPECT_EQ(r.calls[1].indices, 0) << "past the end slot, regions are whole quads again";
+  // The bounding box over the blue square answers hit tests in world space.
+  EXPECT_EQ(node->boundingBoxAt({150, 10}), "zone");
+  EXPECT_EQ(node->boundingBoxAt({110, 10}), "");
 }
 
 TEST(SkeletonNode, DebugDrawingIsASwitch) {

@@ -88,7 +88,8 @@ const InheritCase kInherit[] = {
 TEST(SkeletonPose, InheritanceModes) {
   for (const InheritCase& c : kInherit) {
     SCOPED_TRACE(c.childFields);
-    std::string json = R"({"bones": [
+    // Inherit modes are the newer model's; older files have their own (format_test.cpp).
+    std::string json = R"({"skeleton": {"spine": "3.8.99"}, "bones": [
       {"name": "p", "rotation": 90, "scaleX": 2, "scaleY": )" +
                        std::to_string(c.parentScaleY) + R"(},
       {"name": "c", "parent": "p", "x": 10, )" +

@@ -143,3 +143,44 @@ TEST_F(SkeletonState, ApplyPosesFromTheCurrentEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// "hold" keys b at 10, "raise" at 50. With a 0.5 s crossfade from hold to
+// raise, 0.25 s in the pose is halfway: 10 + (50 - 10) * 0.5 = 30; at 0.5 s
+// it is raise's alone. Without a mix the switch is at once.
+TEST(SkeletonStateMix, CrossfadeBlendsTheReplacedAnimationOut) {
+  auto data = sktest::load(R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "b"}],
+    "animations": {"hold": {"bones": {"b": {"rotate": [{"time": 0, "angle": 10}, {"time": 1, "angle": 10}]}}},
+                   "raise": {"bones": {"b": {"rotate": [{"time": 0, "angle": 50}, {"time": 1, "angle": 50}]}}}}})");
+  ASSERT_TRUE(data);
+  struct Case {
+    bool mixed, queued;
+    float after, rotation;
+  };
+  const Case cases[] = {{true, false, 0.25f, 30},
+                        {true, false, 0.5f, 50},
+                        {false, false, 0.25f, 50},
+                        {true, true, 0.25f, 30},
+                        {true, true, 0.75f, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mixed ? "mixed" : "plain") + (c.queued ? " queued" : " set") + " after " +
+                 std::to_string(c.after));
+    eng::spine::Skeleton sk(data);
+    eng::spine::AnimationState state(data);
+    if (c.mixed) state.setMix("hold", "raise", 0.5f);
+    state.setAnimation(1, "hold", true);
+    state.update(0.25f);
+    if (c.queued) {
+      state.addAnimation(1, "raise", true, -0.75f);  // a negative delay counts as none: after hold's loop (1 s)
+      state.update(0.75f);
+    } else {
+      state.setAnimation(1, "raise", true);
+    }
+    state.update(c.after);
+    state.apply(sk);
+    EXPECT_NEAR(sk.bones()[0].rotation, c.rotation, 1e-3);
+  }
+}
+
+}  // namespace
