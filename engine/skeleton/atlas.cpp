@@ -46,8 +46,16 @@ bool Atlas::parse(std::string_view text, const std::string& what, const TextureL
   AtlasRegion* region = nullptr;
   int lineNo = 0;
 
+  // The first few faults are shown, each line cut short with its odd bytes
+  // as '?'; the rest are counted in one line at the end.
+  constexpr int kShownFaults = 5;
+  int faults = 0;
   auto bad = [&](std::string_view line, const char* why) {
-    logWarn("atlas %s: line %d '%.*s': %s", what.c_str(), lineNo, static_cast<int>(line.size()), line.data(), why);
+    if (++faults > kShownFaults) return;
+    std::string shown;
+    for (char c : line.substr(0, 60)) shown += (c >= 32 && c < 127) ? c : '?';
+    if (line.size() > 60) shown += "...";
+    logWarn("atlas %s: line %d '%s': %s", what.c_str(), lineNo, shown.c_str(), why);
   };
   // Ends the current region: keeps it if it was read without faults.
   auto finishRegion = [&]() {
@@ -170,6 +178,7 @@ bool Atlas::parse(std::string_view text, const std::string& what, const TextureL
     r.u2 = (r.x + w) / pw;
     r.v2 = (r.y + h) / ph;
   }
+  if (faults > kShownFaults) logWarn("atlas %s: %d more faulty lines skipped", what.c_str(), faults - kShownFaults);
   if (regions_.empty()) {
     logWarn("atlas %s: no regions", what.c_str());
     return false;

@@ -121,3 +121,23 @@ TEST(SkeletonAtlas, BadLinesAreLoggedAndSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A garbage file: a few faults shown, cut short and printable, then a count.
+TEST(SkeletonAtlas, FaultsOfAGarbageFileAreCapped) {
+  std::string text = "page.png\nsize: 64,64\nr1\n  xy: 0, 0\n  size: 8, 8\n";
+  for (int i = 0; i < 200; ++i)
+    text += "  bounds: \x01\x02 not numbers at all, and a very long tail that goes on and on\n";
+  sktest::LogCapture log;
+  Atlas atlas;
+  atlas.parse(text, "garbage.atlas", nullptr);
+  EXPECT_EQ(log.count("garbage.atlas: line"), 5) << log.all();
+  EXPECT_EQ(log.count("garbage.atlas: 195 more faulty lines skipped"), 1) << log.all();
+  for (const std::string& line : log.lines) {
+    EXPECT_EQ(line.find('\x01'), std::string::npos);
+    EXPECT_LT(line.size(), 160u);
+  }
+}
+
+}  // namespace
