@@ -73,6 +73,29 @@ void Curve::prepare() {
     tAt[i] = solveIn(p, tAt[i - 1], 1, cx1, cx2, p);
   }
   tCount = kTable;
+  // y and dy/dp at the Hermite table's points; an interval is used only
+  // where it matches the full solve at its inner points.
+  hermiteMask = 0;
+  constexpr float kStep = 1.0f / (kYTable - 1);
+  for (int i = 0; i < kYTable; ++i) {
+    float p = i * kStep;
+    float t = solveIn(p, 0, 1, cx1, cx2, p);
+    yAt[i] = ((ay * t + by) * t + cy) * t;
+    // Where the time curve is flat the slope is unbounded; the check below
+    // then leaves the interval to the solve.
+    float dx = (3 * ax * t + 2 * bx) * t + cx, dy = (3 * ay * t + 2 * by) * t + cy;
+    slopeAt[i] = dx > 1e-3f ? dy / dx * kStep : 0;
+  }
+  for (int k = 0; k + 1 < kYTable; ++k) {
+    bool ok = true;
+    for (int j = 1; j < 8 && ok; ++j) {
+      float u = j / 8.0f, p = (k + u) * kStep;
+      float t = solveIn(p, 0, 1, cx1, cx2, p);
+      float exact = ((ay * t + by) * t + cy) * t;
+      ok = std::fabs(hermite(k, u) - exact) < 1e-5f;
+    }
+    if (ok) hermiteMask |= 1u << k;
+  }
   // Try the quick step across each interval against the full solve.
   solveMask = 0;
   for (int k = 0; k + 1 < kTable; ++k) {
@@ -86,6 +109,13 @@ void Curve::prepare() {
       }
     }
   }
+}
+
+// Cubic Hermite between the y table's entries k and k + 1, u in 0..1.
+float Curve::hermite(int k, float u) const {
+  float u2 = u * u, u3 = u2 * u;
+  return (2 * u3 - 3 * u2 + 1) * yAt[k] + (u3 - 2 * u2 + u) * slopeAt[k] + (3 * u2 - 2 * u3) * yAt[k + 1] +
+         (u3 - u2) * slopeAt[k + 1];
 }
 
 // One Newton step from the guess interpolated between table entries k and
@@ -106,6 +136,9 @@ float Curve::bezierAt(float p) const {
   // the first t where x reaches p counts.
   float t;
   if (tCount == kTable && p >= 0 && p <= 1) {
+    float fy = p * (kYTable - 1);
+    int ky = std::min(static_cast<int>(fy), kYTable - 2);
+    if (hermiteMask >> ky & 1u) return hermite(ky, fy - ky);
     float f = p * (kTable - 1);
     int k = std::min(static_cast<int>(f), kTable - 2);
     if (!(solveMask >> k & 1u) && quickStep(p, k, t)) return ((ay * t + by) * t + cy) * t;
@@ -610,7 +643,7 @@ void AnimationState::passTime(int track, TrackEntry& e, float to) {
   const Animation& anim = *e.animation;
   const float dur = anim.duration;
   if (anim.events.empty() && to < dur) return;  // nothing keyed, no end reached
-  auto fire = [&](float lo, float hi) {  // animation times lo < t <= hi
+  auto fire = [&](float lo, float hi) {         // animation times lo < t <= hi
     for (const Event& ev : anim.events)
       if (ev.time > lo && ev.time <= hi) post(AnimationEventType::Event, track, e, &ev);
   };

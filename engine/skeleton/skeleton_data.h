@@ -210,10 +210,17 @@ struct Curve {
   uint16_t solveMask = 0;
   // The same curve as polynomials: x(t) = ((ax t + bx) t + cx) t, y alike.
   float ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+  // y and its slope dy/dp (times the step) at p = 0, 1/16, ..., 1, for a
+  // cubic Hermite between them; bit k of hermiteMask: that interval matches
+  // the curve to 1e-5, so no solve is needed there.
+  static constexpr int kYTable = 17;
+  uint32_t hermiteMask = 0;
+  float yAt[kYTable] = {}, slopeAt[kYTable] = {};
 
  private:
   float bezierAt(float p) const;
   bool quickStep(float p, int k, float& t) const;
+  float hermite(int k, float u) const;
 };
 
 // Keys of 1 to 6 numbers, each channel driving one property of a bone
