@@ -1086,15 +1086,28 @@ void Loader::readConstraints(const json& root) {
     }
     return &*it;
   };
+  // What every constraint starts with: its name (for messages), its place in
+  // the update order and its bones. Returns the context for messages.
+  auto head = [&](const json& o, const char* kind, auto& c) {
+    c.name = text(o, "name", "", kind);
+    std::string ctx = std::string(kind) + " '" + c.name + "'";
+    c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
+    ++order;
+    c.bones = boneList(o, ctx);
+    return ctx;
+  };
+  // Is `bone`, or a bone it hangs from, one of `bones`? A target moved by
+  // its own constraint would chase itself.
+  auto hangsBelow = [&](int bone, const std::vector<int>& bones) {
+    for (int t = bone; t >= 0; t = d_.bones[t].parent)
+      if (std::find(bones.begin(), bones.end(), t) != bones.end()) return true;
+    return false;
+  };
   if (const json* ik = list("ik")) {
     for (const json& o : *ik) {
       if (!o.is_object()) continue;
       IkConstraintData c;
-      c.name = text(o, "name", "", "ik");
-      std::string ctx = "ik '" + c.name + "'";
-      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
-      ++order;
-      c.bones = boneList(o, ctx);
+      std::string ctx = head(o, "ik", c);
       int target = d_.findBone(text(o, "target", "", ctx));
       if (c.bones.empty() || c.bones.size() > 2 || target < 0) {
         warn("%s: needs one or two bones and a target bone; left out", ctx.c_str());
@@ -1104,9 +1117,7 @@ void Loader::readConstraints(const json& root) {
         warn("%s: the second bone is not a child of the first; left out", ctx.c_str());
         continue;
       }
-      bool cycle = false;  // a target moved by its own constraint would chase itself
-      for (int b = target; b >= 0 && !cycle; b = d_.bones[b].parent) cycle = b == c.bones[0];
-      if (cycle) {
+      if (hangsBelow(target, c.bones)) {
         warn("%s: the target hangs below the constrained bones; left out", ctx.c_str());
         continue;
       }
@@ -1124,20 +1135,13 @@ void Loader::readConstraints(const json& root) {
     for (const json& o : *tr) {
       if (!o.is_object()) continue;
       TransformConstraintData c;
-      c.name = text(o, "name", "", "transform");
-      std::string ctx = "transform '" + c.name + "'";
-      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
-      ++order;
-      c.bones = boneList(o, ctx);
+      std::string ctx = head(o, "transform", c);
       int target = d_.findBone(text(o, "target", "", ctx));
       if (c.bones.empty() || target < 0) {
         warn("%s: needs bones and a target bone; left out", ctx.c_str());
         continue;
       }
-      bool cycle = false;
-      for (int b : c.bones)
-        for (int t = target; t >= 0 && !cycle; t = d_.bones[t].parent) cycle = t == b;
-      if (cycle) {
+      if (hangsBelow(target, c.bones)) {
         warn("%s: the target hangs below (or is) a constrained bone; left out", ctx.c_str());
         continue;
       }
@@ -1171,20 +1175,13 @@ void Loader::readConstraints(const json& root) {
       if (!o.is_object()) continue;
       using PC = PathConstraintData;
       PC c;
-      c.name = text(o, "name", "", "path");
-      std::string ctx = "path '" + c.name + "'";
-      c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
-      ++order;
-      c.bones = boneList(o, ctx);
+      std::string ctx = head(o, "path", c);
       int target = d_.findSlot(text(o, "target", "", ctx));
       if (c.bones.empty() || target < 0) {
         warn("%s: needs bones and a target slot; left out", ctx.c_str());
         continue;
       }
-      bool cycle = false;  // the path's own bone moved by the constraint would chase itself
-      for (int b : c.bones)
-        for (int t = d_.slots[target].bone; t >= 0 && !cycle; t = d_.bones[t].parent) cycle = t == b;
-      if (cycle) {
+      if (hangsBelow(d_.slots[target].bone, c.bones)) {
         warn("%s: the target slot hangs below a constrained bone; left out", ctx.c_str());
         continue;
       }
