@@ -42,14 +42,8 @@ TEST(BusPaintEndToEnd, FromSpotFiveThroughWashingAndDecoratingBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_paint_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "phase_5_Paint_The_Bus", "Level_Screen"}));
-  const auto transitions = select(events, "transition");
+  const auto transitions = bbtest::fromTheMapAndBack(events, "phase_5_Paint_The_Bus");
   ASSERT_EQ(transitions.size(), 3u);
-  EXPECT_EQ(transitions[1]["to"], "phase_5_Paint_The_Bus");
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
 
   // Washing: the looping shower sound ends with the dust; the colour prompt
   // follows the towel.

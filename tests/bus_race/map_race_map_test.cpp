@@ -24,21 +24,12 @@ TEST(BusRaceEndToEnd, FromTheMapToAWinAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_race_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  const auto scenes = select(events, "scene");
-  std::vector<std::string> names;
-  for (const Json& s : scenes) names.push_back(s["name"]);
   // The title is replaced by the map at once (--scene).
-  EXPECT_EQ(names, (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase9", "Level_Screen"}));
-
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the race, back to the map
-  EXPECT_EQ(transitions[1]["to"], "Phase9");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  const auto transitions = bbtest::fromTheMapAndBack(events, "Phase9");
+  const auto scenes = select(events, "scene");
+  ASSERT_EQ(transitions.size(), 3u);
   EXPECT_NEAR(at(transitions[1]), 4.2, 0.05);
   const double raceBuilt = at(transitions[1]);
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
 
   // Multi-touch asked for once the race is built; four countdown steps a second apart.
   const auto multitouch = select(events, "host", {{"method", "multitouchon"}});

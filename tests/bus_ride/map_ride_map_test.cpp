@@ -25,15 +25,8 @@ TEST(BusRideEndToEnd, FromTheMapThroughEveryStageAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_ride_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_6_Travelling", "Level_Screen"}));
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the ride, back to the map
-  EXPECT_EQ(transitions[1]["to"], "Phase_6_Travelling");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
+  const auto transitions = bbtest::fromTheMapAndBack(events, "Phase_6_Travelling");
+  ASSERT_EQ(transitions.size(), 3u);
 
   // Every stage's sounds, as often as the stage makes them.
   const struct {

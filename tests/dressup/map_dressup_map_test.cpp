@@ -25,13 +25,8 @@ TEST(DressupEndToEnd, FromTheMapThroughEveryCategoryToDoneAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_dressup_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_7_Dressup", "Level_Screen"}));
-
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the dressup, back to the map
-  EXPECT_EQ(transitions[1]["to"], "Phase_7_Dressup");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  const auto transitions = bbtest::fromTheMapAndBack(events, "Phase_7_Dressup");
+  ASSERT_EQ(transitions.size(), 3u);
   EXPECT_NEAR(at(transitions[1]), 4.2, 0.05);
   const double built = at(transitions[1]);
   const auto hide = select(events, "host", {{"method", "hideMore"}});
@@ -50,9 +45,6 @@ TEST(DressupEndToEnd, FromTheMapThroughEveryCategoryToDoneAndBackToTheMap) {
 
   const auto done = plays(events, "particle 3.mp3");
   ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
   EXPECT_NEAR(at(transitions[2]), at(done[0]) + 4.0, 0.05);
 
   bbtest::expectNoWarnings(events);

@@ -23,13 +23,8 @@ using bbtest::plays;
 TEST(DriveBusEndToEnd, WheelHeldLeftCollectsAllFourChildrenAndReturnsToTheMap) {
   const std::vector<Json> events = kRun.run("map_drive_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase_4Bus", "Level_Screen"}));
-
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to Drive Bus, back to the map
-  EXPECT_EQ(transitions[1]["to"], "Phase_4Bus");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  const auto transitions = bbtest::fromTheMapAndBack(events, "Phase_4Bus");
+  ASSERT_EQ(transitions.size(), 3u);
   const double built = at(transitions[1]);
   const auto multitouch = select(events, "host", {{"method", "multitouchon"}});
   ASSERT_EQ(multitouch.size(), 1u);
@@ -43,9 +38,6 @@ TEST(DriveBusEndToEnd, WheelHeldLeftCollectsAllFourChildrenAndReturnsToTheMap) {
   EXPECT_EQ(plays(events, "character tap.mp3").size(), 3u);
   const auto fanfare = plays(events, "particle 3.mp3");
   ASSERT_EQ(fanfare.size(), 1u);
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
   EXPECT_NEAR(at(transitions[2]), at(fanfare[0]) + 2.0, 0.05);
   bbtest::expectNoWarnings(events);
 }

@@ -122,15 +122,8 @@ TEST(DropPassengersEndToEnd, FromTheMapThroughEveryStopAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("drop_journey", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "View3", "Level_Screen"}));
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the activity, back to the map
-  EXPECT_EQ(transitions[1]["to"], "View3");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
+  const auto transitions = bbtest::fromTheMapAndBack(events, "View3");
+  ASSERT_EQ(transitions.size(), 3u);
 
   // One prompt per wished stop, one drop each, the map 3 s after the last drop.
   const size_t prompts = plays(events, "tap on the same numbers which is there on the board .mp3").size() +

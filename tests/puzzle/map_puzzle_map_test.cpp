@@ -25,13 +25,8 @@ TEST(PuzzleEndToEnd, FromTheMapThroughAllFourteenPartsAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_puzzle_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "phase_1_jisgsaw", "Level_Screen"}));
-
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the puzzle, back to the map
-  EXPECT_EQ(transitions[1]["to"], "phase_1_jisgsaw");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  const auto transitions = bbtest::fromTheMapAndBack(events, "phase_1_jisgsaw");
+  ASSERT_EQ(transitions.size(), 3u);
   const auto chime = plays(events, "particle 2.mp3");
   ASSERT_EQ(chime.size(), 1u);
   EXPECT_NEAR(at(transitions[1]), at(chime[0]) + 2.0, kSlack) << "the token already stands at spot 1";
@@ -62,9 +57,6 @@ TEST(PuzzleEndToEnd, FromTheMapThroughAllFourteenPartsAndBackToTheMap) {
 
   // The down button comes after the last part; the map 1 s after it.
   EXPECT_GT(at(buttons[1]), at(snaps.back()));
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
   EXPECT_NEAR(at(transitions[2]), at(buttons[1]) + 1.0, kSlack);
 
   bbtest::expectNoWarnings(events);

@@ -51,6 +51,22 @@ std::vector<std::string> sceneNames(const std::vector<Json>& events) {
   return names;
 }
 
+std::vector<Json> fromTheMapAndBack(const std::vector<Json>& events, const std::string& activity) {
+  EXPECT_EQ(sceneNames(events), (std::vector<std::string>{"Main_Screen", "Level_Screen", activity, "Level_Screen"}));
+  std::vector<Json> transitions = select(events, "transition");
+  if (transitions.size() != 3) {
+    ADD_FAILURE() << "expected 3 transitions (the --scene start, to " << activity << ", back), got "
+                  << transitions.size();
+    return transitions;
+  }
+  EXPECT_EQ(transitions[1]["to"], activity);
+  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
+  EXPECT_EQ(transitions[2]["kind"], "round-fade");
+  EXPECT_EQ(transitions[2]["duration"], 1.0);
+  return transitions;
+}
+
 void expectNoWarnings(const std::vector<Json>& events) {
   for (const Json& e : select(events, "log")) {
     EXPECT_NE(e["level"], "warn") << e.dump();

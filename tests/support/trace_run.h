@@ -30,6 +30,12 @@ std::vector<Json> plays(const std::vector<Json>& events, const std::string& file
 // The screens that became the running scene, in order.
 std::vector<std::string> sceneNames(const std::vector<Json>& events);
 
+// Checks that a run started on the map (--scene Level_Screen) went to
+// `activity` and back: the screens in that order, a round fade each way
+// (1 s on the way back). Returns the run's transitions: the --scene start,
+// the way there, the way back.
+std::vector<Json> fromTheMapAndBack(const std::vector<Json>& events, const std::string& activity);
+
 // A test failure for each warning or error the run logged (a missing asset,
 // a broken file).
 void expectNoWarnings(const std::vector<Json>& events);

@@ -24,17 +24,9 @@ TEST(TrafficRulesEndToEnd, FromTheMapAcrossTheRoadAndBackToTheMap) {
   const std::vector<Json> events = kRun.run("map_crossing_map", {"--scene", "Level_Screen"});
   ASSERT_FALSE(events.empty());
 
-  EXPECT_EQ(bbtest::sceneNames(events),
-            (std::vector<std::string>{"Main_Screen", "Level_Screen", "Phase8", "Level_Screen"}));
-
-  const auto transitions = select(events, "transition");
-  ASSERT_EQ(transitions.size(), 3u);  // the --scene start, to the street, back to the map
-  EXPECT_EQ(transitions[1]["to"], "Phase8");
-  EXPECT_EQ(transitions[1]["kind"], "round-fade");
+  const auto transitions = bbtest::fromTheMapAndBack(events, "Phase8");
+  ASSERT_EQ(transitions.size(), 3u);
   const double built = at(transitions[1]);
-  EXPECT_EQ(transitions[2]["to"], "Level_Screen");
-  EXPECT_EQ(transitions[2]["kind"], "round-fade");
-  EXPECT_EQ(transitions[2]["duration"], 1.0);
 
   // The three taps each started a crossing and each child was praised 15 s later.
   const auto taps = plays(events, "other button.mp3");
