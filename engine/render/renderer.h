@@ -25,7 +25,12 @@ struct RenderStats {
   int drawCalls = 0;
   int quads = 0;
   int triangles = 0;
+  int culledQuads = 0;    // sprites left out because they lie outside the view
+  int64_t rasterNanos = 0;  // this thread's CPU time inside the driver's draw, clear and read calls
 };
+
+// CPU time this thread has used, in nanoseconds (for frame statistics).
+int64_t threadCpuNanos();
 
 // An off-screen colour target (GPU side of a RenderTexture).
 struct RenderTarget {
@@ -77,8 +82,15 @@ class Renderer {
   const RenderStats& lastFrameStats() const { return lastStats_; }
   const RenderStats& currentStats() const { return stats_; }
 
+  // The design-space rectangle being drawn now (the screen, or a render
+  // target's viewport): quads wholly outside it need not be sent.
+  const Rect& viewRect() const { return viewRect_; }
+  // True (and counted) when a quad's corners all lie on one outer side of the view.
+  bool culls(const Vertex* quad);
+
  protected:
   RenderStats stats_, lastStats_;
+  Rect viewRect_{0, 0, 1024, 768};
 };
 
 // Counts what would be drawn; draws nothing.
@@ -86,7 +98,10 @@ class NullRenderer : public Renderer {
  public:
   bool isNull() const override { return true; }
   bool initGL() override { return true; }
-  void beginFrame(int, int, const Size&, const Color4F&) override { stats_ = {}; }
+  void beginFrame(int, int, const Size& design, const Color4F&) override {
+    stats_ = {};
+    viewRect_ = Rect(0, 0, design.width, design.height);
+  }
   void endFrame() override { lastStats_ = stats_; }
   void drawQuads(Texture2D*, const Vertex*, int quadCount, const BlendFunc&) override { stats_.quads += quadCount; }
   void drawTriangles(Texture2D*, const Vertex*, int, const uint16_t*, int indexCount, const BlendFunc&) override {

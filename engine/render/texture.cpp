@@ -78,6 +78,16 @@ void Texture2D::reloadAll() {
 
 size_t Texture2D::liveCount() { return liveTextures().size(); }
 
+Texture2D::Residency Texture2D::residency() {
+  Residency r;
+  for (const Texture2D* t : liveTextures()) {
+    ++r.textures;
+    if (t->glName_ != 0) r.gpuBytes += size_t(t->width_) * size_t(t->height_) * 4;
+    r.cpuBytes += t->image_.pixels().size();
+  }
+  return r;
+}
+
 TextureCache& TextureCache::instance() {
   static TextureCache* cache = new TextureCache();
   return *cache;

@@ -35,6 +35,13 @@ class Texture2D : public Ref {
   // Live textures (for context loss).
   static void reloadAll();
   static size_t liveCount();
+  // What the live textures hold: bytes on the GPU and CPU copies of pixels.
+  struct Residency {
+    size_t textures = 0;
+    size_t gpuBytes = 0;
+    size_t cpuBytes = 0;
+  };
+  static Residency residency();
 
  private:
   Texture2D() = default;

@@ -6,6 +6,7 @@
 #include "engine/director/director.h"
 #include "engine/render/gl/egl_context.h"
 #include "engine/scene/scene.h"
+#include "platform/desktop/frame_stats.h"
 #include "platform/desktop/monkey.h"
 #include "platform/desktop/platform.h"
 
@@ -19,6 +20,13 @@ int runHeadless(Host& host, const Script* script) {
     return 1;
   }
   std::string error;
+  FrameStats stats;
+  if (!host.options().statsFile.empty() && !stats.open(host.options().statsFile, error)) {
+    std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    return 2;
+  }
+  // Launch (the first scene built) counts as frame 0's work.
+  stats.beginFrame();
   if (!host.launch(width, height, error)) {
     std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
     host.shutdown();
@@ -61,7 +69,9 @@ int runHeadless(Host& host, const Script* script) {
       }
       if (status != ScriptPlayer::Status::Running) break;
     }
+    if (frame > 0) stats.beginFrame();
     host.frame();
+    stats.endFrame(frame);
     gl.endFrame();
   }
   host.shutdown();

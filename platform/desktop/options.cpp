@@ -25,7 +25,7 @@ bool parseSize(std::string_view s, int& w, int& h) {
 }
 
 // Options that take a value, and where it goes.
-enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene, Monkey, Record };
+enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene, Monkey, Record, Stats };
 struct ValueOption {
   const char* name;
   Opt opt;
@@ -36,7 +36,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--language", Opt::Language}, {"--setting", Opt::Setting},
     {"--seed", Opt::Seed},         {"--size", Opt::Size},
     {"--scene", Opt::Scene},       {"--monkey", Opt::Monkey},
-    {"--record", Opt::Record},
+    {"--record", Opt::Record},     {"--stats", Opt::Stats},
 };
 
 // "" on success, else the message.
@@ -90,6 +90,9 @@ std::string applyValue(Opt opt, const std::string& name, const std::string& valu
     case Opt::Record:
       out.recordFile = value;
       break;
+    case Opt::Stats:
+      out.statsFile = value;
+      break;
     case Opt::Monkey: {
       uint64_t events = 0;
       if (!parseWhole(std::string_view(value), events) || events == 0 || events > 10000000)
@@ -132,6 +135,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
   if (!parseEach(args, out, error)) return false;
   if (out.monkeyEvents > 0 && !out.headless) {
     error = "--monkey needs --headless";
+    return false;
+  }
+  if (!out.statsFile.empty() && !out.headless) {
+    error = "--stats needs --headless";
     return false;
   }
   return true;
@@ -219,6 +226,8 @@ Options:
                         the script if one is given; the same --seed replays the same run
   --record FILE         write what the player did (touches, keys, host callbacks and the waits
                         between them) as a script that --headless --script FILE replays
+  --stats FILE          headless: one CSV line per frame (our CPU time apart from the GL
+                        driver's drawing, draw calls, textures and bytes resident, memory)
   --help                this text
 
 Script commands (one per line, '#' comments; seconds of game time; design

@@ -23,6 +23,7 @@ struct Options {
   std::string scene;                                          // --scene: first screen class
   int monkeyEvents = 0;                                       // --monkey N: seeded random events (headless)
   std::string recordFile;                                     // --record FILE: the input as a script
+  std::string statsFile;                                      // --stats FILE: per-frame figures (headless)
   bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/render/image.h"
@@ -80,6 +81,21 @@ GLint currentFramebuffer() {
   return fb;
 }
 
+// Adds the calling thread's CPU time spent in a driver call that draws,
+// clears or reads pixels: on a software rasteriser that is the rasteriser's
+// work, not ours, and frame statistics keep the two apart.
+class RasterTimer {
+ public:
+  explicit RasterTimer(RenderStats& stats) : stats_(stats), start_(threadCpuNanos()) {}
+  ~RasterTimer() { stats_.rasterNanos += threadCpuNanos() - start_; }
+  RasterTimer(const RasterTimer&) = delete;
+  RasterTimer& operator=(const RasterTimer&) = delete;
+
+ private:
+  RenderStats& stats_;
+  int64_t start_;
+};
+
 // Alpha is blended as in premultiplied "over" when the colour uses source
 // alpha, so render targets keep a usable alpha channel.
 GLenum alphaSourceFactor(uint32_t src) { return src == blend::kSrcAlpha ? GL_ONE : src; }
@@ -103,7 +119,11 @@ bool GLES2Renderer::initGL() {
   targetStack_.clear();
   vertices_.clear();
   indices_.clear();
+  // Compiling shaders is the driver's work: counted with the next frame's
+  // rasteriser time.
+  const int64_t compileStart = threadCpuNanos();
   ready_ = buildProgram(textured_, kTexturedFragment, true) && buildProgram(colored_, kColoredFragment, false);
+  carriedRasterNanos_ += threadCpuNanos() - compileStart;
   if (!ready_) return false;
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
@@ -181,6 +201,7 @@ void GLES2Renderer::setProjection(const Rect& design, bool flipY) {
   projection_.sy = (flipY ? -2.0f : 2.0f) / h;
   projection_.ty = flipY ? 1.0f + design.origin.y * 2.0f / h : -1.0f - design.origin.y * projection_.sy;
   ++projectionVersion_;
+  viewRect_ = design;
 }
 
 void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, const Color4F& clear) {
@@ -198,9 +219,11 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   setProjection(Rect(0, 0, design.width, design.height), false);
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glClear(GL_COLOR_BUFFER_BIT);
   stats_ = {};
+  stats_.rasterNanos = std::exchange(carriedRasterNanos_, 0);
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
+  RasterTimer timer(stats_);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void GLES2Renderer::endFrame() {
@@ -308,7 +331,10 @@ void GLES2Renderer::flush() {
   glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
   glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
   glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+  {
+    RasterTimer timer(stats_);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+  }
   ++stats_.drawCalls;
   vertices_.clear();
   indices_.clear();
@@ -401,6 +427,7 @@ void GLES2Renderer::beginRenderTarget(const RenderTarget& target, const Rect& de
   saved.framebuffer = currentFramebuffer();
   glGetIntegerv(GL_VIEWPORT, saved.viewport);
   saved.projection = projection_;
+  saved.viewRect = viewRect_;
   targetStack_.push_back(saved);
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
@@ -412,6 +439,7 @@ void GLES2Renderer::clearRenderTarget(const Color4F& c) {
   if (!ready_) return;
   flush();
   glClearColor(c.r, c.g, c.b, c.a);
+  RasterTimer timer(stats_);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -423,6 +451,7 @@ void GLES2Renderer::endRenderTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, saved.framebuffer);
   glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
   projection_ = saved.projection;
+  viewRect_ = saved.viewRect;
   ++projectionVersion_;
 }
 
@@ -435,7 +464,10 @@ bool GLES2Renderer::readPixels(int framebuffer, int w, int h, bool flipRows, Ima
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   out.reset(w, h);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels().data());
+  {
+    RasterTimer timer(stats_);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels().data());
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, previous);
   if (flipRows) {
     // GL's row 0 is the bottom of the screen; images start at the top.

@@ -67,6 +67,7 @@ class GLES2Renderer : public Renderer {
     int framebuffer = 0;
     int viewport[4] = {0, 0, 0, 0};
     Projection projection;
+    Rect viewRect;
   };
 
   bool buildProgram(Program& p, const char* fragmentSource, bool textured);
@@ -95,6 +96,7 @@ class GLES2Renderer : public Renderer {
   uint32_t boundProgram_ = 0, boundTexture_ = 0;
   BlendFunc currentBlend_{0xffffffffu, 0xffffffffu};
 
+  int64_t carriedRasterNanos_ = 0;
   int screenFramebuffer_ = 0;
   int surfaceW_ = 0, surfaceH_ = 0;
   std::vector<SavedTarget> targetStack_;

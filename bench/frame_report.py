@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Summarises a `busbuddies --headless --stats FILE` run: per screen, the
+median and the longest frame of our own CPU (the GL driver's drawing split
+out), the frames over the 16.7 ms budget, draw calls and culled quads; then
+the launch frame, every frame that changed the running screen, and the
+memory peaks (resident set, live heap, texture bytes)."""
+import csv
+import statistics
+import sys
+
+BUDGET_US = 16700
+
+
+def main(path):
+    rows = list(csv.DictReader(open(path)))
+    for r in rows:
+        for k in r:
+            if k != "scene":
+                r[k] = float(r[k])
+    by_scene = {}
+    for r in rows:
+        by_scene.setdefault(r["scene"], []).append(r)
+    print(f"{'screen':24} {'frames':>6} {'median us':>9} {'max us':>8} {'>16.7ms':>7} {'draws':>5} {'culled':>6}")
+    for name, rs in by_scene.items():
+        cpu = [r["our_cpu_us"] for r in rs]
+        over = sum(1 for c in cpu if c > BUDGET_US)
+        print(f"{name or '(transition)':24} {len(rs):6d} {statistics.median(cpu):9.0f} {max(cpu):8.0f} {over:7d} "
+              f"{statistics.median(r['draw_calls'] for r in rs):5.0f} {max(r['culled_quads'] for r in rs):6.0f}")
+    print(f"launch frame: {rows[0]['our_cpu_us'] / 1000:.1f} ms")
+    prev = rows[0]["scene"]
+    changes = []
+    for i, r in enumerate(rows):
+        # The frame that builds a scene comes before the one that shows it.
+        if r["scene"] != prev:
+            window = rows[max(0, i - 3):i + 1]
+            changes.append((prev, r["scene"], max(w["our_cpu_us"] for w in window)))
+            prev = r["scene"]
+    for a, b, us in changes:
+        print(f"  {a or '(transition)'} -> {b or '(transition)'}: {us / 1000:.1f} ms")
+    worst = max(rows, key=lambda r: r["our_cpu_us"])
+    print(f"longest frame: {worst['our_cpu_us'] / 1000:.1f} ms at frame {worst['frame']:.0f} ({worst['scene']})")
+    print(f"frames over 16.7 ms: {sum(1 for r in rows if r['our_cpu_us'] > BUDGET_US)} of {len(rows)}")
+    mb = 1024 * 1024
+    print(f"peak resident {max(r['rss_bytes'] for r in rows) / mb:.0f} MB, live heap "
+          f"{max(r['heap_bytes'] for r in rows) / mb:.0f} MB, textures on the GPU "
+          f"{max(r['texture_gpu_bytes'] for r in rows) / mb:.0f} MB, CPU copies "
+          f"{max(r['texture_cpu_bytes'] for r in rows) / mb:.0f} MB")
+    peaks = {}
+    for r in rows:
+        if r["scene"]:
+            peaks[r["scene"]] = max(peaks.get(r["scene"], 0), r["rss_bytes"])
+    print("peak resident per screen (MB): " + ", ".join(f"{k} {v / mb:.0f}" for k, v in peaks.items()))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "stats.csv")

@@ -1,0 +1,77 @@
+#include "platform/desktop/frame_stats.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include "engine/director/director.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/scene/scene.h"
+
+namespace desktop {
+
+namespace {
+
+size_t residentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0, resident = 0;
+  int n = std::fscanf(f, "%lu %lu", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+}  // namespace
+
+FrameStats::~FrameStats() { close(); }
+
+bool FrameStats::open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) {
+    error = "--stats: cannot write '" + path + "'";
+    return false;
+  }
+  std::fputs(
+      "frame,time,scene,our_cpu_us,raster_cpu_us,draw_calls,quads,culled_quads,textures,texture_gpu_bytes,"
+      "texture_cpu_bytes,heap_bytes,rss_bytes\n",
+      file_);
+  return true;
+}
+
+void FrameStats::beginFrame() {
+  if (file_) start_ = eng::threadCpuNanos();
+}
+
+void FrameStats::endFrame(uint64_t frame) {
+  if (!file_) return;
+  const int64_t total = eng::threadCpuNanos() - start_;
+  eng::Director& director = eng::Director::instance();
+  const eng::RenderStats& r = director.renderer().lastFrameStats();
+  const int64_t ours = total - r.rasterNanos;
+  const eng::Scene* scene = director.getRunningScene();
+  const std::string name = scene ? scene->screenName() : std::string();
+  const eng::Texture2D::Residency tex = eng::Texture2D::residency();
+  const struct mallinfo2 heap = mallinfo2();
+  const size_t rss = residentBytes();
+  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu\n", static_cast<unsigned long long>(frame),
+               director.getTotalTime(), name.c_str(), static_cast<long long>(ours / 1000),
+               static_cast<long long>(r.rasterNanos / 1000), r.drawCalls, r.quads, r.culledQuads, tex.textures,
+               tex.gpuBytes, tex.cpuBytes, heap.uordblks + heap.hblkhd, rss);
+  if (ours > worst_) {
+    worst_ = ours;
+    worstFrame_ = frame;
+    worstScene_ = name;
+  }
+  if (rss > peakRss_) peakRss_ = rss;
+}
+
+void FrameStats::close() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  std::fprintf(stderr, "stats: longest frame of our CPU %.2f ms (frame %llu, %s); peak resident %.1f MB\n",
+               static_cast<double>(worst_) / 1e6, static_cast<unsigned long long>(worstFrame_), worstScene_.c_str(),
+               static_cast<double>(peakRss_) / (1024.0 * 1024.0));
+}
+
+}  // namespace desktop

@@ -1,0 +1,34 @@
+// Per-frame figures of a headless run (--stats FILE), one CSV line a frame:
+// our own CPU time on the main thread with the GL driver's drawing, clearing
+// and reading split out (on a software rasteriser that time is the
+// rasteriser's), draw calls, quads drawn and left out, live textures with
+// their bytes on the GPU and as CPU copies, the live heap and the resident
+// set. A summary line goes to standard error at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace desktop {
+
+class FrameStats {
+ public:
+  ~FrameStats();
+  bool open(const std::string& path, std::string& error);
+  bool isOpen() const { return file_ != nullptr; }
+  // Around one frame of the game.
+  void beginFrame();
+  void endFrame(uint64_t frame);
+  void close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  int64_t start_ = 0;
+  int64_t worst_ = 0;
+  uint64_t worstFrame_ = 0;
+  std::string worstScene_;
+  size_t peakRss_ = 0;
+};
+
+}  // namespace desktop
