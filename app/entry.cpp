@@ -15,6 +15,7 @@
 #include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/render_texture.h"
 
 namespace game {
 
@@ -85,6 +86,9 @@ void renderFrame() {
 }
 
 void onPause() {
+  // The host may lose the GL context while in the background: pictures drawn
+  // only on the GPU (the paint canvas) are kept on the CPU first.
+  eng::RenderTexture::keepAllPixels();
   if (app) app->applicationDidEnterBackground();
 }
 

@@ -26,6 +26,7 @@ struct RenderStats {
   int quads = 0;
   int triangles = 0;
   int culledQuads = 0;    // sprites left out because they lie outside the view
+  int stateSets = 0;      // times the vertex buffers and layout were bound
   int64_t rasterNanos = 0;  // this thread's CPU time inside the driver's draw, clear and read calls
 };
 
@@ -103,7 +104,10 @@ class NullRenderer : public Renderer {
     viewRect_ = Rect(0, 0, design.width, design.height);
   }
   void endFrame() override { lastStats_ = stats_; }
-  void drawQuads(Texture2D*, const Vertex*, int quadCount, const BlendFunc&) override { stats_.quads += quadCount; }
+  void drawQuads(Texture2D*, const Vertex* v, int quadCount, const BlendFunc&) override {
+    for (int q = 0; v && q < quadCount; ++q)
+      if (!culls(v + q * 4)) ++stats_.quads;
+  }
   void drawTriangles(Texture2D*, const Vertex*, int, const uint16_t*, int indexCount, const BlendFunc&) override {
     stats_.triangles += indexCount / 3;
   }

@@ -30,16 +30,39 @@ uint32_t upload(const Image& image) {
 
 }  // namespace
 
-Texture2D* Texture2D::createWithImage(const Image& image, const std::string& name) {
+Texture2D* Texture2D::make(Image&& image, const std::string& name, bool fromFile) {
   auto* t = new Texture2D();
   t->name_ = name;
-  t->image_ = image;
-  t->width_ = image.width();
-  t->height_ = image.height();
+  t->fromFile_ = fromFile;
+  t->image_ = std::move(image);
+  t->width_ = t->image_.width();
+  t->height_ = t->image_.height();
   t->glName_ = upload(t->image_);
+  t->dropCopyIfReloadable();
   liveTextures().push_back(t);
   t->autorelease();
   return t;
+}
+
+Texture2D* Texture2D::createWithImage(const Image& image, const std::string& name) {
+  return make(Image(image), name, false);
+}
+
+Texture2D* Texture2D::createWithImage(Image&& image, const std::string& name) {
+  return make(std::move(image), name, false);
+}
+
+Texture2D* Texture2D::createFromFile(Image&& image, const std::string& fileName) {
+  return make(std::move(image), fileName, true);
+}
+
+void Texture2D::dropCopyIfReloadable() {
+  if (fromFile_ && glName_ != 0) image_ = Image();
+}
+
+void Texture2D::uploaded(uint32_t glName) {
+  glName_ = glName;
+  dropCopyIfReloadable();
 }
 
 Texture2D* Texture2D::createEmpty(int w, int h, const std::string& name) {
@@ -56,6 +79,7 @@ Texture2D::~Texture2D() {
 }
 
 void Texture2D::update(const Image& image) {
+  fromFile_ = false;  // no longer the file's pixels
   image_ = image;
   width_ = image.width();
   height_ = image.height();
@@ -69,7 +93,17 @@ void Texture2D::update(const Image& image) {
 
 void Texture2D::reload() {
   // The old GPU name died with the lost context: never delete it.
+  glName_ = 0;
+  if (fromFile_ && image_.empty()) {
+    // Decoded again from its file; it was read fine before, so a failure now
+    // (the file gone) leaves the texture blank with the warning it gives.
+    Image again;
+    if (!again.loadFile(name_) || again.width() != width_ || again.height() != height_) return;
+    glName_ = upload(again);
+    return;
+  }
   glName_ = upload(image_);
+  dropCopyIfReloadable();
 }
 
 void Texture2D::reloadAll() {
@@ -103,7 +137,7 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     brokenPictures().insert(fileName);
     return nullptr;
   }
-  Texture2D* t = Texture2D::createWithImage(img, fileName);
+  Texture2D* t = Texture2D::createFromFile(std::move(img), fileName);
   t->retain();
   textures_[fileName] = t;
   return t;
@@ -119,6 +153,21 @@ void TextureCache::removeAllTextures() {
   textures_.clear();
   brokenPictures().clear();
   for (auto& [name, t] : textures) t->release();
+}
+
+size_t TextureCache::removeUnusedTextures() {
+  size_t removed = 0;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    Texture2D* t = it->second;
+    if (t->referenceCount() == 1) {
+      it = textures_.erase(it);
+      t->release();
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
 }
 
 void TextureCache::removeTextureForKey(const std::string& fileName) {

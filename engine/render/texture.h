@@ -1,6 +1,9 @@
 // Textures and the texture cache. A texture keeps its picture's size even
 // without a GPU (headless logic runs), so sprites have the right size.
 // Every live texture is known to the registry so a context loss can re-upload it.
+// A texture decoded from a picture file keeps no CPU copy once it is on the
+// GPU: a context loss decodes the file again. Other textures (made from
+// pixels) keep theirs.
 #pragma once
 
 #include <functional>
@@ -15,6 +18,10 @@ namespace eng {
 class Texture2D : public Ref {
  public:
   static Texture2D* createWithImage(const Image& image, const std::string& name);
+  static Texture2D* createWithImage(Image&& image, const std::string& name);
+  // A texture of a picture file: once uploaded it drops its CPU copy and
+  // comes back from the file after a context loss.
+  static Texture2D* createFromFile(Image&& image, const std::string& fileName);
   // Empty texture of a size (render textures).
   static Texture2D* createEmpty(int w, int h, const std::string& name);
   ~Texture2D() override;
@@ -29,8 +36,11 @@ class Texture2D : public Ref {
   void update(const Image& image);
   // Re-uploads after a context loss.
   void reload();
-  // CPU copy of the pixels, kept for re-uploads and pixel reads.
+  // CPU copy of the pixels: kept for re-uploads and pixel reads, except for a
+  // picture file's texture that is on the GPU (then empty).
   const Image& image() const { return image_; }
+  // Called by the renderer once it has uploaded the pixels itself.
+  void uploaded(uint32_t glName);
 
   // Live textures (for context loss).
   static void reloadAll();
@@ -45,7 +55,10 @@ class Texture2D : public Ref {
 
  private:
   Texture2D() = default;
+  static Texture2D* make(Image&& image, const std::string& name, bool fromFile);
+  void dropCopyIfReloadable();
   int width_ = 0, height_ = 0;
+  bool fromFile_ = false;
   uint32_t glName_ = 0;
   std::string name_;
   Image image_;
@@ -61,6 +74,9 @@ class TextureCache {
   // Drops the cache's references; textures still shown stay alive.
   void removeAllTextures();
   void removeTextureForKey(const std::string& fileName);
+  // Drops the cache's reference to every texture nothing else holds (no
+  // running scene shows it); returns how many went.
+  size_t removeUnusedTextures();
   size_t size() const { return textures_.size(); }
 
  private:

@@ -99,11 +99,11 @@ void RenderTexture::clear(float r, float g, float b, float a) {
   // The target holds premultiplied colour.
   Color4F c{r * a, g * a, b * a, a};
   drawingWith_->clearRenderTarget(c);
-  if (drawingWith_->isNull()) {
-    uint8_t px[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
-    auto& p = pixels_.pixels();
-    for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
-  }
+  // A cleared target is one known colour: the CPU copy follows without a read.
+  uint8_t px[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+  auto& p = pixels_.pixels();
+  for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
+  gpuAhead_ = false;
   if (!wasDrawing) end();
 }
 
@@ -111,6 +111,7 @@ void RenderTexture::drawNode(Node* node) {
   if (!drawing_ || !node) return;
   AffineTransform parentWorld = node->getParent() ? node->getParent()->nodeToWorldTransform() : AffineTransform();
   node->visit(*drawingWith_, parentWorld);
+  if (!drawingWith_->isNull()) gpuAhead_ = true;
 }
 
 void RenderTexture::end() {
@@ -118,9 +119,21 @@ void RenderTexture::end() {
   Renderer* r = drawingWith_;
   drawing_ = false;
   drawingWith_ = nullptr;
+  // What was drawn stays on the GPU: it is read back only when it is wanted
+  // (saved, or kept before a context loss), never per stroke.
   r->endRenderTarget();
+}
+
+void RenderTexture::keepPixels() const {
+  if (!gpuAhead_ || drawing_) return;
+  Renderer* r = Renderer::current();
   Image copy;
-  if (r->readRenderTarget(target_, copy)) pixels_ = std::move(copy);
+  if (r && r->readRenderTarget(target_, copy)) pixels_ = std::move(copy);
+  gpuAhead_ = false;
+}
+
+void RenderTexture::keepAllPixels() {
+  for (RenderTexture* rt : liveRenderTextures()) rt->keepPixels();
 }
 
 void RenderTexture::visit(Renderer& renderer, const AffineTransform& parentWorld) {
@@ -131,6 +144,7 @@ void RenderTexture::visit(Renderer& renderer, const AffineTransform& parentWorld
 
 // --- Pictures out ------------------------------------------------------------------------
 Image RenderTexture::newImage() const {
+  keepPixels();
   Image img = pixels_;
   auto& p = img.pixels();
   for (size_t i = 0; i + 3 < p.size(); i += 4) {
@@ -149,6 +163,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
     return false;
   }
   if (drawing_) end();
+  keepPixels();
   // JPEG has no alpha: the premultiplied pixels are the picture over black.
   bool ok = format == Image::Format::PNG ? newImage().savePNG(path) : pixels_.saveJPEG(path);
   if (!ok) {
@@ -163,6 +178,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
 void RenderTexture::releaseAllTargets() {
   for (RenderTexture* rt : liveRenderTextures()) {
     rt->target_ = {};
+    rt->gpuAhead_ = false;  // whatever the lost target held, the copy is what is left
     rt->drawing_ = false;
     rt->drawingWith_ = nullptr;
     if (rt->texture_) rt->texture_->setGLName(0);

@@ -44,6 +44,10 @@ class RenderTexture : public Node {
   // its CPU copy.
   static void releaseAllTargets();
   static void reloadAll();
+  // Reads every target drawn into since its last read back into its CPU
+  // copy: before the context goes (a known loss, the application leaving
+  // for the background).
+  static void keepAllPixels();
 
  private:
   void ensureTarget(Renderer& renderer);
@@ -56,9 +60,14 @@ class RenderTexture : public Node {
   int width_ = 0, height_ = 0;
   bool drawing_ = false;
   Renderer* drawingWith_ = nullptr;
-  // Premultiplied copy of the target, read back after every end(): what a
-  // context loss restores and what gets saved.
-  Image pixels_;
+  // Reads the target back into pixels_ if it was drawn into since.
+  void keepPixels() const;
+
+  // Premultiplied copy of the target: what a context loss restores and what
+  // gets saved. Read back from the GPU only when wanted (gpuAhead_ says the
+  // target holds newer strokes); without a GPU clears write it directly.
+  mutable Image pixels_;
+  mutable bool gpuAhead_ = false;
 };
 
 }  // namespace eng

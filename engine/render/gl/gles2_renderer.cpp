@@ -132,6 +132,7 @@ bool GLES2Renderer::initGL() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   boundProgram_ = boundTexture_ = 0;
+  buffersBound_ = false;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
   ++projectionVersion_;
 
@@ -178,6 +179,7 @@ bool GLES2Renderer::buildProgram(Program& p, const char* fragmentSource, bool te
 
 void GLES2Renderer::dropGPUObjects() {
   flush();
+  RenderTexture::keepAllPixels();  // what is drawn only on the GPU goes with it
   for (uint32_t t : liveTextures_) glDeleteTextures(1, &t);
   for (uint32_t f : liveFramebuffers_) glDeleteFramebuffers(1, &f);
   liveTextures_.clear();
@@ -208,6 +210,7 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   if (!ready_ && !initGL()) return;
   // Someone else (the host, a UI layer) may have touched GL between frames.
   boundProgram_ = boundTexture_ = 0;
+  buffersBound_ = false;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
   targetStack_.clear();
   screenFramebuffer_ = currentFramebuffer();
@@ -237,7 +240,7 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
   if (texture->glName() == 0 && !texture->image().empty()) {
     // Made before there was a GPU: upload on first use.
     const Image& img = texture->image();
-    texture->setGLName(createTexture(img.width(), img.height(), img.pixels().data()));
+    texture->uploaded(createTexture(img.width(), img.height(), img.pixels().data()));
   }
   return texture->glName();
 }
@@ -255,21 +258,19 @@ void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int v
 
 void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int quadCount, const BlendFunc& blend) {
   if (!ready_ || quadCount <= 0 || !vertices) return;
+  // Quads wholly outside the view are left out before anything is uploaded.
+  int first = 0;
+  while (first < quadCount && culls(vertices + first * 4)) ++first;
+  if (first == quadCount) return;
   uint32_t tex = textureName(texture);
   if (texture && !tex) return;  // a texture with nothing on the GPU shows nothing
-  stats_.quads += quadCount;
-  while (quadCount > 0) {
-    int n = std::min<int>(quadCount, kMaxBatchVertices / 4);
-    prepareBatch(tex, blend, n * 4);
+  for (int q = first; q < quadCount; ++q) {
+    if (q > first && culls(vertices + q * 4)) continue;
+    prepareBatch(tex, blend, 4);
     auto base = static_cast<uint16_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), vertices, vertices + n * 4);
-    size_t at = indices_.size();
-    indices_.resize(at + static_cast<size_t>(n) * 6);
-    uint16_t* out = indices_.data() + at;
-    for (int q = 0; q < n; ++q, base += 4)
-      for (uint16_t k : kQuadIndices) *out++ = static_cast<uint16_t>(base + k);
-    vertices += n * 4;
-    quadCount -= n;
+    vertices_.insert(vertices_.end(), vertices + q * 4, vertices + q * 4 + 4);
+    for (uint16_t k : kQuadIndices) indices_.push_back(static_cast<uint16_t>(base + k));
+    ++stats_.quads;
   }
 }
 
@@ -318,19 +319,26 @@ void GLES2Renderer::flush() {
   }
   applyBlend(batchBlend_);
 
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (!buffersBound_) {
+    // The buffers and the vertex layout stay bound for the rest of the frame:
+    // only the data changes from batch to batch.
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kTexCoord);
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+    buffersBound_ = true;
+    ++stats_.stateSets;
+  }
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(uint16_t)), indices_.data(),
                GL_STREAM_DRAW);
-  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  glEnableVertexAttribArray(kPosition);
-  glEnableVertexAttribArray(kTexCoord);
-  glEnableVertexAttribArray(kColor);
-  glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-  glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
-  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
   {
     RasterTimer timer(stats_);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
@@ -429,6 +437,8 @@ void GLES2Renderer::beginRenderTarget(const RenderTarget& target, const Rect& de
   saved.projection = projection_;
   saved.viewRect = viewRect_;
   targetStack_.push_back(saved);
+  // Drawing into a target may come between frames (from a touch): bind afresh.
+  buffersBound_ = false;
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
   glEnable(GL_BLEND);

@@ -94,6 +94,7 @@ class GLES2Renderer : public Renderer {
 
   // GL state as last set, to skip redundant calls.
   uint32_t boundProgram_ = 0, boundTexture_ = 0;
+  bool buffersBound_ = false;
   BlendFunc currentBlend_{0xffffffffu, 0xffffffffu};
 
   int64_t carriedRasterNanos_ = 0;
