@@ -18,6 +18,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/log.h"
 #include "engine/director/director.h"
+#include "engine/render/texture.h"
 #include "frame/character.h"
 #include "frame/labels.h"
 #include "frame/shared_actions.h"
@@ -417,6 +418,8 @@ void Level_Screen::ccTouchesEnded(const TouchSet& touches) { touchPoint(touches)
 void Level_Screen::level_redirect(float) {
   setKeypadEnabled(false);
   setTouchEnabled(false);
+  // Every activity comes back here: the map's pictures stay cached meanwhile.
+  TextureCache::instance().keepPicturesOf(this);
   if (lastPos < 1 || lastPos > kSpotCount) return;
   if (Scene* next = activityScene(lastPos)())
     Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, next));

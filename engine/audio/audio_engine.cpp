@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/recording_backend.h"
+#include "engine/director/director.h"
 
 namespace eng {
 
@@ -92,6 +93,11 @@ void AudioEngine::resumeAll() {
 
 void AudioEngine::update(float dt) {
   if (dt > 0) backend_->update(dt);
+  // The sounds of a screen that went are decoded again when wanted.
+  if (const uint64_t g = Director::instance().sceneGeneration(); g != releasedAtGeneration_) {
+    releasedAtGeneration_ = g;
+    backend_->releaseUnusedSounds();
+  }
 }
 
 void AudioEngine::reset() {

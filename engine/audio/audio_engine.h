@@ -63,6 +63,7 @@ class AudioEngine {
   void notify(const AudioEvent& e) { if (observer_) observer_(e); }
   std::unique_ptr<AudioBackend> backend_;
   float musicVolume_ = 1, effectsVolume_ = 1;
+  uint64_t releasedAtGeneration_ = 0;
   std::function<void(const AudioEvent&)> observer_;
 };
 
@@ -82,6 +83,8 @@ class AudioBackend {
   virtual void pauseAll() = 0;
   virtual void resumeAll() = 0;
   virtual void update(float dt) { (void)dt; }
+  // Drops decoded sounds nothing is playing (after a scene change).
+  virtual void releaseUnusedSounds() {}
   // Back to a fresh state between tests: nothing playing.
   virtual void reset() {
     stopMusic();

@@ -42,6 +42,7 @@ class DesktopAudioBackend : public AudioBackend {
   void pauseAll() override;
   void resumeAll() override;
   void update(float dt) override;
+  void releaseUnusedSounds() override { clips_.releaseUnused(); }
 
   // What the mixer does with a playing effect: whether its channel is sounding
   // and the channel's volume (0..1). False and -1 for an effect not playing

@@ -1,5 +1,7 @@
 #include "engine/director/director.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -9,8 +11,10 @@
 #include "engine/core/ref.h"
 #include "engine/director/action_manager.h"
 #include "engine/director/scheduler.h"
+#include "engine/render/texture.h"
 #include "engine/director/transition.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scene.h"
@@ -284,13 +288,24 @@ void Director::mainLoop(float dt) {
   dispatchInput();
   im.scheduler.update(step);
   im.actionManager.update(step * im.scheduler.getTimeScale());
-  if (nextScene_ && !ended_) applyNextScene(*this, runningScene_, nextScene_, im.nextFromTransition, observer_);
+  const bool sceneChanged = nextScene_ && !ended_;
+  if (sceneChanged) applyNextScene(*this, runningScene_, nextScene_, im.nextFromTransition, observer_);
   if (!ended_) drawScene();
   im.inFrame = false;
 
   purgeIfEnded();
   AutoreleasePool::instance().drain();
+  if (sceneChanged) releaseUnusedResources();
   runTasks();
+}
+
+// Once the scenes that left are gone: pictures no running scene shows leave
+// the texture cache, and the allocator hands the freed memory back. Sounds
+// follow in the audio engine's next update.
+void Director::releaseUnusedResources() {
+  ++sceneGeneration_;
+  TextureCache::instance().removeUnusedTextures();
+  malloc_trim(0);
 }
 
 void Director::drawScene() {

@@ -90,6 +90,8 @@ class Director {
   // Draws the running scene (also used for screenshots).
   void drawScene();
   double getTotalTime() const { return totalTime_; }
+  // Counts the scene changes whose leftovers were released (caches compare it).
+  uint64_t sceneGeneration() const { return sceneGeneration_; }
   uint64_t getTotalFrames() const { return frames_; }
   float getDeltaTime() const { return lastDt_; }
 
@@ -127,6 +129,7 @@ class Director {
   Director();
   ~Director();
   void dispatchInput();
+  void releaseUnusedResources();
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Renderer> renderer_;
@@ -144,6 +147,7 @@ class Director {
   bool multiTouch_ = false;
   double totalTime_ = 0;
   uint64_t frames_ = 0;
+  uint64_t sceneGeneration_ = 0;
   float lastDt_ = 0;
   SceneObserver observer_;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/sprite.h"
 
 namespace eng {
 namespace {
@@ -139,29 +140,29 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
   }
   Texture2D* t = Texture2D::createFromFile(std::move(img), fileName);
   t->retain();
-  textures_[fileName] = t;
+  textures_[fileName] = {t, false};
   return t;
 }
 
 Texture2D* TextureCache::textureForKey(const std::string& fileName) const {
   auto it = textures_.find(fileName);
-  return it == textures_.end() ? nullptr : it->second;
+  return it == textures_.end() ? nullptr : it->second.texture;
 }
 
 void TextureCache::removeAllTextures() {
   auto textures = std::move(textures_);
   textures_.clear();
   brokenPictures().clear();
-  for (auto& [name, t] : textures) t->release();
+  for (auto& [name, e] : textures) e.texture->release();
 }
 
 size_t TextureCache::removeUnusedTextures() {
   size_t removed = 0;
   for (auto it = textures_.begin(); it != textures_.end();) {
-    Texture2D* t = it->second;
-    if (t->referenceCount() == 1) {
+    Entry& e = it->second;
+    if (e.texture->referenceCount() == 1 && !e.kept) {
+      e.texture->release();
       it = textures_.erase(it);
-      t->release();
       ++removed;
     } else {
       ++it;
@@ -170,10 +171,18 @@ size_t TextureCache::removeUnusedTextures() {
   return removed;
 }
 
+void TextureCache::keepPicturesOf(const Node* tree) {
+  if (!tree) return;
+  if (const auto* sprite = dynamic_cast<const Sprite*>(tree))
+    if (Texture2D* t = sprite->getTexture())
+      if (auto it = textures_.find(t->name()); it != textures_.end() && it->second.texture == t) it->second.kept = true;
+  for (const Node* child : tree->getChildren()) keepPicturesOf(child);
+}
+
 void TextureCache::removeTextureForKey(const std::string& fileName) {
   auto it = textures_.find(fileName);
   if (it == textures_.end()) return;
-  Texture2D* t = it->second;
+  Texture2D* t = it->second.texture;
   textures_.erase(it);
   t->release();
 }

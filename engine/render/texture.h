@@ -15,6 +15,8 @@
 
 namespace eng {
 
+class Node;
+
 class Texture2D : public Ref {
  public:
   static Texture2D* createWithImage(const Image& image, const std::string& name);
@@ -75,12 +77,20 @@ class TextureCache {
   void removeAllTextures();
   void removeTextureForKey(const std::string& fileName);
   // Drops the cache's reference to every texture nothing else holds (no
-  // running scene shows it); returns how many went.
+  // running scene shows it) and not kept below; returns how many went. The
+  // director calls it after each scene change.
   size_t removeUnusedTextures();
+  // The pictures the sprites of `tree` show stay cached while the tree is
+  // gone (a screen the game keeps coming back to), until removeAllTextures.
+  void keepPicturesOf(const Node* tree);
   size_t size() const { return textures_.size(); }
 
  private:
-  std::unordered_map<std::string, Texture2D*> textures_;
+  struct Entry {
+    Texture2D* texture = nullptr;
+    bool kept = false;  // by keepPicturesOf
+  };
+  std::unordered_map<std::string, Entry> textures_;
 };
 
 }  // namespace eng
