@@ -24,6 +24,7 @@
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
 #include "menus/main_screen.h"
+#include "menus/preload.h"
 
 using namespace eng;
 using game::P;
@@ -45,6 +46,11 @@ constexpr Activity kActivities[Level_Screen::kSpotCount] = {
     {"Bus Ride", &Phase_6_Travelling::scene},
     {"Driver Dressup", &Phase_7_Dressup::scene},
     {"Bus Race", &Phase9::scene},
+};
+// Each activity's part of the asset manifest: its pictures are decoded ahead
+// from the tap on, while the token drives there.
+constexpr const char* kActivityManifests[Level_Screen::kSpotCount] = {
+    "puzzle", "drop_passengers", "traffic_rules", "drive_bus", "bus_paint", "bus_ride", "dressup", "bus_race",
 };
 
 // --- Scenery ------------------------------------------------------------------------
@@ -393,6 +399,8 @@ void Level_Screen::ccTouchesBegan(const TouchSet& touches) {
   for (int i = 1; i <= kSpotCount; ++i) {
     if (!spots_[i - 1]->boundingBox().containsPoint(p) && !labels_[i - 1]->boundingBox().containsPoint(p)) continue;
     celebrate(i, p);
+    // The activity is built a few seconds from now: its pictures are decoded meanwhile.
+    game::preloadScreen(kActivityManifests[i - 1]);
     if (i == lastPos) {
       scheduleOnce(schedule_selector(Level_Screen::level_redirect), kRedirectHere);
       break;
@@ -419,7 +427,7 @@ void Level_Screen::level_redirect(float) {
   setKeypadEnabled(false);
   setTouchEnabled(false);
   // Every activity comes back here: the map's pictures stay cached meanwhile.
-  TextureCache::instance().keepPicturesOf(this);
+  TextureCache::instance().keepPicturesInUse();
   if (lastPos < 1 || lastPos > kSpotCount) return;
   if (Scene* next = activityScene(lastPos)())
     Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, next));

@@ -12,6 +12,7 @@
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
 #include "menus/level_screen.h"
+#include "menus/preload.h"
 
 using namespace eng;
 using game::P;
@@ -242,6 +243,7 @@ void Main_Screen::ActionOnButton(Ref* sender) {
         burst->setPosition(playMenu_->getPosition());
         addChild(burst, 10000);
       }
+      game::preloadScreen("02_map");  // built half a second from now
       scheduleOnce(schedule_selector(Main_Screen::level_Redirect), 0.5f);
       break;
     }

@@ -17,8 +17,17 @@ class AudioBackend;
 
 // What the audio engine did, for traces and tests.
 struct AudioEvent {
-  enum class Kind { MusicPlay, MusicStop, MusicVolume, EffectPlay, EffectStop, EffectStopAll, EffectsVolume,
-                    PauseAll, ResumeAll };
+  enum class Kind {
+    MusicPlay,
+    MusicStop,
+    MusicVolume,
+    EffectPlay,
+    EffectStop,
+    EffectStopAll,
+    EffectsVolume,
+    PauseAll,
+    ResumeAll
+  };
   Kind kind;
   std::string file{};
   bool loop = false;
@@ -47,7 +56,7 @@ class AudioEngine {
   float getEffectsVolume() const { return effectsVolume_; }
   bool isEffectPlaying(unsigned id) const;
 
-  void pauseAll();   // application to the background
+  void pauseAll();  // application to the background
   void resumeAll();
 
   // Advances game time for backends that follow the game clock (recording).
@@ -60,7 +69,9 @@ class AudioEngine {
  private:
   AudioEngine();
   ~AudioEngine();
-  void notify(const AudioEvent& e) { if (observer_) observer_(e); }
+  void notify(const AudioEvent& e) {
+    if (observer_) observer_(e);
+  }
   std::unique_ptr<AudioBackend> backend_;
   float musicVolume_ = 1, effectsVolume_ = 1;
   uint64_t releasedAtGeneration_ = 0;

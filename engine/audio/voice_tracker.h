@@ -68,7 +68,9 @@ class ClipCache {
   }
   void clear() { clips_.clear(); }
   // Forgets every clip no voice is playing.
-  void releaseUnused() { std::erase_if(clips_, [](const auto& kv) { return kv.second.use_count() <= 1; }); }
+  void releaseUnused() {
+    std::erase_if(clips_, [](const auto& kv) { return kv.second.use_count() <= 1; });
+  }
 
  private:
   Make make_;

@@ -11,8 +11,8 @@
 #include "engine/core/ref.h"
 #include "engine/director/action_manager.h"
 #include "engine/director/scheduler.h"
-#include "engine/render/texture.h"
 #include "engine/director/transition.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scene/layer.h"
@@ -305,6 +305,10 @@ void Director::mainLoop(float dt) {
 void Director::releaseUnusedResources() {
   ++sceneGeneration_;
   TextureCache::instance().removeUnusedTextures();
+  // Pictures decoded ahead for a screen (asked at generation g, built then;
+  // its transition starts at g + 1 and ends at g + 2) that it never asked
+  // for go when it leaves.
+  if (sceneGeneration_ >= 3) PictureLoader::instance().dropUntaken(sceneGeneration_ - 3);
   malloc_trim(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,29 @@
 
 namespace eng {
 namespace {
+
+thread_local Image::WarningCapture* tlCapture = nullptr;
+
+}  // namespace
+
+Image::WarningCapture::WarningCapture() : outer_(tlCapture) { tlCapture = this; }
+Image::WarningCapture::~WarningCapture() { tlCapture = outer_; }
+Image::WarningCapture* Image::WarningCapture::current() { return tlCapture; }
+
+namespace {
+
+// A decoding warning: logged, or kept by the thread's capture.
+__attribute__((format(printf, 1, 2))) void pictureWarning(const char* fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (Image::WarningCapture* capture = Image::WarningCapture::current())
+    capture->keep(buf);
+  else
+    logWarn("%s", buf);
+}
 
 // libpng reads from memory through this cursor and never past its end.
 struct ReadCursor {
@@ -33,7 +57,7 @@ void readFromCursor(png_structp png, png_bytep out, png_size_t n) {
 
 void pngErrorToLog(png_structp png, png_const_charp msg) {
   auto* what = static_cast<std::string*>(png_get_error_ptr(png));
-  logWarn("picture \"%s\" is broken: %s", what ? what->c_str() : "?", msg);
+  pictureWarning("picture \"%s\" is broken: %s", what ? what->c_str() : "?", msg);
   png_longjmp(png, 1);
 }
 
@@ -86,16 +110,16 @@ bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
 bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what) {
   reset(0, 0);
   if (!hasPngSignature(data, size)) {
-    logWarn("picture \"%s\" is not a PNG file", what.c_str());
+    pictureWarning("picture \"%s\" is not a PNG file", what.c_str());
     return false;
   }
   int hw = 0, hh = 0;
   if (!readPNGSize(data, size, hw, hh)) {
-    logWarn("picture \"%s\" has a bad header or a side over %d pixels", what.c_str(), kMaxSide);
+    pictureWarning("picture \"%s\" has a bad header or a side over %d pixels", what.c_str(), kMaxSide);
     return false;
   }
   if (hw > maxDecodeSide() || hh > maxDecodeSide() || uint64_t(hw) * uint64_t(hh) > kMaxPixels) {
-    logWarn(
+    pictureWarning(
         "picture \"%s\" is %d x %d, larger than the %d-pixel side or %llu-pixel budget pictures may have; "
         "not loaded",
         what.c_str(), hw, hh, maxDecodeSide(), static_cast<unsigned long long>(kMaxPixels));

@@ -28,6 +28,25 @@ class Image {
   void reset(int w, int h);                // transparent black
   uint32_t pixelRGBA(int x, int y) const;  // 0xRRGGBBAA, (0,0) top-left
 
+  // While one is alive on a thread, the warnings decoding gives on that
+  // thread are kept here instead of logged (a worker hands them to the main
+  // thread, which logs them when the picture is asked for).
+  class WarningCapture {
+   public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    std::vector<std::string> take() { return std::move(warnings_); }
+    void keep(std::string warning) { warnings_.push_back(std::move(warning)); }
+    // The capture alive on this thread, or null.
+    static WarningCapture* current();
+
+   private:
+    std::vector<std::string> warnings_;
+    WarningCapture* outer_;
+  };
+
   // `what` names the source in log lines.
   bool decodePNG(const uint8_t* data, size_t size, const std::string& what);
   // Reads only the header: width and height.

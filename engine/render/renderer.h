@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/types.h"
@@ -25,8 +26,9 @@ struct RenderStats {
   int drawCalls = 0;
   int quads = 0;
   int triangles = 0;
-  int culledQuads = 0;    // sprites left out because they lie outside the view
-  int stateSets = 0;      // times the vertex buffers and layout were bound
+  int culledQuads = 0;      // sprites left out because they lie outside the view
+  int stateSets = 0;        // times the vertex buffers and layout were bound
+  int64_t uploadNanos = 0;  // this thread's CPU time uploading pixels (ours: copying them over)
   int64_t rasterNanos = 0;  // this thread's CPU time inside the driver's draw, clear and read calls
 };
 
@@ -48,6 +50,9 @@ class Renderer {
   static void setCurrent(Renderer* r);
 
   virtual bool isNull() const = 0;
+  // True when textures may be made without GPU pixels and are uploaded the
+  // first time they are drawn (the picture's CPU copy waits till then).
+  virtual bool uploadsOnFirstDraw() const { return false; }
   // (Re)creates GPU state: shaders and every live texture, label and render
   // texture are uploaded again (after a context loss).
   virtual bool initGL() = 0;
@@ -100,10 +105,9 @@ class NullRenderer : public Renderer {
   bool isNull() const override { return true; }
   bool initGL() override { return true; }
   void beginFrame(int, int, const Size& design, const Color4F&) override {
-    stats_ = {};
     viewRect_ = Rect(0, 0, design.width, design.height);
   }
-  void endFrame() override { lastStats_ = stats_; }
+  void endFrame() override { lastStats_ = std::exchange(stats_, {}); }
   void drawQuads(Texture2D*, const Vertex* v, int quadCount, const BlendFunc&) override {
     for (int q = 0; v && q < quadCount; ++q)
       if (!culls(v + q * 4)) ++stats_.quads;
@@ -115,7 +119,11 @@ class NullRenderer : public Renderer {
   uint32_t createTexture(int, int, const uint8_t*) override { return 0; }
   void updateTexture(uint32_t, int, int, const uint8_t*) override {}
   void deleteTexture(uint32_t) override {}
-  bool createRenderTarget(RenderTarget& t, int w, int h) override { t.width = w; t.height = h; return true; }
+  bool createRenderTarget(RenderTarget& t, int w, int h) override {
+    t.width = w;
+    t.height = h;
+    return true;
+  }
   void deleteRenderTarget(RenderTarget& t) override { t = {}; }
   void beginRenderTarget(const RenderTarget&, const Rect&) override {}
   void clearRenderTarget(const Color4F&) override {}

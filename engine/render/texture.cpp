@@ -6,8 +6,8 @@
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/renderer.h"
-#include "engine/scene/sprite.h"
 
 namespace eng {
 namespace {
@@ -21,6 +21,26 @@ std::vector<Texture2D*>& liveTextures() {
 std::unordered_set<std::string>& brokenPictures() {
   static auto* broken = new std::unordered_set<std::string>();
   return *broken;
+}
+
+// A picture file's pixels: decoded ahead by the loader, or now. Warnings
+// from a decode ahead are logged here, as a decode now would log them.
+bool decodePicture(const std::string& fileName, Image& out) {
+  if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName)) {
+    for (const std::string& w : ahead->warnings) logWarn("%s", w.c_str());
+    if (ahead->ok) out = std::move(ahead->image);
+    return ahead->ok;
+  }
+  auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
+  return data && out.decodePNG(data->data(), data->size(), fileName);
+}
+
+// Queues a picture file for the loader when it exists (a missing one is
+// left to be reported when it is asked for).
+void queuePicture(const std::string& fileName, uint64_t tag) {
+  const FileUtils& files = FileUtils::instance();
+  if (!files.isFileExist(fileName)) return;
+  PictureLoader::instance().prefetch(fileName, files.fullPathForFilename(fileName), tag);
 }
 
 uint32_t upload(const Image& image) {
@@ -38,7 +58,10 @@ Texture2D* Texture2D::make(Image&& image, const std::string& name, bool fromFile
   t->image_ = std::move(image);
   t->width_ = t->image_.width();
   t->height_ = t->image_.height();
-  t->glName_ = upload(t->image_);
+  // A renderer that uploads on first draw gets pictures never shown (hidden
+  // until a tool is picked) only when they are shown.
+  Renderer* r = Renderer::current();
+  if (!r || !r->uploadsOnFirstDraw()) t->glName_ = upload(t->image_);
   t->dropCopyIfReloadable();
   liveTextures().push_back(t);
   t->autorelease();
@@ -99,7 +122,7 @@ void Texture2D::reload() {
     // Decoded again from its file; it was read fine before, so a failure now
     // (the file gone) leaves the texture blank with the warning it gives.
     Image again;
-    if (!again.loadFile(name_) || again.width() != width_ || again.height() != height_) return;
+    if (!decodePicture(name_, again) || again.width() != width_ || again.height() != height_) return;
     glName_ = upload(again);
     return;
   }
@@ -108,6 +131,9 @@ void Texture2D::reload() {
 }
 
 void Texture2D::reloadAll() {
+  // Picture files are decoded again side by side on the loader's workers.
+  for (Texture2D* t : liveTextures())
+    if (t->fromFile_ && t->image_.empty()) queuePicture(t->name_, 0);
   for (Texture2D* t : liveTextures()) t->reload();
 }
 
@@ -131,11 +157,9 @@ TextureCache& TextureCache::instance() {
 Texture2D* TextureCache::addImage(const std::string& fileName) {
   if (Texture2D* t = textureForKey(fileName)) return t;
   if (fileName.empty() || brokenPictures().count(fileName)) return nullptr;
-  auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
-  if (!data) return nullptr;
   Image img;
-  if (!img.decodePNG(data->data(), data->size(), fileName)) {
-    brokenPictures().insert(fileName);
+  if (!decodePicture(fileName, img)) {
+    if (FileUtils::instance().isFileExist(fileName)) brokenPictures().insert(fileName);
     return nullptr;
   }
   Texture2D* t = Texture2D::createFromFile(std::move(img), fileName);
@@ -150,10 +174,16 @@ Texture2D* TextureCache::textureForKey(const std::string& fileName) const {
 }
 
 void TextureCache::removeAllTextures() {
+  PictureLoader::instance().dropUntaken();
   auto textures = std::move(textures_);
   textures_.clear();
   brokenPictures().clear();
   for (auto& [name, e] : textures) e.texture->release();
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& fileNames, uint64_t tag) {
+  for (const std::string& name : fileNames)
+    if (!name.empty() && !textures_.count(name) && !brokenPictures().count(name)) queuePicture(name, tag);
 }
 
 size_t TextureCache::removeUnusedTextures() {
@@ -171,12 +201,9 @@ size_t TextureCache::removeUnusedTextures() {
   return removed;
 }
 
-void TextureCache::keepPicturesOf(const Node* tree) {
-  if (!tree) return;
-  if (const auto* sprite = dynamic_cast<const Sprite*>(tree))
-    if (Texture2D* t = sprite->getTexture())
-      if (auto it = textures_.find(t->name()); it != textures_.end() && it->second.texture == t) it->second.kept = true;
-  for (const Node* child : tree->getChildren()) keepPicturesOf(child);
+void TextureCache::keepPicturesInUse() {
+  for (auto& [name, e] : textures_)
+    if (e.texture->referenceCount() > 1) e.kept = true;
 }
 
 void TextureCache::removeTextureForKey(const std::string& fileName) {

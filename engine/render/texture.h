@@ -9,13 +9,12 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/render/image.h"
 
 namespace eng {
-
-class Node;
 
 class Texture2D : public Ref {
  public:
@@ -80,15 +79,20 @@ class TextureCache {
   // running scene shows it) and not kept below; returns how many went. The
   // director calls it after each scene change.
   size_t removeUnusedTextures();
-  // The pictures the sprites of `tree` show stay cached while the tree is
-  // gone (a screen the game keeps coming back to), until removeAllTextures.
-  void keepPicturesOf(const Node* tree);
+  // The pictures in use now (by the running screen) stay cached after it
+  // goes, until removeAllTextures: for a screen the game keeps coming back to.
+  void keepPicturesInUse();
+  // Has the pictures decoded on worker threads ahead of need (those not
+  // cached yet); addImage then takes them instead of decoding.
+  // `tag`: the scene generation asked in (decodes never taken are dropped
+  // once the screen they were asked for has gone).
+  void prefetch(const std::vector<std::string>& fileNames, uint64_t tag = 0);
   size_t size() const { return textures_.size(); }
 
  private:
   struct Entry {
     Texture2D* texture = nullptr;
-    bool kept = false;  // by keepPicturesOf
+    bool kept = false;  // by keepPicturesInUse
   };
   std::unordered_map<std::string, Entry> textures_;
 };

@@ -32,7 +32,8 @@ bool FrameStats::open(const std::string& path, std::string& error) {
     return false;
   }
   std::fputs(
-      "frame,time,scene,our_cpu_us,raster_cpu_us,draw_calls,quads,culled_quads,textures,texture_gpu_bytes,"
+      "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,texture_gpu_"
+      "bytes,"
       "texture_cpu_bytes,heap_bytes,rss_bytes\n",
       file_);
   return true;
@@ -53,10 +54,12 @@ void FrameStats::endFrame(uint64_t frame) {
   const eng::Texture2D::Residency tex = eng::Texture2D::residency();
   const struct mallinfo2 heap = mallinfo2();
   const size_t rss = residentBytes();
-  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu\n", static_cast<unsigned long long>(frame),
-               director.getTotalTime(), name.c_str(), static_cast<long long>(ours / 1000),
-               static_cast<long long>(r.rasterNanos / 1000), r.drawCalls, r.quads, r.culledQuads, tex.textures,
+  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu\n",
+               static_cast<unsigned long long>(frame), director.getTotalTime(), name.c_str(),
+               static_cast<long long>(ours / 1000), static_cast<long long>(r.rasterNanos / 1000),
+               static_cast<long long>(r.uploadNanos / 1000), r.drawCalls, r.quads, r.culledQuads, tex.textures,
                tex.gpuBytes, tex.cpuBytes, heap.uordblks + heap.hblkhd, rss);
+
   if (ours > worst_) {
     worst_ = ours;
     worstFrame_ = frame;

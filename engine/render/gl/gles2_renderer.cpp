@@ -123,7 +123,7 @@ bool GLES2Renderer::initGL() {
   // rasteriser time.
   const int64_t compileStart = threadCpuNanos();
   ready_ = buildProgram(textured_, kTexturedFragment, true) && buildProgram(colored_, kColoredFragment, false);
-  carriedRasterNanos_ += threadCpuNanos() - compileStart;
+  stats_.rasterNanos += threadCpuNanos() - compileStart;
   if (!ready_) return false;
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
@@ -222,8 +222,6 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   setProjection(Rect(0, 0, design.width, design.height), false);
-  stats_ = {};
-  stats_.rasterNanos = std::exchange(carriedRasterNanos_, 0);
   glClearColor(clear.r, clear.g, clear.b, clear.a);
   RasterTimer timer(stats_);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -231,7 +229,9 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
 
 void GLES2Renderer::endFrame() {
   flush();
-  lastStats_ = stats_;
+  // A frame's figures run from the end of the one before: what the game
+  // uploads or draws into targets while it updates counts with it.
+  lastStats_ = std::exchange(stats_, {});
 }
 
 // --- Batching --------------------------------------------------------------------------
@@ -330,8 +330,7 @@ void GLES2Renderer::flush() {
     glEnableVertexAttribArray(kColor);
     glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
     glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
     buffersBound_ = true;
     ++stats_.stateSets;
   }
@@ -368,7 +367,9 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const int64_t start = threadCpuNanos();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  stats_.uploadNanos += threadCpuNanos() - start;
   liveTextures_.insert(tex);
   return tex;
 }

@@ -23,6 +23,7 @@ class GLES2Renderer : public Renderer {
   ~GLES2Renderer() override;
 
   bool isNull() const override { return false; }
+  bool uploadsOnFirstDraw() const override { return true; }
   bool initGL() override;
 
   void beginFrame(int surfaceW, int surfaceH, const Size& design, const Color4F& clear) override;
@@ -97,7 +98,6 @@ class GLES2Renderer : public Renderer {
   bool buffersBound_ = false;
   BlendFunc currentBlend_{0xffffffffu, 0xffffffffu};
 
-  int64_t carriedRasterNanos_ = 0;
   int screenFramebuffer_ = 0;
   int surfaceW_ = 0, surfaceH_ = 0;
   std::vector<SavedTarget> targetStack_;

@@ -1,0 +1,79 @@
+// Decoding pictures ahead of need on worker threads. The game names the
+// pictures a screen will load a little before it builds it (the map knows
+// the next activity from the tap); workers read and decode those files while
+// frames go on, and the texture cache takes the decoded pixels when the
+// picture is asked for. A picture asked for while still queued is decoded at
+// once on the asking thread, as without the loader; one being decoded is
+// waited for. Workers only read files and decode pixels: they never touch GL,
+// the scene graph, the log or the file lookup, so warnings are handed over
+// and logged when the picture is asked for, exactly as a decode on demand
+// would log them.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/image.h"
+
+namespace eng {
+
+class PictureLoader {
+ public:
+  static PictureLoader& instance();
+  // Worker threads, started with the first request (at least one).
+  explicit PictureLoader(int workers = defaultWorkerCount());
+  ~PictureLoader();
+  PictureLoader(const PictureLoader&) = delete;
+  PictureLoader& operator=(const PictureLoader&) = delete;
+  static int defaultWorkerCount();
+
+  // Main thread: queue a picture file already found at `path` under its
+  // asset name, with a tag (the scene generation it was asked in). Names
+  // queued or decoded already are left as they are.
+  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0);
+
+  struct Result {
+    bool ok = false;  // decoded; else the file was unreadable or broken
+    Image image;
+    std::vector<std::string> warnings;  // to be logged by the caller, in order
+  };
+  // Main thread: the decoded picture when it was prefetched (waiting for a
+  // decode under way), nullopt when it was not or was still queued (then the
+  // caller decodes it itself).
+  std::optional<Result> take(const std::string& name);
+
+  // Drops what was decoded but never asked for, and what is still queued,
+  // of the requests tagged up to `tag` (all without one); returns the
+  // decoded bytes dropped.
+  size_t dropUntaken(uint64_t tag = UINT64_MAX);
+  size_t pendingCount() const;
+  size_t heldBytes() const;
+
+ private:
+  struct Job {
+    std::string name, path;
+    uint64_t tag = 0;
+    bool running = false, done = false;
+    Result result;
+  };
+  void start();
+  void work();
+
+  const int workerCount_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+}  // namespace eng

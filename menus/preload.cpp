@@ -1,0 +1,54 @@
+#include "menus/preload.h"
+
+#include <map>
+
+#include "assets/generator/manifest.h"
+#include "engine/director/director.h"
+#include "engine/render/texture.h"
+
+namespace game {
+
+namespace {
+
+bool isPicture(const std::string& file) { return file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0; }
+
+// Picture files of the manifest rows that pass `wanted`, over the manifest
+// files that pass `inFile`.
+template <class InFile, class Wanted>
+std::vector<std::string> picturesWhere(InFile inFile, Wanted wanted) {
+  std::vector<std::string> pictures;
+  for (const ManifestText& m : manifestTexts()) {
+    if (!inFile(std::string(m.screen))) continue;
+    const assets::Manifest manifest = assets::Manifest::parse(m.text);
+    for (const assets::Row& row : manifest.rows())
+      if (wanted(row))
+        for (const std::string& f : row.files())
+          if (isPicture(f)) pictures.push_back(f);
+  }
+  return pictures;
+}
+
+}  // namespace
+
+std::vector<std::string> picturesOfScreen(const std::string& screen) {
+  static std::map<std::string, std::vector<std::string>> known;
+  if (auto it = known.find(screen); it != known.end()) return it->second;
+  // The screen's own rows, then what every screen past the title shares: the
+  // settings panel, the shared pieces, the characters' pages, the transition.
+  std::vector<std::string> pictures =
+      picturesWhere([&](const std::string& s) { return s == screen; }, [](const assets::Row&) { return true; });
+  for (const std::string& shared : picturesWhere(
+           [](const std::string& s) { return s == "00_launch" || s == "03_settings_panel" || s == "04_shared"; },
+           [](const assets::Row&) { return true; }))
+    pictures.push_back(shared);
+  for (const std::string& page : picturesWhere([](const std::string&) { return true; },
+                                               [](const assets::Row& r) { return r.kind == assets::Kind::Skeleton; }))
+    pictures.push_back(page);
+  return known[screen] = pictures;
+}
+
+void preloadScreen(const std::string& screen) {
+  eng::TextureCache::instance().prefetch(picturesOfScreen(screen), eng::Director::instance().sceneGeneration());
+}
+
+}  // namespace game

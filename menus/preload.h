@@ -1,0 +1,26 @@
+// Decoding a screen's pictures ahead of it. The asset manifest (built into
+// the game) lists what each screen loads; naming a screen here has those
+// pictures decoded on the engine's worker threads, and the screen, built a
+// little later, takes them ready. Asking for a picture before it is ready
+// still loads it at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace game {
+
+struct ManifestText {
+  const char* screen;  // the manifest file's name without ".txt", e.g. "bus_paint"
+  const char* text;
+};
+const std::vector<ManifestText>& manifestTexts();
+
+// The picture files the manifest lists for that screen, with those every
+// screen past the title shares (settings panel, shared pieces, character
+// pages, the transition's cover).
+std::vector<std::string> picturesOfScreen(const std::string& screen);
+// Has them decoded ahead (those not cached yet).
+void preloadScreen(const std::string& screen);
+
+}  // namespace game
