@@ -11,7 +11,10 @@
 
 #include "engine/core/file_utils.h"
 #include "engine/director/director.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/texture.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "tests/core/core_test_util.h"
 
@@ -257,6 +260,75 @@ TEST_F(TextureCacheTest, TexturesUploadThroughTheCurrentRendererAndReloadAfterCo
   Texture2D::reloadAll();
   EXPECT_EQ(r->created, Texture2D::liveCount() + 1);
   EXPECT_NE(t->glName(), 1u);
+}
+
+
+TEST_F(TextureCacheTest, SceneChangesReleasePicturesNothingShowsExceptThoseKept) {
+  TextureCache& cache = TextureCache::instance();
+  for (const char* name : {"shown.png", "gone.png", "kept.png"})
+    std::filesystem::copy_file(tempDir() + "/pic.png", tempDir() + "/" + name);
+  RefPtr<Sprite> shown(Sprite::create("shown.png"));
+  RefPtr<Sprite> kept(Sprite::create("kept.png"));
+  ASSERT_NE(cache.addImage("gone.png"), nullptr);
+  AutoreleasePool::instance().drain();
+  cache.keepPicturesInUse();  // shown.png and kept.png are in use now
+  shown.reset();
+  kept.reset();
+  RefPtr<Sprite> again(Sprite::create("shown.png"));
+  EXPECT_EQ(cache.removeUnusedTextures(), 1u);  // gone.png: nothing shows it, nobody kept it
+  EXPECT_EQ(cache.textureForKey("gone.png"), nullptr);
+  EXPECT_NE(cache.textureForKey("shown.png"), nullptr);
+  EXPECT_NE(cache.textureForKey("kept.png"), nullptr);
+
+  // The director releases them after a scene change, once the old scene is gone.
+  cache.removeAllTextures();
+  Layer* first = stage("first");
+  first->addChild(Sprite::create("gone.png"));
+  frames(1);
+  EXPECT_NE(cache.textureForKey("gone.png"), nullptr);
+  Director::instance().replaceScene(Scene::create());
+  frames(1);
+  EXPECT_EQ(cache.textureForKey("gone.png"), nullptr);
+}
+
+// Decoding ahead on worker threads while the main thread asks for the same
+// pictures in another order: whatever each one's state when asked (queued,
+// being decoded, done), the pixels are the file's and a broken file gives
+// one warning by name, as decoding on demand does. Run under ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsHandOverTheSamePicturesAndWarnings) {
+  struct Ahead {
+    std::string name;
+    bool broken;
+  };
+  std::vector<Ahead> pictures;
+  for (int i = 0; i < 24; ++i) {
+    Ahead a{"ahead_" + std::to_string(i) + ".png", i % 6 == 5};
+    std::filesystem::copy_file(tempDir() + (a.broken ? "/broken.png" : "/pic.png"), tempDir() + "/" + a.name);
+    pictures.push_back(a);
+  }
+  std::vector<std::string> names;
+  for (const Ahead& a : pictures) names.push_back(a.name);
+  names.push_back("absent_ahead.png");  // not queued: reported when asked for, as ever
+  for (size_t round = 0; round < 4; ++round) {
+    TextureCache::instance().removeAllTextures();
+    warnings_.clear();
+    TextureCache::instance().prefetch(names);
+    for (size_t k = 0; k < pictures.size(); ++k) {
+      const Ahead& a = pictures[(k * 7 + round) % pictures.size()];
+      Texture2D* t = TextureCache::instance().addImage(a.name);
+      if (a.broken) {
+        EXPECT_EQ(t, nullptr) << a.name;
+      } else {
+        ASSERT_NE(t, nullptr) << a.name;
+        EXPECT_EQ(t->image().pixelRGBA(1, 1), 0x0a0b0cffu) << a.name;
+      }
+      EXPECT_EQ(TextureCache::instance().addImage(a.name), t);  // cached, or known broken: no second warning
+    }
+    EXPECT_EQ(TextureCache::instance().addImage("absent_ahead.png"), nullptr);
+    for (const Ahead& a : pictures)
+      EXPECT_EQ(warningsContaining("\"" + a.name + "\""), a.broken ? 1 : 0) << a.name << " round " << round;
+    EXPECT_EQ(PictureLoader::instance().pendingCount(), 0u);
+  }
 }
 
 }  // namespace

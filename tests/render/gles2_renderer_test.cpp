@@ -279,3 +279,79 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ContextLossTest, ::testing::Values(Loss::Dropped
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// --- Culling and state: what lies outside the view is not sent -------------------------------
+struct CullCase {
+  const char* name;
+  float x, y;  // centre of a 16 x 16 sprite; the view is 64 x 64
+  int drawn;
+};
+
+class CullingTest : public GLTest, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(CullingTest, SpritesWhollyOutsideTheViewAreLeftOutAndThePictureIsTheSame) {
+  const CullCase& c = GetParam();
+  Sprite* s = solidSprite("cull.png", 16, 16, kRed);
+  s->setPosition(c.x, c.y);
+  root()->addChild(s);
+  Sprite* always = solidSprite("always.png", 4, 4, kBlue);
+  always->setPosition(32, 32);
+  root()->addChild(always);
+  Image img = render(root());
+  const RenderStats& stats = renderer_.lastFrameStats();
+  EXPECT_EQ(stats.quads, 1 + c.drawn);
+  EXPECT_EQ(stats.culledQuads, 1 - c.drawn);
+  EXPECT_TRUE(near(at(img, 32, 32), kBlue));
+  // A sprite that pokes in shows its edge; one left out leaves black.
+  EXPECT_TRUE(near(at(img, 0, 0), c.drawn && c.x < 8 && c.y < 8 ? kRed : kBlack));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CullingTest,
+                         ::testing::Values(CullCase{"inside", 20, 20, 1}, CullCase{"poking_in_bottom_left", 1, 1, 1},
+                                           CullCase{"left_of_it", -9, 30, 0}, CullCase{"above_it", 30, 73, 0},
+                                           CullCase{"right_below", 80, -20, 0}, CullCase{"touching_the_edge", 72, 30, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GLTest, VertexLayoutIsBoundOnceAFrameWhateverTheBatches) {
+  for (int i = 0; i < 6; ++i) {
+    Sprite* s = solidSprite(i % 2 ? "odd.png" : "even.png", 4, 4, i % 2 ? kRed : kGreen);
+    s->setPosition(5.0f + 8 * i, 10);
+    root()->addChild(s);
+  }
+  Image img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().drawCalls, 6);
+  EXPECT_EQ(renderer_.lastFrameStats().stateSets, 1);
+  EXPECT_TRUE(near(at(img, 5, 10), kGreen));
+  EXPECT_TRUE(near(at(img, 13, 10), kRed));
+}
+
+// --- Picture files on the GPU keep no CPU copy --------------------------------------------------
+TEST_F(GLTest, PictureFileTexturesDropTheirPixelsOnceUploadedAndComeBackFromTheFile) {
+  Sprite* shown = solidSprite("shown.png", 8, 8, kGreen);
+  shown->setPosition(10, 10);
+  root()->addChild(shown);
+  Sprite* hidden = solidSprite("hidden.png", 8, 8, kRed);
+  hidden->setVisible(false);
+  root()->addChild(hidden);
+  render(root());
+  EXPECT_NE(shown->getTexture()->glName(), 0u);
+  EXPECT_TRUE(shown->getTexture()->image().empty());
+  // Never drawn: not on the GPU yet, its pixels wait on the CPU.
+  EXPECT_EQ(hidden->getTexture()->glName(), 0u);
+  EXPECT_EQ(hidden->getTexture()->image().width(), 8);
+
+  renderer_.dropGPUObjects();
+  ASSERT_TRUE(renderer_.initGL());
+  hidden->setVisible(true);
+  hidden->setPosition(30, 10);
+  Image img = render(root());
+  EXPECT_TRUE(near(at(img, 10, 10), kGreen));  // decoded again from shown.png
+  EXPECT_TRUE(near(at(img, 30, 10), kRed));
+  EXPECT_TRUE(hidden->getTexture()->image().empty());
+}
+
+}  // namespace
+}  // namespace rendertest

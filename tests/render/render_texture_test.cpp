@@ -177,3 +177,48 @@ TEST(RenderTextureNullTest, WithoutAGpuClearsStillShowAndSavingWorks) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// --- Painting stays on the GPU ---------------------------------------------------------------
+TEST_F(GLTest, StrokesAreReadBackOnlyWhenThePictureIsWantedOrTheContextGoes) {
+  RenderTexture* rt = RenderTexture::create(32, 32);
+  ASSERT_NE(rt, nullptr);
+  rt->setPosition(16, 16);
+  root()->addChild(rt);
+  rt->beginWithClear(0, 0, 1, 1);
+  rt->end();
+  Sprite* brush = solidSprite("brush.png", 4, 4, kRed);
+  const int before = renderer_.currentStats().readBacks;
+  for (int i = 0; i < 10; ++i) {  // ten paint moves
+    rt->begin();
+    brush->setPosition(4.0f + 2 * i, 8);
+    rt->drawNode(brush);
+    rt->end();
+  }
+  EXPECT_EQ(renderer_.currentStats().readBacks, before);
+  Image onScreen = render(root());
+  EXPECT_TRUE(near(at(onScreen, 10, 8), kRed));  // drawn from the GPU target
+
+  Image picture = rt->newImage();
+  EXPECT_TRUE(near(at(picture, 10, 8), kRed));
+  EXPECT_TRUE(near(at(picture, 30, 30), kBlue));
+  const int afterFirst = renderer_.currentStats().readBacks;
+  rt->newImage();  // nothing drawn since: the copy is current
+  EXPECT_EQ(renderer_.currentStats().readBacks, afterFirst);
+
+  // A stroke after that, then a known context loss: the stroke survives it.
+  rt->begin();
+  brush->setPosition(28, 28);
+  rt->drawNode(brush);
+  rt->end();
+  renderer_.dropGPUObjects();
+  ASSERT_TRUE(renderer_.initGL());
+  Image after = render(root());
+  EXPECT_TRUE(near(at(after, 28, 28), kRed));
+  EXPECT_TRUE(near(at(after, 10, 8), kRed));
+}
+
+}  // namespace
+}  // namespace rendertest

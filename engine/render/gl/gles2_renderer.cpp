@@ -477,6 +477,7 @@ bool GLES2Renderer::readPixels(int framebuffer, int w, int h, bool flipRows, Ima
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   {
     RasterTimer timer(stats_);
+    ++stats_.readBacks;
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels().data());
   }
   glBindFramebuffer(GL_FRAMEBUFFER, previous);
