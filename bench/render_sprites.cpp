@@ -6,9 +6,8 @@
 //
 // On llvmpipe the "GPU" is the CPU, and its triangle set-up and binning run
 // inside glDrawElements on the calling thread. The off-screen variant moves
-// the whole tree out of view, so llvmpipe culls every triangle at once and
-// the time left is the engine's own submission (tree walk, batching, upload
-// and GL calls).
+// the whole tree out of view: the renderer leaves every quad out before it
+// reaches GL, so the time left is the tree walk and the culling test.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 

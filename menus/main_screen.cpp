@@ -91,6 +91,9 @@ bool Main_Screen::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
   const game::ScaleFactor f = game::scaleFactor();
+  // Worker threads decode the title's pictures while it is built here: the
+  // ones they have not reached yet this thread decodes itself.
+  game::preloadScreen("01_title");
 
   background_ = Sprite::create("mainscreen_ipad_background.png");
   background_->setPosition(P(512, 384));

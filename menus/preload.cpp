@@ -4,6 +4,7 @@
 
 #include "assets/generator/manifest.h"
 #include "engine/director/director.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/texture.h"
 
 namespace game {
@@ -34,20 +35,24 @@ std::vector<std::string> picturesOfScreen(const std::string& screen) {
   static std::map<std::string, std::vector<std::string>> known;
   if (auto it = known.find(screen); it != known.end()) return it->second;
   // The screen's own rows, then what every screen past the title shares: the
-  // settings panel, the shared pieces, the characters' pages, the transition.
+  // settings panel, the shared pieces, the pages of the children and the
+  // conductor met everywhere, the transition's cover.
   std::vector<std::string> pictures =
       picturesWhere([&](const std::string& s) { return s == screen; }, [](const assets::Row&) { return true; });
   for (const std::string& shared : picturesWhere(
            [](const std::string& s) { return s == "00_launch" || s == "03_settings_panel" || s == "04_shared"; },
            [](const assets::Row&) { return true; }))
     pictures.push_back(shared);
-  for (const std::string& page : picturesWhere([](const std::string&) { return true; },
+  for (const std::string& page : picturesWhere([](const std::string& s) { return s == "01_title" || s == "02_map"; },
                                                [](const assets::Row& r) { return r.kind == assets::Kind::Skeleton; }))
     pictures.push_back(page);
   return known[screen] = pictures;
 }
 
 void preloadScreen(const std::string& screen) {
+  // One screen ahead at a time: a child tapping spot after spot on the map
+  // leaves only the last one's pictures decoded.
+  eng::PictureLoader::instance().dropUntaken();
   eng::TextureCache::instance().prefetch(picturesOfScreen(screen), eng::Director::instance().sceneGeneration());
 }
 

@@ -20,7 +20,8 @@ const std::vector<ManifestText>& manifestTexts();
 // screen past the title shares (settings panel, shared pieces, character
 // pages, the transition's cover).
 std::vector<std::string> picturesOfScreen(const std::string& screen);
-// Has them decoded ahead (those not cached yet).
+// Has them decoded ahead (those not cached yet), in place of whatever was
+// decoded ahead before and not taken.
 void preloadScreen(const std::string& screen);
 
 }  // namespace game
