@@ -36,14 +36,16 @@ cd "$root"
 # {folder} in "unless" stands for the including file's first two folders
 # (its own activity). "-" is no exception.
 rules=$(cat <<'EOF'
-on  engine-knows-no-game    ^engine/                       ^(app|frame|menus|activities|platform|tests|bench|fuzz|assets)/  -                                       the engine includes only the engine
-on  game-below-hosts        ^(app|frame|menus|activities)/ ^(platform|tests|bench|fuzz)/         -                                                     the game never includes a host or a test
-on  frame-below-screens     ^frame/                        ^(menus|activities)/                  -                                                     the frame knows no screen
-on  app-starts-title-only   ^app/                          ^(menus|activities)/                  >menus/main_screen\.h$                                app starts the title screen and knows no other screen
-on  map-alone-has-activities ^menus/                       ^activities/                          ^menus/level_screen\.(h|cpp)>                         only the activity map includes activities
-on  activities-apart        ^activities/                   ^activities/                          >{folder}/                                            an activity never includes another activity
-on  activities-menu-panel   ^activities/                   ^menus/                               >menus/(setting_panel|level_screen)\.h$               activities include from menus only the settings panel
-off activities-leave-by-name ^activities/                  ^menus/level_screen\.h$               -                                                     activities reach the map through the screen registry by name
+on   engine-knows-no-game      ^engine/                        ^(app|frame|menus|activities|platform|tests|bench|fuzz|assets)/  -                                        the engine includes only the engine
+on   game-below-hosts          ^(app|frame|menus|activities)/  ^(platform|tests|bench|fuzz)/                                    -                                        the game never includes a host or a test
+on   frame-below-screens       ^frame/                         ^(menus|activities)/                                             -                                        the frame knows no screen
+on   app-starts-title-only     ^app/                           ^(menus|activities)/                                             >menus/main_screen\.h$                   app starts the title screen and knows no other screen
+on   map-alone-has-activities  ^menus/                         ^activities/                                                     ^menus/level_screen\.(h|cpp)>            only the activity map includes activities
+on   activities-apart          ^activities/                    ^activities/                                                     >{folder}/                               an activity never includes another activity
+on   activities-menu-panel     ^activities/                    ^menus/                                                          >menus/(setting_panel|level_screen)\.h$  activities include from menus only the settings panel
+# Off while activities still name the map's scene to leave: once they go
+# back through the screen registry by name, write "on" here.
+off  activities-leave-by-name  ^activities/                    ^menus/level_screen\.h$                                          -                                        activities reach the map through the screen registry by name
 EOF
 )
 
@@ -78,15 +80,14 @@ grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' $files /dev/null |
       if (line ~ /^[[:space:]]*(#|$)/) continue
       n = split(line, f, /[[:space:]]+/)
       if (f[1] != "on" && f[1] != "off") { print "check_layers: bad rule: " line > "/dev/stderr"; bad = 1; exit 2 }
+      named[f[2]] = 1
       if (f[1] == "off" && index(with, " " f[2] " ") == 0) continue
       nrules++
       name[nrules] = f[2]; from[nrules] = f[3]; to[nrules] = f[4]; unless[nrules] = f[5]
       why = ""
       for (i = 6; i <= n; i++) why = why (i > 6 ? " " : "") f[i]
       text[nrules] = why
-      known[f[2]] = 1
     }
-    for (l = 1; l <= nl; l++) { split(lines[l], f, /[[:space:]]+/); named[f[2]] = 1 }
     nw = split(with, w, " ")
     for (i = 1; i <= nw; i++)
       if (!(w[i] in named)) { print "check_layers: no rule named " w[i] > "/dev/stderr"; bad = 1; exit 2 }
