@@ -10,7 +10,6 @@
 #include "frame/character.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -317,9 +316,9 @@ void phase_5_Paint_The_Bus::touch_no(float) { setTouchEnabled(true); }
 
 void phase_5_Paint_The_Bus::settouch(float) { setTouchEnabled(true); }
 
-void phase_5_Paint_The_Bus::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void phase_5_Paint_The_Bus::keyBackClicked() { game::backKeyToMap(this); }
 
-void phase_5_Paint_The_Bus::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void phase_5_Paint_The_Bus::navigate(float) { game::navigateToMap(this, settings_panel); }
 
 bool phase_5_Paint_The_Bus::choiceDone(int tool) const {
   switch (tool) {

@@ -15,7 +15,6 @@
 #include "frame/screen_registry.h"
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -358,7 +357,7 @@ void Phase9::SoundYouLost() {
 void Phase9::PopUp_Opne(float) { popup_layer->setPosition(0, 0); }
 
 void Phase9::LevelCall(Ref*) {
-  game::leaveScreen(this, &Level_Screen::scene, game::Arrival::RoundFade, 1.0f, [this] {
+  game::leaveScreen(this, &game::mapScene, game::Arrival::RoundFade, 1.0f, [this] {
     setKeypadEnabled(false);
     AudioEngine::instance().playEffect("tap button.mp3");
   });
@@ -369,7 +368,7 @@ void Phase9::ReplayCall(Ref*) {
                     [] { AudioEngine::instance().playEffect("tap button.mp3"); });
 }
 
-void Phase9::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase9::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- Pedal and gear stick ----------------------------------------------------------------
 

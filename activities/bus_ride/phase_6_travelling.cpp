@@ -12,7 +12,6 @@
 #include "frame/character.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -213,9 +212,9 @@ void Phase_6_Travelling::buildTicketAndHands() {
 
 // --- Leaving ---------------------------------------------------------------------------
 
-void Phase_6_Travelling::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase_6_Travelling::keyBackClicked() { game::backKeyToMap(this); }
 
-void Phase_6_Travelling::Navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void Phase_6_Travelling::Navigate(float) { game::navigateToMap(this, settings_panel); }
 
 // --- Idle life ----------------------------------------------------------------------------
 

@@ -12,7 +12,6 @@
 #include "engine/render/texture.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -421,9 +420,9 @@ void Phase_7_Dressup::phase_complitionpartical() {
   scheduleOnce(schedule_selector(Phase_7_Dressup::Navigate), kNavigateDelay);
 }
 
-void Phase_7_Dressup::Navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void Phase_7_Dressup::Navigate(float) { game::navigateToMap(this, settings_panel); }
 
-void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- Touches ----------------------------------------------------------------------------
 

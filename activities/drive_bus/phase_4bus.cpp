@@ -13,7 +13,6 @@
 #include "engine/director/director.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -152,9 +151,9 @@ void Phase_4Bus::setTouchON() { setKeypadEnabled(true); }
 
 void Phase_4Bus::firstSound(float) { AudioEngine::instance().playEffect("drive it carefully .mp3"); }
 
-void Phase_4Bus::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase_4Bus::keyBackClicked() { game::backKeyToMap(this); }
 
-void Phase_4Bus::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel_, 1.0f); }
+void Phase_4Bus::navigate(float) { game::navigateToMap(this, settings_panel_, 1.0f); }
 
 // --- Touches -----------------------------------------------------------------------
 

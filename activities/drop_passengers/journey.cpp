@@ -16,7 +16,6 @@
 #include "frame/character.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -494,8 +493,8 @@ void View3::starting_sound(float) { AudioEngine::instance().playEffect("it's tim
 
 // --- Leaving ------------------------------------------------------------------------------
 
-void View3::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void View3::navigate(float) { game::navigateToMap(this, settings_panel); }
 
-void View3::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void View3::keyBackClicked() { game::backKeyToMap(this); }
 
 GAME_REGISTER_SCREEN(View3);

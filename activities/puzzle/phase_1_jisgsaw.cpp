@@ -9,7 +9,6 @@
 #include "engine/audio/audio_engine.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -192,9 +191,9 @@ void phase_1_jisgsaw::phase_complitionpartical() {
   scheduleOnce(schedule_selector(phase_1_jisgsaw::navigate), 1.0f);
 }
 
-void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, settings_panel); }
 
-void phase_1_jisgsaw::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void phase_1_jisgsaw::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- The machine --------------------------------------------------------------------
 

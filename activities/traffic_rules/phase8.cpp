@@ -9,7 +9,6 @@
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
 #include "frame/shared_actions.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -353,8 +352,8 @@ void Phase8::CompletePartical() {
   setTouchEnabled(false);
 }
 
-void Phase8::navigate() { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void Phase8::navigate() { game::navigateToMap(this, settings_panel); }
 
-void Phase8::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase8::keyBackClicked() { game::backKeyToMap(this); }
 
 GAME_REGISTER_SCREEN(Phase8);
