@@ -70,7 +70,6 @@ bool SettingPanel::init() {
   addChild(menu_);
 
   DisabledPanel();
-  open_ = 0;
   return true;
 }
 
