@@ -19,7 +19,7 @@ struct SettingValue {
   bool b = false;
   int i = 0;
   float f = 0;
-  std::string otherType;  // Other: the host's name of the type, for the warning
+  std::string otherType{};  // Other: the host's name of the type, for the warning
 };
 
 class SettingsBackend {
