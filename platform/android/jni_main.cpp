@@ -2,6 +2,9 @@
 // renderer, forwarded to the game's entry points.
 #include <EGL/egl.h>
 #include <jni.h>
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +98,14 @@ extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   eng::HostBridge::instance().setJavaVM(vm);
+#ifdef __ANDROID__
+  // A device process has no standard error: the engine's lines go to logcat.
+  eng::setLogToStderr(false);
+  eng::addLogSink([](eng::LogLevel level, std::string_view message) {
+    static constexpr int kPriority[] = {ANDROID_LOG_DEBUG, ANDROID_LOG_INFO, ANDROID_LOG_WARN, ANDROID_LOG_ERROR};
+    __android_log_print(kPriority[static_cast<int>(level)], "busbuddies", "%.*s", int(message.size()), message.data());
+  });
+#endif
   return JNI_VERSION_1_4;
 }
 

@@ -3,6 +3,8 @@
 #   full:    everything, and a host activity with every method;
 #   missing: a host lacking some methods, without the engine's activity and
 #            surface view.
+# The Gradle project's own classes are compiled too (not run), so they also
+# build against the stand-in.
 file(GLOB_RECURSE stubs ${STUBS}/*.java)
 file(GLOB_RECURSE engine ${ENGINE}/*.java)
 set(without_activity ${engine})
@@ -20,3 +22,10 @@ foreach(variant full missing)
     message(FATAL_ERROR "javac failed for ${variant}")
   endif()
 endforeach()
+
+file(GLOB_RECURSE app_sources ${APP}/*.java)
+file(REMOVE_RECURSE ${OUT}/app)
+execute_process(COMMAND ${JAVAC} -Xlint:all -Werror -d ${OUT}/app ${stubs} ${engine} ${app_sources} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "javac failed for the app module")
+endif()
