@@ -67,8 +67,8 @@ class Settings {
 
  private:
   const std::string* find(const std::string& key) const;
-  // The backend's value when it has the type asked for; nullptr otherwise
-  // (a wrong type is logged once).
+  // The backend's value when it has the type asked for; nothing otherwise
+  // (a value of another type is logged once per key).
   std::optional<SettingValue> typed(const std::string& key, SettingValue::Type type, const char* typeName,
                                     const std::string& def) const;
   std::shared_ptr<const SettingsBackend> backend_;

@@ -34,7 +34,9 @@ public class GameActivity extends Activity {
     super.onCreate(savedInstanceState);
     current = this;
     final SharedPreferences prefs = gameSettings(this);
-    GameSound.setDevice(new AndroidSound(getAssets()));
+    // A re-created activity keeps the players of the first: the music playing
+    // and the effects the game may still stop are theirs.
+    if (GameSound.table() == null) GameSound.setDevice(new AndroidSound(getAssets()));
     GameHost.start(
         name -> getAssets().open(name),
         key -> prefs.getAll().get(key),
