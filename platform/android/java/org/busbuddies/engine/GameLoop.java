@@ -120,11 +120,16 @@ public final class GameLoop {
     return wait;
   }
 
+  /**
+   * Handed over even before this loop's first context: an activity made
+   * again resumes a game that its predecessor paused (the library ignores
+   * both before its launch).
+   */
   public void pause() {
-    if (initialised) natives.pause();
+    natives.pause();
   }
 
   public void resume() {
-    if (initialised) natives.resume();
+    natives.resume();
   }
 }

@@ -121,6 +121,7 @@ public final class HalfTest {
     Recorder n = new Recorder();
     int[] endedRuns = {0};
     GameLoop loop = new GameLoop(n, () -> endedRuns[0]++);
+    loop.resume();  // a new activity's resume comes before its context
     loop.drawFrame();  // no context yet
     loop.surfaceChanged(100, 50);  // a size without a new context
     loop.surfaceCreated();
@@ -134,7 +135,7 @@ public final class HalfTest {
     n.ended = true;
     loop.drawFrame();
     loop.drawFrame();
-    expect(String.join("|", n.calls), "init 160x120|render|pause|resume|init 160x120|render",
+    expect(String.join("|", n.calls), "resume|init 160x120|render|pause|resume|init 160x120|render",
         "loop: init per new context, nothing after the end");
     expect(endedRuns[0], 1, "loop: the end is reported once");
 

@@ -50,7 +50,11 @@ public final class AppTest {
   /** Frames for s seconds of game time. */
   private static void play(double s) throws InterruptedException {
     double end = Probe.gameTime() + s - 1e-4;
-    while (Probe.gameTime() < end) turns(1);
+    int left = (int) Math.ceil(s * 60) + 5;
+    while (Probe.gameTime() < end) {
+      check(left-- > 0, "game time advances (" + Probe.gameTime() + " s on " + Probe.runningScreen() + ")");
+      turns(1);
+    }
   }
 
   /** A touch event at design points (origin bottom left), delivered in surface pixels (origin top left). */
@@ -218,6 +222,20 @@ public final class AppTest {
         check(HostLog.count("picture:written") == 1, "the picture is in the files directory when shared");
         check(Math.abs(Probe.sceneScaleY() - 0.8f) < 1e-6, "the screen at 80 % height, scale " + Probe.sceneScaleY());
         check(Probe.warnings().length == 0, "no warnings " + Arrays.toString(Probe.warnings()));
+
+        // The activity goes and a new one comes (the process lives on): the
+        // game goes on where it was, on the new surface.
+        String screen = Probe.runningScreen();
+        activity.simPause();
+        turns(1);
+        activity = new BusBuddiesActivity();
+        activity.simLaunch();
+        view = (GLSurfaceView) activity.simContent();
+        play(1);  // fails unless frames come again after the new activity's resume
+        check(Probe.runningScreen().equals(screen), "the same screen runs, not " + Probe.runningScreen());
+        check(HostLog.count("call_multilang:26") == 1, "no second launch");
+        check(Probe.notificationCount("event_come_to_foreground") == 1, "GL state restored on the new context");
+        check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
       }
       case "bad" -> {
         check(HostLog.count("call_multilang:0") == 1, "a stored language that is not an int reads as 0");
