@@ -31,7 +31,7 @@ class LocalRefs {
   }
 
  private:
-  JNIEnv* env_;
+  JNIEnv* env_ = nullptr;
   std::vector<jobject> refs_;
 };
 

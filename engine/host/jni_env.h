@@ -28,7 +28,7 @@ class JniEnvScope {
   JNIEnv* env() const { return env_; }
 
  private:
-  JavaVM* vm_;
+  JavaVM* vm_ = nullptr;
   JNIEnv* env_ = nullptr;
   bool attached_ = false;
 };
