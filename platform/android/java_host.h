@@ -23,7 +23,7 @@ class GameHostClass {
   ~GameHostClass();
 
   jclass cls() const { return cls_; }
-  jmethodID hasAsset, readAsset, setting;
+  jmethodID hasAsset = nullptr, readAsset = nullptr, setting = nullptr;
   jclass byteArray = nullptr, string = nullptr;
 
  private:
