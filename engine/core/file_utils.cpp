@@ -51,7 +51,8 @@ bool FileUtils::isSafeRelativeName(const std::string& name) {
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
   if (!isSafeRelativeName(name)) {
-    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"", name.c_str());
+    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"",
+                shownText(name, 200).c_str());
     return {};
   }
   for (size_t i = 0; i < searchPaths_.size(); ++i) {
@@ -61,7 +62,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
       return p;
     }
   }
-  logWarnOnce("missing:" + name, "file not found: \"%s\"", name.c_str());
+  logWarnOnce("missing:" + name, "file not found: \"%s\"", shownText(name, 200).c_str());
   return {};
 }
 
@@ -78,7 +79,7 @@ std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) 
   std::string error;
   std::optional<std::string> text = readRegularFile(path, limits::kTextAssetBytes, error);
   if (!text) {
-    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", path.c_str(), error.c_str());
+    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", shownText(path, 200).c_str(), error.c_str());
     return std::nullopt;
   }
   return std::vector<uint8_t>(text->begin(), text->end());

@@ -1437,23 +1437,54 @@ bool Loader::run(const json& root) {
 
 }  // namespace
 
+namespace {
+
+// Builds the tree as the plain parser does, counting values; past `limit`
+// it stops the parse.
+class CountingSax {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+  CountingSax(json& root, size_t limit) : dom_(root, false), limit_(limit) {}
+  size_t values = 0;
+
+  bool null() { return more() && dom_.null(); }
+  bool boolean(bool v) { return more() && dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return more() && dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return more() && dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return more() && dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return more() && dom_.string(v); }
+  bool binary(json::binary_t& v) { return more() && dom_.binary(v); }
+  bool start_object(size_t n) { return more() && dom_.start_object(n); }
+  bool key(json::string_t& k) { return dom_.key(k); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(size_t n) { return more() && dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  bool parse_error(size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+ private:
+  bool more() { return ++values <= limit_; }
+  Dom dom_;
+  size_t limit_;
+};
+
+}  // namespace
+
 std::shared_ptr<SkeletonData> loadSkeletonJson(std::string_view text, std::shared_ptr<Atlas> atlas, float scale,
                                                const std::string& what) {
-  // Values past the limit are dropped as they are parsed, so a hostile file
-  // never grows a huge tree; the file is then refused.
+  // Parsing stops at the first value past the limit, so a hostile file never
+  // grows a huge tree; the file is then refused.
   const size_t maxValues = skeletonLimits().jsonValues;
-  size_t values = 0;
-  json::parser_callback_t count = [&](int, json::parse_event_t event, json&) {
-    using E = json::parse_event_t;
-    if (event == E::object_start || event == E::array_start || event == E::value) ++values;
-    return values <= maxValues;
-  };
-  json root = json::parse(text.begin(), text.end(), count, false);
-  if (values > maxValues) {
+  json root;
+  CountingSax sax(root, maxValues);
+  const bool parsed = json::sax_parse(text.begin(), text.end(), &sax);
+  if (sax.values > maxValues) {
     logWarn("skeleton %s: more than %zu values in the file, the limit of a skeleton; not loaded", what.c_str(),
             maxValues);
     return nullptr;
   }
+  if (!parsed) root = json(json::value_t::discarded);
   if (root.is_discarded()) {
     logWarn("skeleton %s: not valid JSON (truncated or broken)", what.c_str());
     return nullptr;
