@@ -43,7 +43,24 @@ static T unusable(const std::string& key, const std::string& value, const char* 
   return def;
 }
 
+std::optional<SettingValue> Settings::typed(const std::string& key, SettingValue::Type type, const char* typeName,
+                                            const std::string& def) const {
+  SettingValue v = backend_->get(key);
+  if (v.type == type) return v;
+  if (v.type != SettingValue::Type::Missing) {
+    static constexpr const char* kNames[] = {"missing", "bool", "int", "float", ""};
+    std::string held = v.type == SettingValue::Type::Other ? v.otherType : kNames[static_cast<int>(v.type)];
+    logWarnOnce("settings-type:" + key, "settings: %s: %s value, %s expected; %s is used", key.c_str(), held.c_str(),
+                typeName, def.c_str());
+  }
+  return std::nullopt;
+}
+
 bool Settings::getBool(const std::string& key, bool def) const {
+  if (backend_) {
+    auto v = typed(key, SettingValue::Type::Bool, "bool", def ? "true" : "false");
+    return v ? v->b : def;
+  }
   const std::string* v = find(key);
   if (!v) return def;
   if (*v == "true" || *v == "1") return true;
@@ -52,6 +69,10 @@ bool Settings::getBool(const std::string& key, bool def) const {
 }
 
 int Settings::getInt(const std::string& key, int def) const {
+  if (backend_) {
+    auto v = typed(key, SettingValue::Type::Int, "int", std::to_string(def));
+    return v ? v->i : def;
+  }
   const std::string* v = find(key);
   if (!v) return def;
   errno = 0;
@@ -63,6 +84,18 @@ int Settings::getInt(const std::string& key, int def) const {
 }
 
 float Settings::getFloat(const std::string& key, float def) const {
+  if (backend_) {
+    char defText[32];
+    std::snprintf(defText, sizeof defText, "%g", double(def));
+    auto v = typed(key, SettingValue::Type::Float, "float", defText);
+    if (!v) return def;
+    if (!std::isfinite(v->f)) {
+      logWarnOnce("settings-nonfinite:" + key, "settings: %s=%g is not a finite number; %g is used", key.c_str(),
+                  double(v->f), double(def));
+      return def;
+    }
+    return v->f;
+  }
   const std::string* v = find(key);
   if (!v) return def;
   char* end = nullptr;
@@ -79,9 +112,12 @@ float Settings::getFloat(const std::string& key, float def, float min, float max
   float f = getFloat(key, def);
   if (f >= min && f <= max) return f;
   // The value as written: "1.0000001" read as a float prints as "1".
-  const std::string* v = find(key);
+  // A typed store holds the float itself: all its digits.
+  const std::string* v = backend_ ? nullptr : find(key);
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.9g", double(f));
   logWarnOnce("settings-range:" + key, "settings: %s=%s is outside %g..%g; %g is used", shownText(key).c_str(),
-              v ? shownText(*v).c_str() : "?", double(min), double(max), double(def));
+              v ? shownText(*v).c_str() : digits, double(min), double(max), double(def));
   return def;
 }
 
