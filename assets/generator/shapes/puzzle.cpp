@@ -238,7 +238,7 @@ void shapePuzzlePlace(const ShapeContext& k) {
   drawGhosts(Map{later, m.x0, m.y1, kx, 0, 0}, n);
   k.c.overWithin(later);
   const Pt mark = markOf(n);
-  badge(k.c, n, m.px(mark.x), m.py(mark.y), std::clamp(m.len(12), 8.0f, 16.0f));
+  badge(k.c, n, m.px(mark.x), m.py(mark.y), std::clamp(m.len(13), 8.0f, 16.0f));  // over its outline's number
 }
 
 // panel_part_%d: the part fitted on a small card of the tray, its number in
