@@ -32,10 +32,17 @@ class Screen : public eng::Layer {
   // Same, into the node space of `space` (its parent's space for hit tests).
   eng::Vec2 touchPointIn(const eng::TouchSet& touches, eng::Node* space);
 
+  // Whether a way out of this screen has been taken (frame/leaving.h).
+  bool wayOutTaken() const { return leaving_; }
+
  protected:
   // The entry lock's one-shot timer: calls setTouchON.
   void unlockEntry(float dt);
   eng::Vec2 lastTouch_;
+
+ private:
+  friend struct WayOut;  // frame/leaving.cpp: the only writer
+  bool leaving_ = false;
 };
 
 // create: zero-filled object, init, autoreleased (null when init fails).

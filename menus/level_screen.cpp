@@ -20,6 +20,7 @@
 #include "engine/director/director.h"
 #include "frame/character.h"
 #include "frame/labels.h"
+#include "frame/leaving.h"
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
 #include "menus/main_screen.h"
@@ -386,6 +387,8 @@ void Level_Screen::celebrate(int index, Vec2 point) {
 
 void Level_Screen::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 p = touchPoint(touches);
+  // The back button's press leaves for the title: no spot is chosen any more.
+  if (game::isLeaving(this)) return;
   // Routes of every spot hit by this touch go into one drive, so the token
   // follows the road through the earlier spot to the later one.
   std::vector<FiniteTimeAction*> drive;
@@ -415,11 +418,13 @@ void Level_Screen::ccTouchesMoved(const TouchSet& touches) { touchPoint(touches)
 void Level_Screen::ccTouchesEnded(const TouchSet& touches) { touchPoint(touches); }
 
 void Level_Screen::level_redirect(float) {
+  // The back key (or the back button) since the choice leads home instead:
+  // the chosen activity is not built.
+  if (game::isLeaving(this)) return;
   setKeypadEnabled(false);
   setTouchEnabled(false);
   if (lastPos < 1 || lastPos > kSpotCount) return;
-  if (Scene* next = activityScene(lastPos)())
-    Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, next));
+  game::leaveScreen(this, activityScene(lastPos), game::Arrival::RoundFade, 1.0f);
 }
 
 // --- Ways home -------------------------------------------------------------------------------
@@ -427,6 +432,8 @@ void Level_Screen::level_redirect(float) {
 void Level_Screen::ActionOnButton(Ref* sender) {
   auto* item = dynamic_cast<MenuItem*>(sender);
   if (!item || item->getTag() != kBackTag) return;
+  // The press takes the way home; the title follows its press effect.
+  if (!game::claimWayOut(this)) return;
   const float u = game::U();
   setKeypadEnabled(false);
   item->runAction(Sequence::create(ScaleTo::create(0.2f, 0.9f * u), ScaleTo::create(0.1f, u)));
@@ -437,13 +444,14 @@ void Level_Screen::ActionOnButton(Ref* sender) {
 
 void Level_Screen::NavigationToHome(float) {
   game::demoClass::PavoPromotion_HideMoreButton();
-  Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, Main_Screen::scene()));
+  game::showNext(&Main_Screen::scene, game::Arrival::RoundFade, 1.0f);
 }
 
 void Level_Screen::keyBackClicked() {
-  AudioEngine::instance().stopAllEffects();
-  setKeypadEnabled(false);
-  Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, Main_Screen::scene()));
+  game::leaveScreen(this, &Main_Screen::scene, game::Arrival::RoundFade, 1.0f, [this] {
+    AudioEngine::instance().stopAllEffects();
+    setKeypadEnabled(false);
+  });
 }
 
 GAME_REGISTER_SCREEN(Level_Screen);

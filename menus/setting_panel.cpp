@@ -10,7 +10,7 @@
 #include "engine/director/director.h"
 #include "engine/render/texture.h"
 #include "engine/scene/render_texture.h"
-#include "frame/transition.h"
+#include "frame/leaving.h"
 #include "menus/level_screen.h"
 
 using namespace eng;
@@ -168,11 +168,12 @@ void SettingPanel::buttonSound() {
 }
 
 void SettingPanel::goToMap() {
-  DisabledPanel();
-  AudioEngine::instance().stopAllEffects();
-  AudioEngine::instance().playEffect(kButtonSound, false);
-  if (Scene* map = Level_Screen::scene())
-    Director::instance().replaceScene(game::RoundFadeTransition::create(kMapTransition, map));
+  // One of the activity's ways out: nothing when another was taken first.
+  game::leaveScreen(this, &Level_Screen::scene, game::Arrival::RoundFade, kMapTransition, [this] {
+    DisabledPanel();
+    AudioEngine::instance().stopAllEffects();
+    AudioEngine::instance().playEffect(kButtonSound, false);
+  });
 }
 
 void SettingPanel::switchMusic() {

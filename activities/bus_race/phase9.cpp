@@ -358,14 +358,15 @@ void Phase9::SoundYouLost() {
 void Phase9::PopUp_Opne(float) { popup_layer->setPosition(0, 0); }
 
 void Phase9::LevelCall(Ref*) {
-  setKeypadEnabled(false);
-  AudioEngine::instance().playEffect("tap button.mp3");
-  Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, Level_Screen::scene()));
+  game::leaveScreen(this, &Level_Screen::scene, game::Arrival::RoundFade, 1.0f, [this] {
+    setKeypadEnabled(false);
+    AudioEngine::instance().playEffect("tap button.mp3");
+  });
 }
 
 void Phase9::ReplayCall(Ref*) {
-  AudioEngine::instance().playEffect("tap button.mp3");
-  Director::instance().replaceScene(Phase9::scene());
+  game::leaveScreen(this, &Phase9::scene, game::Arrival::AtOnce, 0,
+                    [] { AudioEngine::instance().playEffect("tap button.mp3"); });
 }
 
 void Phase9::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }

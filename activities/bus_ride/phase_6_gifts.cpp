@@ -167,6 +167,8 @@ void Phase_6_Travelling::giftTouchBegan() {
   for (int i = 0; i < kSeats; ++i) {
     if (!contains(toy[i], touch_point) || isgift || current_toy != i) continue;
     isgift = true;
+    // The last gift's pending release must not drop this toy from the hand.
+    unschedule(schedule_selector(Phase_6_Travelling::isgift_value));
     AudioEngine::instance().playEffect("toy tap.mp3");
     gift_target[i]->setVisible(true);
     if (kToys[i].stopPulse) toy[i]->stopAllActions();
@@ -227,10 +229,12 @@ void Phase_6_Travelling::arrive() {
 }
 
 void Phase_6_Travelling::giftTouchEnded() {
-  if (!gift_stage || !isgift || current_toy < 0 || current_toy >= kSeats) return;
+  if (!gift_stage) return;
+  // Nothing is held once the finger lifts: the settings button comes back.
+  if (settings_panel) settings_panel->ShowSettingPanel();
+  if (!isgift || current_toy < 0 || current_toy >= kSeats) return;
   const int i = current_toy;
   toy[i]->stopAllActions();
-  if (settings_panel) settings_panel->ShowSettingPanel();
   if (toy[i]->boundingBox().intersectsRect(gift_target_rect[i])) return;
   isgift = false;
   toy[i]->runAction(Sequence::create(MoveTo::create(0.3f, P(kToys[i].back.x, kToys[i].back.y)), homePulses()));

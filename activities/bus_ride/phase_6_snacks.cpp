@@ -220,6 +220,8 @@ void Phase_6_Travelling::snackTouchBegan() {
     if (iseating) return;
     AudioEngine::instance().playEffect("toy tap.mp3");
     iseating = true;
+    // The last meal's pending release must not drop this dish from the hand.
+    unschedule(schedule_selector(Phase_6_Travelling::iseating_value));
     current_food = i;
     food[i]->stopAllActions();
     eating_layer->reorderChild(food[i], 10);

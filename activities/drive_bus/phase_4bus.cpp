@@ -154,15 +154,7 @@ void Phase_4Bus::firstSound(float) { AudioEngine::instance().playEffect("drive i
 
 void Phase_4Bus::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
 
-void Phase_4Bus::navigate(float) {
-  if (isLeaving()) return;
-  game::navigateToMap(this, &Level_Screen::scene, settings_panel_, 1.0f);
-}
-
-bool Phase_4Bus::isLeaving() const {
-  // A transition away holds this scene on stage, timers running, until it ends.
-  return Director::instance().getRunningScene() != getParent();
-}
+void Phase_4Bus::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel_, 1.0f); }
 
 // --- Touches -----------------------------------------------------------------------
 

@@ -125,8 +125,6 @@ class Phase_4Bus : public game::Screen {
   void startDriving();
   void shiftTo(int newGear);
   void steer(eng::Vec2 current, eng::Vec2 previous);
-  // Another scene is on its way in: this one no longer leads anywhere.
-  bool isLeaving() const;
   void pickUp(int i);
   void complete();
   // The waiting child N (1..4) lifts its hand; its blink and random moves begin.

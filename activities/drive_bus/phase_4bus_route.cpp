@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/director/director.h"
 #include "frame/character.h"
+#include "frame/leaving.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -380,7 +381,6 @@ void Phase_4Bus::stopActions1() {
 }
 
 void Phase_4Bus::schdeularForSceneChange(float) {
-  // A way out taken during the wait (back key, settings panel) has the last word.
-  if (isLeaving()) return;
-  Director::instance().replaceScene(Phase_4Bus::scene());
+  // The restart is one more way out: a back key or the panel during the wait wins.
+  game::leaveScreen(this, &Phase_4Bus::scene, game::Arrival::AtOnce, 0);
 }

@@ -494,15 +494,8 @@ void View3::starting_sound(float) { AudioEngine::instance().playEffect("it's tim
 
 // --- Leaving ------------------------------------------------------------------------------
 
-void View3::navigate(float) {
-  // The back key or the settings panel may already be leaving for the map.
-  if (Director::instance().getRunningTransition()) return;
-  game::navigateToMap(this, &Level_Screen::scene, settings_panel);
-}
+void View3::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
 
-void View3::keyBackClicked() {
-  unschedule(schedule_selector(View3::navigate));
-  game::backKeyToMap(this, &Level_Screen::scene);
-}
+void View3::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
 
 GAME_REGISTER_SCREEN(View3);

@@ -194,11 +194,7 @@ void phase_1_jisgsaw::phase_complitionpartical() {
 
 void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
 
-void phase_1_jisgsaw::keyBackClicked() {
-  // The back key in the last second before `navigate` leaves once, by the key.
-  unschedule(schedule_selector(phase_1_jisgsaw::navigate));
-  game::backKeyToMap(this, &Level_Screen::scene);
-}
+void phase_1_jisgsaw::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
 
 // --- The machine --------------------------------------------------------------------
 

@@ -329,7 +329,9 @@ void Phase8::Character4_Clap(float) { clap(kGirl1); }
 // --- Departure and completion ----------------------------------------------------------
 
 void Phase8::depart() {
-  children_[kBoy3]->setAnimation(kTrack, "Idle", true);
+  // His clap falls on the frame his walk ends: "Idle" follows the clap
+  // instead of cutting it off, so the last child claps as the others do.
+  game::queueAnimation(children_[kBoy3], "Idle", true, 0);
   game::queueAnimation(bus_, "run", true, 0);
   runAction(Sequence::create(DelayTime::create(0.5f), game::SoundAction::create(kBlinkSound, 0.2f),
                              game::SoundAction::create(kEngineSound, 5.0f)));

@@ -17,9 +17,18 @@ class AudioBackend;
 
 // What the audio engine did, for traces and tests.
 struct AudioEvent {
-  enum class Kind { MusicPlay, MusicStop, MusicVolume, EffectPlay, EffectStop, EffectStopAll, EffectsVolume,
-                    PauseAll, ResumeAll };
-  Kind kind;
+  enum class Kind {
+    MusicPlay,
+    MusicStop,
+    MusicVolume,
+    EffectPlay,
+    EffectStop,
+    EffectStopAll,
+    EffectsVolume,
+    PauseAll,
+    ResumeAll
+  };
+  Kind kind = Kind::MusicPlay;
   std::string file{};
   bool loop = false;
   unsigned id = 0;
@@ -47,7 +56,7 @@ class AudioEngine {
   float getEffectsVolume() const { return effectsVolume_; }
   bool isEffectPlaying(unsigned id) const;
 
-  void pauseAll();   // application to the background
+  void pauseAll();  // application to the background
   void resumeAll();
 
   // Advances game time for backends that follow the game clock (recording).
@@ -60,7 +69,9 @@ class AudioEngine {
  private:
   AudioEngine();
   ~AudioEngine();
-  void notify(const AudioEvent& e) { if (observer_) observer_(e); }
+  void notify(const AudioEvent& e) {
+    if (observer_) observer_(e);
+  }
   std::unique_ptr<AudioBackend> backend_;
   float musicVolume_ = 1, effectsVolume_ = 1;
   std::function<void(const AudioEvent&)> observer_;

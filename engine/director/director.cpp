@@ -22,7 +22,7 @@ namespace {
 enum class InputKind { Began, Moved, Ended, Cancelled, Back };
 
 struct InputEvent {
-  InputKind kind;
+  InputKind kind = InputKind::Began;
   std::vector<int> ids;
   std::vector<Vec2> points;
 };
@@ -40,8 +40,8 @@ struct Director::Impl {
 
   std::vector<Layer*> touchLayers;  // in order of registration
   struct Targeted {
-    Menu* menu;
-    uint64_t order;
+    Menu* menu = nullptr;
+    uint64_t order = 0;
   };
   std::vector<Targeted> menus;
   uint64_t nextMenuOrder = 0;

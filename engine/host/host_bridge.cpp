@@ -37,7 +37,7 @@ class EnvScope {
   JNIEnv* env() const { return env_; }
 
  private:
-  JavaVM* vm_;
+  JavaVM* vm_ = nullptr;
   JNIEnv* env_ = nullptr;
   bool attached_ = false;
 };
@@ -58,7 +58,7 @@ class LocalRefs {
   }
 
  private:
-  JNIEnv* env_;
+  JNIEnv* env_ = nullptr;
   std::vector<jobject> refs_;
 };
 

@@ -19,9 +19,9 @@ namespace {
 
 // libpng reads from memory through this cursor and never past its end.
 struct ReadCursor {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
 };
 
 void readFromCursor(png_structp png, png_bytep out, png_size_t n) {
@@ -207,8 +207,8 @@ bool Image::savePNG(const std::string& path) const {
 
 namespace {
 struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
+  jpeg_error_mgr mgr{};
+  std::jmp_buf jump{};
 };
 void jpegErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<JpegError*>(cinfo->err);

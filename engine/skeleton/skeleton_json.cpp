@@ -61,11 +61,11 @@ using json = nlohmann::json;
 
 // Channel of a curve timeline: which property, which key field, its default.
 struct Channel {
-  Property prop;
-  const char* key;
-  const char* altKey;  // newer files name single values "value"
-  float def;
-  bool scaled;  // multiplied by the load scale (translations)
+  Property prop = Property::Rotate;
+  const char* key = "";
+  const char* altKey = "";  // newer files name single values "value"
+  float def = 0;
+  bool scaled = false;  // multiplied by the load scale (translations)
 };
 
 class Loader {
@@ -114,18 +114,18 @@ class Loader {
   const std::string* intern(const std::string& s);
 
   SkeletonData& d_;
-  float scale_;
+  float scale_ = 1;
   const std::string& what_;
   int major_ = 3, minor_ = 8;
   std::set<std::string> skipped_;
   std::unordered_map<std::string, const std::string*> interned_;
 
   struct PendingLink {
-    Attachment* mesh;
-    int skin;
-    int slot;
+    Attachment* mesh = nullptr;
+    int skin = 0;
+    int slot = 0;
     std::string key, parent, parentSkin;
-    bool inheritDeform;
+    bool inheritDeform = false;
   };
   std::vector<PendingLink> links_;
   std::vector<std::unique_ptr<Attachment>> linkStore_;
@@ -711,8 +711,8 @@ bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, floa
 bool Loader::readBoneTimeline(Animation& anim, int bone, const std::string& kind, const json& keys,
                               const std::string& ctx) {
   static const struct {
-    const char* name;
-    int channels;
+    const char* name = "";
+    int channels = 0;
     Channel ch[2];
   } kKinds[] = {
       {"rotate", 1, {{Property::Rotate, "angle", "value", 0, false}}},

@@ -278,13 +278,8 @@ void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
 }
 
 void Host::touchDesign(TouchPhase phase, int id, float x, float y) {
-  // Design points (origin bottom-left) to surface pixels (origin top-left).
-  const eng::Director& director = eng::Director::instance();
-  eng::Size frame = director.getFrameSize();
-  eng::Size design = director.getWinSize();
-  float px = x * frame.width / design.width;
-  float py = (design.height - y) * frame.height / design.height;
-  touchPixels(phase, id, px, py);
+  eng::Vec2 view = eng::Director::instance().convertToUI({x, y});
+  touchPixels(phase, id, view.x, view.y);
 }
 
 void Host::back() {

@@ -27,8 +27,8 @@ bool parseSize(std::string_view s, int& w, int& h) {
 // Options that take a value, and where it goes.
 enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene, Monkey, Record };
 struct ValueOption {
-  const char* name;
-  Opt opt;
+  const char* name = "";
+  Opt opt = Opt::Script;
 };
 constexpr ValueOption kValueOptions[] = {
     {"--script", Opt::Script},     {"--trace", Opt::Trace},

@@ -580,6 +580,24 @@ TEST_F(BusPaintTest, TheFinaleReachesTheMap6Point5SecondsAfterItStarts) {
   EXPECT_FALSE(paint->settingsPanel()->isVisible());
 }
 
+TEST_F(BusPaintTest, TheBackKeyJustBeforeTheFinalesWayToTheMapLeavesOnce) {
+  play.readyToDecorate();
+  decorateAll();
+  game.tap(paint()->doneButton());
+  game.advance(2.0);
+  game.tap(paint()->downButton());
+  game.advance(2.25);
+  const auto clean = game.soundsOf("the bus looks so clean and beautiful good job .mp3");
+  ASSERT_EQ(clean.size(), 1u);
+  game.advanceTo(clean[0].start + 6.15);
+  game.backKey();
+  game.advanceTo(clean[0].start + 9);
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"phase_5_Paint_The_Bus", "Level_Screen"}));
+  EXPECT_EQ(game.hostCallCount("showInterstitialAd"), 1);
+}
+
 TEST_F(BusPaintTest, TheBackKeyLeavesForTheMapBehindAFade) {
   game.advanceTo(kTouchOn);
   game.backKey();

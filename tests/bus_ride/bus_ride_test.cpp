@@ -436,25 +436,61 @@ TEST_F(BusRideTest, AReleaseWithoutAMovePulsesTheDishInPlace) {
   EXPECT_FLOAT_EQ(ride()->foodAt(2)->getScaleX(), 1.0f) << "three pulses end at scale 1";
 }
 
-TEST_F(BusRideTest, ADishTakenRightAfterAMealIsLetGoWhenThatMealEnds) {
-  tableLaid();
-  serve(0, kMouths[0]);
-  const double eaten = game.time();
-  game.advance(0.3);
-  const Vec2 home = ride()->foodAt(1)->getPosition();
-  game.touchDown(home);
+// A dish taken right after a meal, or a toy right after a gift, while the
+// previous one's release timer is still pending: it keeps following the
+// finger, flies back when let go elsewhere, and the settings button is
+// hidden only while it is held.
+struct HoldCase {
+  const char* name;
+  bool toy;
+  double after;    // seconds after the previous one was eaten or given
+  double pending;  // that one's release timer
+};
+struct BusRideHolding : BusRideTest, ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(BusRideHolding, AnItemTakenRightAfterTheLastOneFollowsTheFingerUntilLetGo) {
+  const HoldCase& c = GetParam();
+  Phase_6_Travelling* ride = this->ride();
+  eng::MenuItemImage* settings = ride->settingsPanel()->getSettingsItem();
+  if (c.toy) {
+    boxOpen();
+    give(0, kToyTargets[0]);
+    ASSERT_EQ(ride->giftsGiven(), 1);
+  } else {
+    tableLaid();
+    serve(0, kMouths[0]);
+    ASSERT_EQ(ride->foodsEaten(), 1);
+  }
+  const double done = game.time();
+  game.advance(c.after);
+  eng::Sprite* item = c.toy ? ride->toyAt(1) : ride->foodAt(1);
+  const Vec2 home = c.toy ? kToyReturns[1] : item->getPosition();
+  game.touchDown(GameHarness::centerOf(item));
   game.touchMove({300, 500});
-  EXPECT_EQ(ride()->foodAt(1)->getPosition(), Vec2(300, 590));
-  game.advanceTo(eaten + 1.05);  // the first meal's end lets go of any dish
-  EXPECT_FALSE(ride()->isEating());
+  EXPECT_EQ(item->getPosition(), Vec2(300, 590));
+  EXPECT_FALSE(settings->isVisible()) << "hidden while held";
+  game.advanceTo(done + c.pending + 0.05);
   game.touchMove({320, 520});
-  EXPECT_EQ(ride()->foodAt(1)->getPosition(), Vec2(300, 590)) << "it stays where it was let go";
+  EXPECT_EQ(item->getPosition(), Vec2(320, 610)) << "still in the hand";
+  EXPECT_TRUE(c.toy ? ride->isGift() : ride->isEating());
   game.touchUp({320, 520});
-  game.touchDown({300, 590});
-  EXPECT_TRUE(ride()->isEating()) << "and can be taken again";
-  game.touchMove(below(kMouths[1], 90));
-  EXPECT_EQ(ride()->foodsEaten(), 2);
+  EXPECT_TRUE(settings->isVisible()) << "nothing held";
+  game.advance(0.35);
+  EXPECT_EQ(item->getPosition(), home) << "flies back when let go elsewhere";
+  if (c.toy) {
+    game.advance(1.2);
+    give(1, kToyTargets[1]);
+    EXPECT_EQ(ride->giftsGiven(), 2);
+  } else {
+    serve(1, kMouths[1]);
+    EXPECT_EQ(ride->foodsEaten(), 2);
+  }
+  EXPECT_TRUE(settings->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusRideHolding,
+                         ::testing::Values(HoldCase{"dish", false, 0.3, 1.0}, HoldCase{"toy", true, 0.5, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BusRideTest, EnjoyTheSnacksAfterDishesThreeAndFourInAnyOrder) {
   tableLaid();
@@ -569,4 +605,20 @@ TEST_F(BusRideTest, TheMapFiveSecondsAfterTheFourthToy) {
   EXPECT_FLOAT_EQ(game.transitions().back().duration, 1.0f);
   EXPECT_EQ(game.transitions().back().to, "Level_Screen");
   EXPECT_NEAR(game.transitions().back().at, fourth + 5, 3 * kStep);
+}
+
+TEST_F(BusRideTest, TheBackKeyJustBeforeTheWayToTheMapLeavesOnce) {
+  boxOpen();
+  for (int i = 0; i < kSeats; ++i) {
+    give(i, kToyTargets[i]);
+    game.advance(3.2);
+  }
+  const double fourth = game.soundsOf("toy put tap.mp3").back().start - 0.1;
+  game.advanceTo(fourth + 4.65);
+  game.backKey();
+  game.advanceTo(fourth + 7);
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"Phase_6_Travelling", "Level_Screen"}));
+  EXPECT_EQ(game.hostCallCount("showInterstitialAd"), 1);
 }

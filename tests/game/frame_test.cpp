@@ -21,6 +21,7 @@
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
 #include "menus/level_screen.h"
+#include "menus/setting_panel.h"
 #include "tests/support/game_harness.h"
 
 using bbtest::GameHarness;
@@ -176,6 +177,93 @@ TEST_F(FrameTest, BackKeyOfAnActivityFadesToTheMap) {
   EXPECT_EQ(game.transitions()[0].kind, "fade");
   EXPECT_FLOAT_EQ(game.transitions()[0].duration, 1.0f);
   EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
+}
+
+namespace {
+
+// A screen with a settings panel whose ways out are called as the game would.
+class LeavingProbe : public game::Screen {
+ public:
+  GAME_SCREEN(LeavingProbe)
+  bool init() override {
+    if (!Screen::init()) return false;
+    panel = SettingPanel::create();
+    addChild(panel, 100);
+    finishEntry(1.0f);
+    return true;
+  }
+  void keyBackClicked() override { game::backKeyToMap(this, &Level_Screen::scene); }
+  SettingPanel* panel = nullptr;
+};
+
+enum class Way { BackKey, Navigate, PanelMap, Restart, NothingToBuild };
+
+void takeWay(LeavingProbe* screen, Way way) {
+  switch (way) {
+    case Way::BackKey:
+      screen->keyBackClicked();
+      break;
+    case Way::Navigate:
+      game::navigateToMap(screen, &Level_Screen::scene, screen->panel);
+      break;
+    case Way::PanelMap:
+      screen->panel->ActionOnSettingPanel(screen->panel->getItem(SettingPanel::kMapTag));
+      break;
+    case Way::Restart:
+      game::leaveScreen(screen, &LeavingProbe::scene, game::Arrival::AtOnce, 0);
+      break;
+    case Way::NothingToBuild:
+      game::leaveScreen(
+          screen, [] { return static_cast<eng::Scene*>(nullptr); }, game::Arrival::RoundFade, 1.0f);
+      break;
+  }
+}
+
+}  // namespace
+
+// The first way out of a screen wins, whether the second comes in the same
+// frame or while the transition away still holds the screen on stage; the
+// second then does nothing at all (its sound stopping included). A way that
+// builds no scene gives the way back.
+TEST(Leaving, TheFirstWayOutWinsAndLaterOnesDoNothing) {
+  const struct {
+    Way first, second;
+    int framesBetween;
+    const char* kind;
+    float duration;
+    const char* to;
+    bool secondRuns;
+  } cases[] = {
+      {Way::BackKey, Way::Navigate, 0, "fade", 1.0f, "Level_Screen", false},
+      {Way::Navigate, Way::BackKey, 30, "round-fade", 1.0f, "Level_Screen", false},
+      {Way::PanelMap, Way::Navigate, 30, "round-fade", 1.5f, "Level_Screen", false},
+      {Way::Navigate, Way::PanelMap, 0, "round-fade", 1.0f, "Level_Screen", false},
+      {Way::Restart, Way::BackKey, 0, "none", 0.0f, "LeavingProbe", false},
+      {Way::NothingToBuild, Way::BackKey, 1, "fade", 1.0f, "Level_Screen", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.first)) + " then " + std::to_string(static_cast<int>(c.second)));
+    GameHarness::Options options;
+    options.firstScene = &LeavingProbe::scene;
+    GameHarness game(options);
+    game.launch();
+    game.advance(1.1);
+    auto* screen = game.screenAs<LeavingProbe>();
+    ASSERT_NE(screen, nullptr);
+    takeWay(screen, c.first);
+    ASSERT_NE(eng::AudioEngine::instance().playEffect("bus start.mp3", true), 0u);
+    game.frames(c.framesBetween);
+    takeWay(screen, c.second);
+    game.frames(1);
+    EXPECT_EQ(game.audio().playingEffects().empty(), c.secondRuns) << "the later way's steps";
+    game.advance(2);
+    ASSERT_EQ(game.transitions().size(), 1u);
+    EXPECT_EQ(game.transitions()[0].kind, c.kind);
+    EXPECT_FLOAT_EQ(game.transitions()[0].duration, c.duration);
+    EXPECT_EQ(game.transitions()[0].to, c.to);
+    EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"LeavingProbe", c.to}));
+    EXPECT_EQ(game.hostCallCount("showInterstitialAd"), std::string(c.to) == "Level_Screen" ? 1 : 0) << "one map built";
+  }
 }
 
 TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
