@@ -31,25 +31,28 @@ struct Stage {
 };
 
 const Stage kRuns[] = {
-    // The title's buttons have arrived by 10.9 s; spot 8 opens Bus Race,
-    // whose controls are all placed once its touches come on.
-    {"title_map_race",
+    // The title's buttons have arrived by 10.9 s, the map's 3 s after Play.
+    {"title_map",
      nullptr,
-     "wait 10.9\ndump title\ntap 530 255\nwait 3\ndump map\ntap 462 717\nwait 14\ndump race\n",
+     "wait 10.9\ndump title\ntap 530 255\nwait 3\ndump map\n",
      {{"title", {"MainScrren_Play1.png", "MainScrren_Sound_On.png"}},
       {"map",
        {"Setting_Back.png", "levle_scren_pop-up.png", "levle_screen1.png", "levle_2_house.png", "level_3_road.png",
         "levle_4_levle_screen_background.png", "levle_5_level_screen_bus.png", "levle_screen_level_7_bg.png",
-        "levle_6_levle_scrren_bus.png", "levle_8_levle_screen_2.png"}},
-      {"race", {"Phase9_gas.png", "Phase9_handle.png", "Phase9_gear_box.png", kSettings}}}},
+        "levle_6_levle_scrren_bus.png", "levle_8_levle_screen_2.png"}}}},
+    // Bus Race's controls are all placed once its touches come on at 7.5 s.
+    {"race",
+     "Phase9",
+     "wait 8\ndump race\n",
+     {{"race", {"Phase9_gas.png", "Phase9_handle.png", "Phase9_gear_box.png", kSettings}}}},
     // The up button lifts the machine; part 1 is on the tray 1.5 s later.
     {"puzzle",
      "phase_1_jisgsaw",
      "wait 1.1\ntap 57 431\nwait 2.2\ndump puzzle\n",
      {{"puzzle", {"pahse_1_Up_Button.png", "pahse_1_Down_Button.png", "panel_part_1.png", kSettings}}}},
     {"drop", "View3", "wait 1.5\ndump drop\n", {{"drop", {"Accelerator.png", kSettings}}}},
-    // The children wait on the far pavement once the bus stands at the light.
-    {"crossing", "Phase8", "wait 23\ndump crossing\n", {{"crossing", {"Girl_1", "Girl_2", "boy_3", kSettings}}}},
+    // The children wait on the far pavement from the start.
+    {"crossing", "Phase8", "wait 1.5\ndump crossing\n", {{"crossing", {"Girl_1", "Girl_2", "boy_3", kSettings}}}},
     {"drive",
      "Phase_4Bus",
      "wait 1.5\ndump drive\n",
