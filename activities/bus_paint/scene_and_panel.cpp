@@ -138,7 +138,6 @@ Sprite* stretched(const char* picture, float x, float y, float factor = 1) {
 bool phase_5_Paint_The_Bus::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
-  // Touches stay off with the entry lock until setTouchON, 1 s from now.
 
   buildLift();
   buildBus();
@@ -170,7 +169,7 @@ bool phase_5_Paint_The_Bus::init() {
   addChild(scratch_texture, 8);
 
   buildKids();
-  finishEntry(1.0f);
+  finishEntry(1.0f);  // touches and the back key come on 1 s from now
   return true;
 }
 
@@ -391,10 +390,8 @@ void phase_5_Paint_The_Bus::ccTouchesBegan(const TouchSet& touches) {
       stickerBegan(touches, touch_point);
       break;
     case Stage::kPanelLeaving:
-      if (down_button->getOpacity() == kLit && hits(down_button, touch_point)) {
-        enterStage(Stage::kFinale);
-        break;
-      }
+      // The down button reacts once lit; until the finale the stickers still move.
+      if (down_button->getOpacity() == kLit && hits(down_button, touch_point)) enterStage(Stage::kFinale);
       stickerBegan(touches, touch_point);
       break;
     case Stage::kPanelArriving:
