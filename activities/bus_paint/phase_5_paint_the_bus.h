@@ -4,10 +4,12 @@
 // stickers that can be dragged about, and new tyres. Done slides the panel
 // out, the lift goes down, the bus drives off and four children clap.
 //
-// The activity walks through the stages of `Stage`, one after another; each
-// touch goes to the handlers of the current stage only. While decorating, the
-// brush, the placed stickers and the done button react side by side, and the
-// brush keeps its own small flow (`Painting`).
+// The activity walks through the stages of `Stage`, one after another, each
+// begun by enterStage; the screen's touch callbacks hand a touch to the
+// handlers of the current stage only. While decorating, the brush, the placed
+// stickers and the done button listen side by side, and the brush keeps its
+// own small flow (`Painting`). The decorating tools and their pick-lists are
+// menus that take their own taps once Touch_enable has switched them on.
 //
 // The screen is split by topic:
 //   scene_and_panel.cpp  composition, stage entry, touch dispatch, lift, tool
@@ -32,8 +34,7 @@ class phase_5_Paint_The_Bus : public game::Screen {
 
   // The four decorating tools and their pick-lists, in panel order.
   enum Tool { kColour = 0, kBrush = 1, kSticker = 2, kTyre = 3, kToolCount = 4 };
-  // The stages in the order the child meets them; each one is entered by
-  // enterStage, and only its own handlers react to touches.
+  // The stages in the order the child meets them.
   enum class Stage {
     kLift,           // the up button pulses
     kPanelArriving,  // the lift rises; nothing reacts until the panel slides in
