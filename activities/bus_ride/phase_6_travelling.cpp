@@ -2,8 +2,6 @@
 // stages, and the touch handlers that switch on the stage.
 #include "activities/bus_ride/phase_6_travelling.h"
 
-#include <iterator>
-
 #include "activities/bus_ride/phase_6_shared.h"
 #include "app/demo_class.h"
 #include "engine/actions/actions.h"
