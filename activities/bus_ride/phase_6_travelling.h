@@ -77,9 +77,9 @@ class Phase_6_Travelling : public game::Screen {
   void ch_4_idle_anim(float dt = 0);
   void conductor_common(float dt = 0);
   void conductor_idle(float dt = 0);
-  void hand_bag_value(float dt = 0);
-  void isticketvisible_value(float dt = 0);
-  void menu_action(eng::Ref* sender);
+  void hand_bag_value(float dt = 0);         // enters kBag
+  void isticketvisible_value(float dt = 0);  // enters kTicket
+  void menu_action(eng::Ref* sender);        // the machine's button: enters kPrinting
   void machine_panel_hide(float dt = 0);
   void her_ticket(float dt = 0);
   void small_particles(float dt = 0);
@@ -95,12 +95,12 @@ class Phase_6_Travelling : public game::Screen {
   void snacks_time(float dt = 0);
 
   // --- Snacks -------------------------------------------------------------------
-  void Eating_layer_method(float dt = 0);
+  void Eating_layer_method(float dt = 0);  // enters kWaitressWalks
   void random_array_set(int j);
   void random_array_check();
   void girl_common(float dt = 0);
   void serving_the_food(float dt = 0);
-  void eating_hide(float dt = 0);
+  void eating_hide(float dt = 0);  // enters kServing
   void original_plate();
   void eating_parti();
   void eating_sound(float dt = 0);
@@ -114,11 +114,11 @@ class Phase_6_Travelling : public game::Screen {
   void waitrees_hide(float dt = 0);
 
   // --- Gifts and arrival ------------------------------------------------------------
-  void gift_view_method(float dt = 0);
+  void gift_view_method(float dt = 0);  // enters kGiftGirlWalks
   void gift_girl_common(float dt = 0);
   void surprise(float dt = 0);
   void isgift_value(float dt = 0);
-  void box_part_visible(float dt = 0);
+  void box_part_visible(float dt = 0);  // enters kBoxClosed
   void tap_open_box(float dt = 0);
   void distribute_gifts(float dt = 0);
   void toy_put_sound(float dt = 0);
