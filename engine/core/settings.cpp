@@ -33,7 +33,24 @@ const std::string* Settings::find(const std::string& key) const {
   return it == values_.end() ? nullptr : &it->second;
 }
 
+std::optional<SettingValue> Settings::typed(const std::string& key, SettingValue::Type type, const char* typeName,
+                                            const std::string& def) const {
+  SettingValue v = backend_->get(key);
+  if (v.type == type) return v;
+  if (v.type != SettingValue::Type::Missing) {
+    static constexpr const char* kNames[] = {"missing", "bool", "int", "float", ""};
+    std::string held = v.type == SettingValue::Type::Other ? v.otherType : kNames[static_cast<int>(v.type)];
+    logWarnOnce("settings-type:" + key, "settings: %s: %s value, %s expected; %s is used", key.c_str(), held.c_str(),
+                typeName, def.c_str());
+  }
+  return std::nullopt;
+}
+
 bool Settings::getBool(const std::string& key, bool def) const {
+  if (backend_) {
+    auto v = typed(key, SettingValue::Type::Bool, "bool", def ? "true" : "false");
+    return v ? v->b : def;
+  }
   const std::string* v = find(key);
   if (!v) return def;
   if (*v == "true" || *v == "1") return true;
@@ -42,6 +59,10 @@ bool Settings::getBool(const std::string& key, bool def) const {
 }
 
 int Settings::getInt(const std::string& key, int def) const {
+  if (backend_) {
+    auto v = typed(key, SettingValue::Type::Int, "int", std::to_string(def));
+    return v ? v->i : def;
+  }
   const std::string* v = find(key);
   if (!v || v->empty()) return def;
   errno = 0;
@@ -52,6 +73,18 @@ int Settings::getInt(const std::string& key, int def) const {
 }
 
 float Settings::getFloat(const std::string& key, float def) const {
+  if (backend_) {
+    char defText[32];
+    std::snprintf(defText, sizeof defText, "%g", double(def));
+    auto v = typed(key, SettingValue::Type::Float, "float", defText);
+    if (!v) return def;
+    if (!std::isfinite(v->f)) {
+      logWarnOnce("settings-nonfinite:" + key, "settings: %s=%g is not a finite number; %g is used", key.c_str(),
+                  double(v->f), double(def));
+      return def;
+    }
+    return v->f;
+  }
   const std::string* v = find(key);
   if (!v || v->empty()) return def;
   char* end = nullptr;
