@@ -11,6 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/render_texture.h"
 #include "frame/leaving.h"
+#include "menus/ad_scale.h"
 #include "menus/level_screen.h"
 
 using namespace eng;
@@ -226,7 +227,8 @@ void SettingPanel::share() {
     saveSharedPicture(target);
     if (Settings::instance().getBool("isAdLoaded", false))
       // Not a finite fraction of the height: the screen keeps its full height.
-      running->setScaleY(Settings::instance().getFloat("AdScaleRatio", 1.0f, 0.01f, 1.0f));
+      running->setScaleY(
+          Settings::instance().getFloat("AdScaleRatio", 1.0f, game::kAdScaleRatioMin, game::kAdScaleRatioMax));
   }
   // The host is asked in any case (a failed save is logged above).
   game::demoClass::Open_Share_Sheet();

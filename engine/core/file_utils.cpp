@@ -62,11 +62,13 @@ std::string FileUtils::findInSearchPaths(const std::string& name) const {
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
   if (!isSafeRelativeName(name)) {
-    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"", name.c_str());
+    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"",
+                shownText(name, 200).c_str());
     return {};
   }
   if (std::string p = findInSearchPaths(name); !p.empty()) return p;
-  if (!source_ || !source_->exists(name)) logWarnOnce("missing:" + name, "file not found: \"%s\"", name.c_str());
+  if (!source_ || !source_->exists(name))
+    logWarnOnce("missing:" + name, "file not found: \"%s\"", shownText(name, 200).c_str());
   return {};
 }
 
@@ -88,15 +90,16 @@ std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) 
       return std::move(r.data);
     }
     if (r.status == AssetSource::Read::Status::Missing)
-      logWarnOnce("missing:" + name, "file not found: \"%s\"", name.c_str());
+      logWarnOnce("missing:" + name, "file not found: \"%s\"", shownText(name, 200).c_str());
     else
-      logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", name.c_str(), r.error.c_str());
+      logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", shownText(name, 200).c_str(),
+                  r.error.c_str());
     return std::nullopt;
   }
   std::string error;
   std::optional<std::string> text = readRegularFile(path, limits::kTextAssetBytes, error);
   if (!text) {
-    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", path.c_str(), error.c_str());
+    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", shownText(path, 200).c_str(), error.c_str());
     return std::nullopt;
   }
   return std::vector<uint8_t>(text->begin(), text->end());

@@ -281,6 +281,7 @@ void Director::mainLoop(float dt) {
   totalTime_ += step;
   ++frames_;
 
+  im.scheduler.beginFrame();  // timers set by this frame's input count from the next
   dispatchInput();
   im.scheduler.update(step);
   im.actionManager.update(step * im.scheduler.getTimeScale());

@@ -13,6 +13,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/safe_file.h"
+#include "engine/render/image_budget.h"
 
 namespace eng {
 namespace {
@@ -99,6 +100,14 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
         "picture \"%s\" is %d x %d, larger than the %d-pixel side or %llu-pixel budget pictures may have; "
         "not loaded",
         what.c_str(), hw, hh, maxDecodeSide(), static_cast<unsigned long long>(kMaxPixels));
+    return false;
+  }
+  const size_t decodedBytes = size_t(hw) * size_t(hh) * 4;
+  if (!ImageBudget::fits(decodedBytes)) {
+    logWarn(
+        "picture \"%s\" is %d x %d (%zu KB decoded): with the %zu KB of pictures in use it would pass the %zu KB "
+        "budget of decoded pictures; not loaded",
+        what.c_str(), hw, hh, decodedBytes >> 10, ImageBudget::inUse() >> 10, ImageBudget::limit() >> 10);
     return false;
   }
   std::string whatCopy = what;

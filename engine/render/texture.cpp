@@ -36,6 +36,7 @@ Texture2D* Texture2D::createWithImage(const Image& image, const std::string& nam
   t->image_ = image;
   t->width_ = image.width();
   t->height_ = image.height();
+  t->budget_.set(t->image_.pixels().size());
   t->glName_ = upload(t->image_);
   liveTextures().push_back(t);
   t->autorelease();
@@ -57,6 +58,7 @@ Texture2D::~Texture2D() {
 
 void Texture2D::update(const Image& image) {
   image_ = image;
+  budget_.set(image_.pixels().size());
   width_ = image.width();
   height_ = image.height();
   Renderer* r = Renderer::current();
@@ -79,12 +81,31 @@ void Texture2D::reloadAll() {
 size_t Texture2D::liveCount() { return liveTextures().size(); }
 
 TextureCache& TextureCache::instance() {
-  static TextureCache* cache = new TextureCache();
+  static TextureCache* cache = [] {
+    auto* c = new TextureCache();
+    // Short of picture budget, pictures only the cache holds are let go.
+    ImageBudget::setReclaimer([c] {
+      for (auto it = c->textures_.begin(); it != c->textures_.end();)
+        if (it->second->referenceCount() == 1) {
+          it->second->release();
+          it = c->textures_.erase(it);
+        } else {
+          ++it;
+        }
+    });
+    return c;
+  }();
   return *cache;
 }
 
 Texture2D* TextureCache::addImage(const std::string& fileName) {
-  if (Texture2D* t = textureForKey(fileName)) return t;
+  if (Texture2D* t = textureForKey(fileName)) {
+    // Held until the frame ends, so letting go of unused pictures never
+    // frees one a caller was just given.
+    t->retain();
+    t->autorelease();
+    return t;
+  }
   if (fileName.empty() || brokenPictures().count(fileName)) return nullptr;
   auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
   if (!data) return nullptr;

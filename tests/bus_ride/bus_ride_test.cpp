@@ -548,6 +548,10 @@ TEST_F(BusRideTest, EnjoyTheSnacksAfterDishesThreeAndFourInAnyOrder) {
   EXPECT_NEAR(enjoy[0].start, eatenAt[3] + 1, 3 * kStep);
   EXPECT_NEAR(enjoy[1].start, eatenAt[2] + 1, 3 * kStep);
   EXPECT_EQ(played("eating.mp3"), 4u);
+  // 0.2 s after each meal to the frame: 12 frames, not 11 (sounds carry the
+  // time at the start of their frame, one frame before game.time() after it).
+  for (size_t k = 0; k < order.size(); ++k)
+    EXPECT_NEAR(game.soundsOf("eating.mp3")[k].start, eatenAt[order[k]] - 1.0 / 60 + 0.2, 0.5 / 60) << k;
   EXPECT_FALSE(ride()->eatingStage());
   for (int i = 0; i < kSeats; ++i) EXPECT_FALSE(ride()->thinkBubbleAt(i)->isVisible()) << i;
 }

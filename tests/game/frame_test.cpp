@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <sstream>
 #include <thread>
 
 #include "app/entry.h"
@@ -406,15 +407,44 @@ TEST(Labels, FitRuleShrinksOnlyLabelsWiderThanTheirWidth) {
   const struct {
     const char* text;
     float size, maxWidth;
-  } cases[] = {{"Fun Activities", 80, 400}, {"Buddies", 130, 530}, {"Hi", 20, 400}, {"Drive Bus", 18, 80}};
+    float boxWidth;  // fixed dimensions (boxWidth x 60), or 0 for none
+  } cases[] = {
+      {"Fun Activities", 80, 400, 0}, {"Buddies", 130, 530, 0},        {"Hi", 20, 400, 0},
+      {"Drive Bus", 18, 80, 0},       {"Drop Passengers", 18, 80, 90}, {"Driver Dressup", 18, 80, 70},
+      {"Bus Ride", 18, 80, 90},
+  };
+  // The widest word of a text at a size, on one line.
+  const auto widestWord = [](const std::string& text, float size) {
+    float widest = 0;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+      widest = std::max(widest, eng::LabelTTF::create(word, "Arial Rounded MT Bold", size)->renderedTextWidth());
+    return widest;
+  };
   for (const auto& c : cases) {
-    eng::LabelTTF* label = eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size);
+    eng::LabelTTF* label =
+        c.boxWidth > 0 ? eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size, eng::Size(c.boxWidth, 60))
+                       : eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size);
     const float width = label->renderedTextWidth();
     ASSERT_GT(width, 0) << c.text;
     game::fitLabelToWidth(label, c.maxWidth);
-    const float expected = width > c.maxWidth ? std::floor(c.size * c.maxWidth / width) : c.size;
-    EXPECT_EQ(label->getFontSize(), expected) << c.text;
-    EXPECT_LE(label->renderedTextWidth(), c.maxWidth * 1.02f) << c.text;
+    if (c.boxWidth > 0) {
+      // A label with dimensions is as wide as its box, whatever its line of
+      // text: the box is what is compared, and the text wraps inside it
+      // between words, at the largest size at which its widest word fits.
+      const float byBox = c.boxWidth > c.maxWidth ? std::floor(c.size * c.maxWidth / c.boxWidth) : c.size;
+      const float size = label->getFontSize();
+      EXPECT_LE(size, byBox) << c.text;
+      EXPECT_LE(widestWord(c.text, size), c.boxWidth) << c.text;
+      if (size < byBox) {
+        EXPECT_GT(widestWord(c.text, size + 1), c.boxWidth) << c.text << ": the largest that fits";
+      }
+      EXPECT_EQ(label->getContentSize().width, c.boxWidth) << c.text;
+    } else {
+      const float expected = width > c.maxWidth ? std::floor(c.size * c.maxWidth / width) : c.size;
+      EXPECT_EQ(label->getFontSize(), expected) << c.text;
+      EXPECT_LE(label->renderedTextWidth(), c.maxWidth * 1.02f) << c.text;
+    }
   }
 }
 

@@ -91,10 +91,17 @@ TEST(ActivityMap, Composition) {
                                    : eng::Size(0, 0);
     EXPECT_EQ(dims.width, expected.width);
     EXPECT_EQ(dims.height, expected.height);
-    EXPECT_LE(label->getFontSize(), 18);
-    EXPECT_LE(label->renderedTextWidth(), 80.5f) << "fitted to 80 points";
+    // Fitted to 80 points: a label with dimensions by its box, whose width it
+    // has and inside which its text wraps; one without by its line of text.
+    if (labels[i - 1].fixed) {
+      EXPECT_EQ(label->getContentSize().width, expected.width);
+      EXPECT_LE(label->getFontSize(), expected.width > 80 ? std::floor(18 * 80 / expected.width) : 18);
+    } else {
+      EXPECT_LE(label->getFontSize(), 18);
+      EXPECT_LE(label->renderedTextWidth(), 80.5f);
+    }
+    EXPECT_GE(label->getFontSize(), 12) << "readable";
   }
-  EXPECT_LT(map->label(2)->getFontSize(), 18) << "\"Drop Passengers\" is too wide at 18";
 
   const auto signs = game.findAllByPicture("levle_scren_pop-up.png");
   ASSERT_EQ(signs.size(), 8u);

@@ -19,7 +19,7 @@ using eng::Vec2;
 
 namespace {
 
-constexpr double kSlack = 2.5 / 60;  // a timer counts the frame it was set in
+constexpr double kSlack = 2.5 / 60;  // the touch's own frames and float rounding
 const Vec2 kTray{phase_1_jisgsaw::kTrayX, phase_1_jisgsaw::kTrayY};
 const Vec2 kUp{57, 431}, kDown{57, 333};
 
