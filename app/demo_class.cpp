@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "app/globals.h"
 #include "engine/director/director.h"
@@ -12,6 +13,7 @@ namespace game {
 namespace {
 eng::HostBridge& bridge() { return eng::HostBridge::instance(); }
 constexpr const char* kStringArgVoid = "(Ljava/lang/String;)V";
+std::optional<std::string> handedLanguage;  // set before launch, read at launch (main thread)
 }  // namespace
 
 void demoClass::PavoPromotion_HideMoreButton() {
@@ -33,7 +35,10 @@ void demoClass::setMultiTouchOn(bool on) {
   eng::Director::instance().setMultipleTouchEnabled(on);
 }
 
+void demoClass::setDeviceLanguageCode(const std::string& code) { handedLanguage = code; }
+
 std::string demoClass::DeviceLanguageCode() {
+  if (handedLanguage) return *handedLanguage;
   return bridge().callStaticString(host_class::kHelper, "getCurrentLanguage", "()Ljava/lang/String;");
 }
 

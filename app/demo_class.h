@@ -25,8 +25,10 @@ class demoClass {
   // "multitouchon" / "multitouchoff". Also switches the director's own
   // multi-touch, so hosts without a Java view (the desktop) get it too.
   static void setMultiTouchOn(bool on);
-  // The device language code ("fr"); "" when the host cannot tell.
+  // The device language code ("fr"): the one the host handed over at start,
+  // else asked of the host ("getCurrentLanguage"); "" when it cannot tell.
   static std::string DeviceLanguageCode();
+  static void setDeviceLanguageCode(const std::string& code);
 
   // Host to game; may be called from any thread.
   // Banner room: the leading integer n of `text` (C integer conversion, 0

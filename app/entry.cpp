@@ -36,24 +36,20 @@ std::vector<std::string> splitPaths(const char* list) {
   return out;
 }
 
-// Search paths and writable directory for hosts that set none (a Java host):
-// BB_ASSETS (colon-separated), then the asset pack built with the library;
-// BB_WRITABLE_DIR or the current directory. The desktop settings file in the
-// writable directory is read when present.
+// Search paths and writable directory for hosts that set none: BB_ASSETS
+// (colon-separated folders) before the host's asset source, if any;
+// BB_WRITABLE_DIR or the current directory. Without a settings store of the
+// host's, the desktop settings file in the writable directory is read when
+// present.
 void prepareFiles() {
   eng::FileUtils& files = eng::FileUtils::instance();
-  if (files.searchPaths().empty()) {
-    std::vector<std::string> paths = splitPaths(std::getenv("BB_ASSETS"));
-#ifdef BB_ASSET_PACK_DIR
-    paths.push_back(BB_ASSET_PACK_DIR);
-#endif
-    files.setSearchPaths(paths);
-  }
+  if (files.searchPaths().empty()) files.setSearchPaths(splitPaths(std::getenv("BB_ASSETS")));
   if (files.getWritablePath().empty()) {
     const char* dir = std::getenv("BB_WRITABLE_DIR");
     std::error_code ec;
     files.setWritablePath(dir && *dir ? std::string(dir) : std::filesystem::current_path(ec).string());
   }
+  if (eng::Settings::instance().hasBackend()) return;
   std::string settingsFile = files.writablePathFor(eng::Settings::kDesktopFileName);
   std::error_code ec;
   if (!settingsFile.empty() && std::filesystem::exists(settingsFile, ec))

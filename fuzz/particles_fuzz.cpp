@@ -16,7 +16,9 @@
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
 #include "engine/formats/codec.h"
+#include "engine/formats/plist.h"
 #include "engine/render/image.h"
+#include "engine/render/image_budget.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scene/particle_system.h"
@@ -157,6 +159,10 @@ std::string describe(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CheckingRenderer* renderer = [] {
     fuzz::quietLogs();
+    // Limits low enough that inputs of a few kilobytes reach them: the
+    // plist's sizes and the decoded bytes of pictures resident at once.
+    eng::plist::setLimitsForTesting({128, 256, 12, 1024});
+    eng::ImageBudget::setLimitForTesting(64 << 10);
     eng::FileUtils::instance().setSearchPaths({fuzz::scratchDir()});
     // The picture a description may name (the seeds name spark.png).
     eng::Image spark;

@@ -35,7 +35,8 @@ void walk(const eng::plist::Value& v, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (fuzz::quietLogs(), true);
+  // Limits low enough that inputs of a few kilobytes reach every one.
+  static bool ready = (fuzz::quietLogs(), eng::plist::setLimitsForTesting({128, 256, 12, 1024}), true);
   (void)ready;
   std::string xml(reinterpret_cast<const char*>(data), size);
   if (auto dict = eng::plist::parseDict(xml, "fuzz.plist")) walk(*dict, 0);

@@ -11,12 +11,25 @@
 #include "engine/skeleton/animation_state.h"
 #include "engine/skeleton/clipping.h"
 #include "engine/skeleton/skeleton.h"
+#include "engine/skeleton/skeleton_data.h"
 
 using namespace eng::spine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::shared_ptr<Atlas> atlas = [] {
     eng::setLogToStderr(false);
+    // Limits low enough that inputs of a few kilobytes reach every one.
+    SkeletonLimits low;
+    low.jsonValues = 4096;
+    low.bones = low.slots = 32;
+    low.skins = 4;
+    low.attachments = 64;
+    low.constraints = 8;
+    low.animations = 8;
+    low.keys = 256;
+    low.drawOrderPlaces = 512;
+    low.meshNumbers = 1024;
+    setSkeletonLimitsForTesting(low);
     auto a = std::make_shared<Atlas>();
     a->parse(
         "p.png\nsize: 64,64\na\n  xy: 0, 0\n  size: 16, 16\nb\n  rotate: true\n  xy: 16, 0\n  size: 8, 16\n"

@@ -21,6 +21,7 @@
 #include "engine/render/texture.h"
 #include "frame/character.h"
 #include "frame/labels.h"
+#include "frame/leaving.h"
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
 #include "menus/main_screen.h"
@@ -125,8 +126,7 @@ constexpr Stop kStops[Level_Screen::kSpotCount] = {
     {"levle_screen_Layer 14.png", 293, 642}, {"levle_screen_Layer 15.png", 372, 671},
 };
 
-// A step of a route: a change to picture "levle_screen_Layer N.png" when
-// `layer` is set, else a move.
+// A step of a route: a change to `picture` when it is set, else a move.
 struct RouteStep {
   const char* picture;
   float duration, x, y;
@@ -393,6 +393,8 @@ void Level_Screen::celebrate(int index, Vec2 point) {
 
 void Level_Screen::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 p = touchPoint(touches);
+  // The back button's press leaves for the title: no spot is chosen any more.
+  if (game::isLeaving(this)) return;
   // Routes of every spot hit by this touch go into one drive, so the token
   // follows the road through the earlier spot to the later one.
   std::vector<FiniteTimeAction*> drive;
@@ -424,13 +426,15 @@ void Level_Screen::ccTouchesMoved(const TouchSet& touches) { touchPoint(touches)
 void Level_Screen::ccTouchesEnded(const TouchSet& touches) { touchPoint(touches); }
 
 void Level_Screen::level_redirect(float) {
+  // The back key (or the back button) since the choice leads home instead:
+  // the chosen activity is not built.
+  if (game::isLeaving(this)) return;
   setKeypadEnabled(false);
   setTouchEnabled(false);
   // Every activity comes back here: the map's pictures stay cached meanwhile.
   TextureCache::instance().keepPicturesInUse();
   if (lastPos < 1 || lastPos > kSpotCount) return;
-  if (Scene* next = activityScene(lastPos)())
-    Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, next));
+  game::leaveScreen(this, activityScene(lastPos), game::Arrival::RoundFade, 1.0f);
 }
 
 // --- Ways home -------------------------------------------------------------------------------
@@ -438,6 +442,8 @@ void Level_Screen::level_redirect(float) {
 void Level_Screen::ActionOnButton(Ref* sender) {
   auto* item = dynamic_cast<MenuItem*>(sender);
   if (!item || item->getTag() != kBackTag) return;
+  // The press takes the way home; the title follows its press effect.
+  if (!game::claimWayOut(this)) return;
   const float u = game::U();
   setKeypadEnabled(false);
   item->runAction(Sequence::create(ScaleTo::create(0.2f, 0.9f * u), ScaleTo::create(0.1f, u)));
@@ -448,13 +454,14 @@ void Level_Screen::ActionOnButton(Ref* sender) {
 
 void Level_Screen::NavigationToHome(float) {
   game::demoClass::PavoPromotion_HideMoreButton();
-  Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, Main_Screen::scene()));
+  game::showNext(&Main_Screen::scene, game::Arrival::RoundFade, 1.0f);
 }
 
 void Level_Screen::keyBackClicked() {
-  AudioEngine::instance().stopAllEffects();
-  setKeypadEnabled(false);
-  Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, Main_Screen::scene()));
+  game::leaveScreen(this, &Main_Screen::scene, game::Arrival::RoundFade, 1.0f, [this] {
+    AudioEngine::instance().stopAllEffects();
+    setKeypadEnabled(false);
+  });
 }
 
 GAME_REGISTER_SCREEN(Level_Screen);

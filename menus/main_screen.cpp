@@ -8,6 +8,7 @@
 #include "engine/scene/particle_system.h"
 #include "frame/character.h"
 #include "frame/labels.h"
+#include "frame/leaving.h"
 #include "frame/screen_registry.h"
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
@@ -234,6 +235,8 @@ void Main_Screen::ActionOnButton(Ref* sender) {
       break;
     }
     case kPlayTag: {
+      // Play takes the way out at the press; the map follows the burst.
+      if (!game::claimWayOut(this)) break;
       item->stopAllActions();
       setTouchEnabled(false);
       game::demoClass::PavoPromotion_HideMoreButton();
@@ -241,11 +244,9 @@ void Main_Screen::ActionOnButton(Ref* sender) {
       game::ShakingJelly_Circle_Inner(item, 0.3f, 0.3f);
       audio.playEffect("particle.mp3");
       ParticleSystem* burst = ParticleSystem::create("Tool_Completion_Particle.plist");
-      if (burst) {
-        burst->setScale(f.sx, f.sy);
-        burst->setPosition(playMenu_->getPosition());
-        addChild(burst, 10000);
-      }
+      burst->setScale(f.sx, f.sy);
+      burst->setPosition(playMenu_->getPosition());
+      addChild(burst, 10000);
       game::preloadScreen("02_map");  // built half a second from now
       scheduleOnce(schedule_selector(Main_Screen::level_Redirect), 0.5f);
       break;
@@ -258,7 +259,7 @@ void Main_Screen::ActionOnButton(Ref* sender) {
 void Main_Screen::level_Redirect(float) {
   setKeypadEnabled(false);
   setTouchEnabled(true);
-  Director::instance().replaceScene(game::RoundFadeTransition::create(1.0f, Level_Screen::scene()));
+  game::showNext(&Level_Screen::scene, game::Arrival::RoundFade, 1.0f);
 }
 
 void Main_Screen::ccTouchesBegan(const TouchSet& touches) {
@@ -279,6 +280,7 @@ void Main_Screen::ccTouchesMoved(const TouchSet& touches) { touchPoint(touches);
 void Main_Screen::ccTouchesEnded(const TouchSet& touches) { touchPoint(touches); }
 
 void Main_Screen::keyBackClicked() {
+  if (!game::claimWayOut(this)) return;  // Play was pressed: the map is on its way
   AudioEngine::instance().stopAllEffects();
   Director::instance().end();
 }

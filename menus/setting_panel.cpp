@@ -10,7 +10,8 @@
 #include "engine/director/director.h"
 #include "engine/render/texture.h"
 #include "engine/scene/render_texture.h"
-#include "frame/transition.h"
+#include "frame/leaving.h"
+#include "menus/ad_scale.h"
 #include "menus/level_screen.h"
 
 using namespace eng;
@@ -70,7 +71,6 @@ bool SettingPanel::init() {
   addChild(menu_);
 
   DisabledPanel();
-  open_ = 0;
   return true;
 }
 
@@ -168,11 +168,12 @@ void SettingPanel::buttonSound() {
 }
 
 void SettingPanel::goToMap() {
-  DisabledPanel();
-  AudioEngine::instance().stopAllEffects();
-  AudioEngine::instance().playEffect(kButtonSound, false);
-  if (Scene* map = Level_Screen::scene())
-    Director::instance().replaceScene(game::RoundFadeTransition::create(kMapTransition, map));
+  // One of the activity's ways out: nothing when another was taken first.
+  game::leaveScreen(this, &Level_Screen::scene, game::Arrival::RoundFade, kMapTransition, [this] {
+    DisabledPanel();
+    AudioEngine::instance().stopAllEffects();
+    AudioEngine::instance().playEffect(kButtonSound, false);
+  });
 }
 
 void SettingPanel::switchMusic() {
@@ -225,7 +226,8 @@ void SettingPanel::share() {
     saveSharedPicture(target);
     if (Settings::instance().getBool("isAdLoaded", false))
       // Not a finite fraction of the height: the screen keeps its full height.
-      running->setScaleY(Settings::instance().getFloat("AdScaleRatio", 1.0f, 0.01f, 1.0f));
+      running->setScaleY(
+          Settings::instance().getFloat("AdScaleRatio", 1.0f, game::kAdScaleRatioMin, game::kAdScaleRatioMax));
   }
   // The host is asked in any case (a failed save is logged above).
   game::demoClass::Open_Share_Sheet();

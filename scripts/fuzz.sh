@@ -45,7 +45,10 @@ targets=""
 for name in $names; do targets="$targets ${name}_fuzz"; done
 bb_compile "$BUILD" $targets
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1"
+# intercept_tls_get_addr=0: LeakSanitizer's exit-time scan otherwise crashes
+# now and then in the runtime's thread-local storage hook ("Tracer caught
+# signal 11") with no leak to report.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # run_one NAME: fuzzes a fresh copy of the seeds; the findings stay in
@@ -56,7 +59,9 @@ run_one() {
   rm -rf "$work" "$work.corpus"
   mkdir -p "$work" "$work.corpus"
   if [ -d "$BB_ROOT/fuzz/corpus/$name" ]; then cp -R "$BB_ROOT/fuzz/corpus/$name/." "$work.corpus/"; fi
-  if "$BUILD/fuzz/${name}_fuzz" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+  # -max_len: inputs large enough to pass the parsers' limits (the targets
+  # lower them to a few kilobytes' worth).
+  if "$BUILD/fuzz/${name}_fuzz" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work.corpus" >"$work.log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work.log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work.log")

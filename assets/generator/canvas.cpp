@@ -337,6 +337,14 @@ void Canvas::blit(const Canvas& src, int x, int y) {
     }
 }
 
+void Canvas::overWithin(const Canvas& src) {
+  if (src.w_ != w_ || src.h_ != h_) return;
+  for (size_t i = 0; i < px_.size(); i += 4) {
+    const float m = px_[i + 3], k = 1 - src.px_[i + 3] * m;
+    for (int c = 0; c < 4; ++c) px_[i + c] = src.px_[i + c] * m + px_[i + c] * k;
+  }
+}
+
 std::vector<uint8_t> Canvas::rgba() const {
   std::vector<uint8_t> out(px_.size());
   for (size_t i = 0; i < px_.size(); i += 4) {

@@ -59,6 +59,10 @@ class Canvas {
   // Copies another canvas in at (x, y) (a page of regions).
   void blit(const Canvas& src, int x, int y);
 
+  // Draws a canvas of the same size over this one only where this one is
+  // covered, as far as it is covered (what lies on a picture stays on it).
+  void overWithin(const Canvas& src);
+
   // Folder holding the DejaVu fonts used for labels.
   static void setFontDir(const std::string& dir);
 

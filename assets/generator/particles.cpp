@@ -44,6 +44,14 @@ const std::map<std::string, Values>& styles() {
         {"startColorVarianceRed", 0.5}, {"startColorVarianceGreen", 0.5}, {"startColorVarianceBlue", 0.5},
         {"finishColorAlpha", 0}, {"rotationEnd", 360}, {"rotationEndVariance", 180}, {"blendFuncSource", 770},
         {"blendFuncDestination", 1}}},
+      // Water from a shower head: a dense stream of drops falling about 250
+      // points below the emitter, a little wider as it falls.
+      {"spray",
+       {{"maxParticles", 420}, {"duration", -1}, {"particleLifespan", 0.55}, {"particleLifespanVariance", 0.1},
+        {"angle", 268}, {"angleVariance", 7}, {"speed", 380}, {"speedVariance", 50}, {"gravityy", -500},
+        {"sourcePositionVariancex", 14}, {"sourcePositionVariancey", 4}, {"startParticleSize", 12},
+        {"startParticleSizeVariance", 3}, {"finishParticleSize", 16}, {"finishColorAlpha", 0.75},
+        {"blendFuncSource", 770}, {"blendFuncDestination", 771}}},
       // Confetti raining down from a wide line.
       {"rain",
        {{"maxParticles", 300}, {"duration", -1}, {"particleLifespan", 3.0}, {"particleLifespanVariance", 0.8},

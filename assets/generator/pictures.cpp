@@ -190,40 +190,23 @@ void shapePedal(const Ctx& k) {
   k.label_in(k.w * 0.1f, k.h * 0.06f, k.w * 0.8f, k.h * 0.24f, k.colour);
 }
 
-// Gear lever lying horizontally: the pivot at the right edge, the knob left.
+// Gear knob on a short lever: the pivot is the middle of the right edge and
+// the knob sits right beside it (its centre a knob's radius and a little from
+// the edge), so that turning the lever keeps the knob where the pivot is
+// placed. The lever stub points away to the left, under what covers it.
 void shapeStick(const Ctx& k) {
-  float knobR = k.h * 0.45f;
-  k.c.line({k.w - k.h * 0.15f, k.h / 2}, {knobR, k.h / 2}, k.h * 0.26f, Colour{0.25f, 0.25f, 0.28f, 1});
-  k.c.line({k.w - k.h * 0.15f, k.h / 2}, {knobR, k.h / 2}, k.h * 0.14f, Colour{0.6f, 0.6f, 0.65f, 1});
-  k.c.ellipse(knobR, k.h / 2, knobR, knobR, k.colour.shade(-0.45f));
-  k.c.ellipse(knobR, k.h / 2, knobR * 0.88f, knobR * 0.88f, k.colour);
-  k.c.ellipse(knobR * 0.8f, k.h * 0.35f, knobR * 0.35f, knobR * 0.2f, Colour{1, 1, 1, 0.35f});
-  k.label_in(knobR * 0.35f, k.h * 0.3f, knobR * 1.3f, k.h * 0.4f, k.colour);
+  const float knobR = k.h * 0.45f, cx = k.w - knobR - k.h * 0.05f, cy = k.h / 2;
+  k.c.line({k.h * 0.1f, cy}, {cx, cy}, k.h * 0.26f, Colour{0.25f, 0.25f, 0.28f, 1});
+  k.c.line({k.h * 0.1f, cy}, {cx, cy}, k.h * 0.14f, Colour{0.6f, 0.6f, 0.65f, 1});
+  k.c.ellipse(cx, cy, knobR, knobR, k.colour.shade(-0.45f));
+  k.c.ellipse(cx, cy, knobR * 0.88f, knobR * 0.88f, k.colour);
+  k.c.ellipse(cx - knobR * 0.2f, k.h * 0.35f, knobR * 0.35f, knobR * 0.2f, Colour{1, 1, 1, 0.35f});
+  k.label_in(cx - knobR * 0.65f, k.h * 0.3f, knobR * 1.3f, k.h * 0.4f, k.colour);
   // arrows=1: an up and a down arrow on the knob, the cue that it is dragged.
   if (k.row.get("arrows") == "1") {
-    const float cx = knobR, cy = k.h / 2, a = knobR * 0.34f, gap = knobR * 0.12f;
+    const float a = knobR * 0.34f, gap = knobR * 0.12f;
     k.c.polygon({{cx - a, cy - gap}, {cx, cy - gap - a * 1.1f}, {cx + a, cy - gap}}, kWhite);
     k.c.polygon({{cx - a, cy + gap}, {cx + a, cy + gap}, {cx, cy + gap + a * 1.1f}}, kWhite);
-  }
-}
-
-// A frame with an open middle (what lies under it shows through), border=
-// pixels wide; marks="text:y,..." writes numbers inside its right edge at
-// picture rows y.
-void shapeFrame(const Ctx& k) {
-  float t = static_cast<float>(k.row.number("border", std::max(8.0f, std::min(k.w, k.h) * 0.14f)));
-  float top = std::max(t, k.h * 0.1f);
-  k.c.roundRect(0, 0, k.w, k.h, t, k.colour.shade(-0.45f));
-  k.c.roundRect(3, 3, k.w - 6, k.h - 6, t - 3, k.colour);
-  k.c.roundRect(t, top, k.w - 2 * t, k.h - top - t, t * 0.5f, kWhite, Blend::Erase);
-  auto [fill, outline] = labelColours(k.colour);
-  k.c.text(k.label, t, 2, k.w - 2 * t, top - 4, fill, outline);
-  for (const std::string& mark : k.row.list("marks")) {
-    size_t colon = mark.find(':');
-    if (colon == std::string::npos) continue;
-    float y = std::strtof(mark.c_str() + colon + 1, nullptr);
-    k.c.ellipse(k.w - t - 18, y, 15, 15, k.colour);
-    k.c.text(mark.substr(0, colon), k.w - t - 33, y - 13, 30, 26, fill, outline);
   }
 }
 
@@ -314,13 +297,12 @@ std::vector<std::pair<std::string, ShapeFn>>& registeredShapes() {
 const std::vector<std::pair<std::string, ShapeFn>>& shapeTable() {
   static const std::vector<std::pair<std::string, ShapeFn>> table = [] {
     std::vector<std::pair<std::string, ShapeFn>> all = {
-        {"rect", shapeRect},     {"round", shapeRound},     {"circle", shapeCircle}, {"button", shapeButton},
-        {"bus", shapeBus},       {"tree", shapeTree},       {"cloud", shapeCloud},   {"background", shapeBackground},
-        {"road", shapeRoad},     {"cover", shapeCover},     {"shadow", shapeShadow}, {"tyre", shapeTyre},
-        {"bar", shapeBar},       {"pedal", shapePedal},     {"stick", shapeStick},   {"frame", shapeFrame},
-        {"panel", shapePanel},   {"overlay", shapeOverlay}, {"house", shapeHouse},   {"crossing", shapeCrossing},
-        {"flag", shapeFlag},     {"seats", shapeSeats},     {"spark", shapeSpark},   {"star", shapeStar},
-        {"hidden", shapeHidden},
+        {"rect", shapeRect},       {"round", shapeRound}, {"circle", shapeCircle},     {"button", shapeButton},
+        {"bus", shapeBus},         {"tree", shapeTree},   {"cloud", shapeCloud},       {"background", shapeBackground},
+        {"road", shapeRoad},       {"cover", shapeCover}, {"shadow", shapeShadow},     {"tyre", shapeTyre},
+        {"bar", shapeBar},         {"pedal", shapePedal}, {"stick", shapeStick},       {"panel", shapePanel},
+        {"overlay", shapeOverlay}, {"house", shapeHouse}, {"crossing", shapeCrossing}, {"flag", shapeFlag},
+        {"seats", shapeSeats},     {"spark", shapeSpark}, {"star", shapeStar},         {"hidden", shapeHidden},
     };
     all.insert(all.end(), registeredShapes().begin(), registeredShapes().end());
     return all;

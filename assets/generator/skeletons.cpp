@@ -34,16 +34,26 @@ struct Region {
 struct Attachment {
   std::string name;
   float x = 0, y = 0;
+  float scaleY = 1;
 };
 struct Slot {
   std::string name, bone;
   std::vector<Attachment> attachments;  // the first is shown in the setup pose
+  bool hidden = false;                  // nothing shown in the setup pose
+};
+
+// How a person brings food to the mouth: the right arm turned by `angle`
+// and shortened to `scale` along its length (the elbow bends towards us)
+// puts the food in its hand on the mouth.
+struct Reach {
+  float angle = 0, scale = 1;
 };
 
 struct Rig {
   std::vector<Bone> bones;
   std::vector<Slot> slots;
   std::vector<Region> regions;
+  Reach mouth;
   const Region* region(const std::string& name) const {
     for (const Region& r : regions)
       if (r.name == name) return &r;
@@ -90,7 +100,19 @@ void paintEyes(Canvas& c, bool open) {
   }
 }
 
-Rig personRig(const Row& row, const PersonLook& p) {
+// A round biscuit with a bite out of it and a few chocolate chips.
+void paintBiscuit(Canvas& c) {
+  const float w = c.width(), h = c.height();
+  c.ellipse(w / 2, h / 2, w / 2, h / 2, Colour{0.55f, 0.33f, 0.12f, 1});
+  c.ellipse(w / 2, h / 2, w * 0.44f, h * 0.44f, Colour{0.85f, 0.6f, 0.3f, 1});
+  c.ellipse(w * 0.92f, h * 0.2f, w * 0.2f, h * 0.2f, kWhite, Blend::Erase);
+  for (Pt chip : {Pt{0.35f, 0.35f}, Pt{0.6f, 0.55f}, Pt{0.32f, 0.68f}, Pt{0.58f, 0.28f}})
+    c.ellipse(w * chip.x, h * chip.y, w * 0.07f, h * 0.07f, Colour{0.3f, 0.17f, 0.08f, 1});
+}
+
+// `eats`: the person has an eating animation, and holds a biscuit (hidden in
+// the setup pose) in the right hand for it.
+Rig personRig(const Row& row, const PersonLook& p, bool eats) {
   const float W = row.width, H = row.height;
   Rig rig;
   // Proportions of the parts; a bust has no legs and a bigger upper body.
@@ -120,6 +142,18 @@ Rig personRig(const Row& row, const PersonLook& p) {
   rig.slots.push_back({"body", "body", {{"body", 0, bodyH * 0.46f}}});
   rig.slots.push_back({"arm_l", "arm_l", {{"arm", 0, -armH * 0.42f}}});
   rig.slots.push_back({"arm_r", "arm_r", {{"arm", 0, -armH * 0.42f}}});
+  if (eats) {
+    // The biscuit at the tip of the hand (whose centre lies armW / 2 above
+    // the arm's lower end); the mouth is 0.14 of the head above the neck.
+    const float biscuitY = -0.92f * armH + 0.2f * armW;
+    const float dx = -shoulderX, dy = neck + 0.14f * headH - shoulderY;
+    const float reach = std::sqrt(dx * dx + dy * dy);
+    rig.mouth = {std::atan2(dx, -dy) * 180 / kPi, reach / -biscuitY};
+    // Kept round while the arm is shortened.
+    rig.slots.push_back({"food", "arm_r", {{"biscuit", 0, biscuitY, 1 / rig.mouth.scale}}, true});
+    const int size = static_cast<int>(armW * 1.2f);
+    rig.regions.push_back({"biscuit", size, size, paintBiscuit});
+  }
   rig.slots.push_back({"head", "head", {{"head", 0, headH * 0.44f}}});
   rig.slots.push_back({"eyes", "head", {{"eyes_open", 0, headH * 0.46f}, {"eyes_closed", 0, headH * 0.46f}}});
   if (p.carriesBag) {
@@ -189,10 +223,16 @@ Rig busRig(const Row& row, Colour colour, const std::string& label) {
 struct Keys {
   std::vector<std::pair<float, float>> rotate;             // time, angle
   std::vector<std::tuple<float, float, float>> translate;  // time, x, y
+  std::vector<std::tuple<float, float, float>> scale;      // time, x, y
 };
 struct Motion {
   std::map<std::string, Keys> bones;
-  std::vector<std::pair<float, std::string>> eyes;  // attachment keys of the eye slot
+  // Attachment keys per slot; an empty name hides the slot.
+  std::map<std::string, std::vector<std::pair<float, std::string>>> slots;
+  // Slots drawn over all the others from time 0 until `frontUntil`, in their
+  // own order (a hand in front of the face).
+  std::vector<std::string> front;
+  float frontUntil = 0;
 };
 
 std::vector<std::pair<float, float>> swing(float period, float amplitude) {
@@ -202,10 +242,11 @@ std::vector<std::tuple<float, float, float>> bob(float period, float dy) {
   return {{0, 0, 0}, {period / 2, 0, dy}, {period, 0, 0}};
 }
 
-Motion makeMotion(const std::string& motion, float H) {
+Motion makeMotion(const std::string& motion, float H, const Rig& rig) {
   Motion m;
   auto blink = [&m](float period) {
-    m.eyes = {{0, "eyes_open"}, {period * 0.6f, "eyes_closed"}, {period * 0.68f, "eyes_open"}, {period, "eyes_open"}};
+    m.slots["eyes"] = {
+        {0, "eyes_open"}, {period * 0.6f, "eyes_closed"}, {period * 0.68f, "eyes_open"}, {period, "eyes_open"}};
   };
   if (motion == "idle" || motion == "blink") {
     m.bones["body"].translate = bob(2, -0.012f * H);
@@ -234,6 +275,20 @@ Motion makeMotion(const std::string& motion, float H) {
   } else if (motion == "wave") {
     m.bones["arm_r"].rotate = {{0, 0}, {0.3f, 150}, {0.6f, 120}, {0.9f, 150}, {1.2f, 0}};
     m.bones["head"].rotate = swing(1.2f, 5);
+  } else if (motion == "eat") {
+    // The right hand brings a biscuit to the mouth, the child takes three
+    // bites (the head nods, the eyes close with pleasure) and the arm goes
+    // down again.
+    const float a = rig.mouth.angle, k = rig.mouth.scale;
+    m.bones["arm_r"].rotate = {{0, 0},    {0.4f, a},     {0.6f, a + 6}, {0.8f, a}, {1.0f, a + 6},
+                               {1.2f, a}, {1.4f, a + 6}, {1.6f, a},     {2.0f, 0}};
+    m.bones["arm_r"].scale = {{0, 1, 1}, {0.4f, 1, k}, {1.6f, 1, k}, {2.0f, 1, 1}};
+    m.bones["head"].rotate = {{0, 0}, {0.4f, -4}, {0.6f, 0}, {0.8f, -4}, {1.0f, 0}, {1.2f, -4}, {1.4f, 0}, {2.0f, 0}};
+    m.bones["body"].translate = bob(2, -0.01f * H);
+    m.slots["food"] = {{0, "biscuit"}, {2.0f, ""}};
+    m.slots["eyes"] = {{0, "eyes_open"}, {0.6f, "eyes_closed"}, {1.3f, "eyes_open"}};
+    m.front = {"arm_r", "food"};
+    m.frontUntil = 2.0f;
   } else if (motion == "steer") {
     m.bones["arm_l"].rotate = swing(1.2f, 25);
     m.bones["arm_r"].rotate = swing(1.2f, 25);
@@ -289,14 +344,37 @@ Json animationJson(const Motion& m, const Rig& rig) {
       for (auto [t, x, y] : keys.translate) list.push_back({{"time", t}, {"x", x}, {"y", y}});
       timelines["translate"] = list;
     }
+    if (!keys.scale.empty()) {
+      Json list = Json::array();
+      for (auto [t, x, y] : keys.scale) list.push_back({{"time", t}, {"x", x}, {"y", y}});
+      timelines["scale"] = list;
+    }
     bones[bone] = timelines;
   }
   anim["bones"] = bones;
-  if (!m.eyes.empty()) {
+  auto slotIndex = [&rig](const std::string& name) {
+    for (size_t i = 0; i < rig.slots.size(); ++i)
+      if (rig.slots[i].name == name) return static_cast<int>(i);
+    return -1;
+  };
+  Json slots = Json::object();
+  for (const auto& [slot, keys] : m.slots) {
+    if (slotIndex(slot) < 0) continue;
     Json list = Json::array();
-    for (const auto& [t, name] : m.eyes) list.push_back({{"time", t}, {"name", name}});
-    anim["slots"] = {{"eyes", {{"attachment", list}}}};
+    for (const auto& [t, name] : keys) list.push_back({{"time", t}, {"name", name.empty() ? Json() : Json(name)}});
+    slots[slot] = {{"attachment", list}};
   }
+  if (!slots.empty()) anim["slots"] = slots;
+  // Draw order: the front slots move to the end, then the setup order again.
+  Json offsets = Json::array();
+  const int count = static_cast<int>(rig.slots.size()), moved = static_cast<int>(m.front.size());
+  for (int i = 0; i < moved; ++i) {
+    const int at = slotIndex(m.front[static_cast<size_t>(i)]);
+    if (at < 0) return anim;
+    offsets.push_back({{"slot", m.front[static_cast<size_t>(i)]}, {"offset", count - moved + i - at}});
+  }
+  if (!offsets.empty())
+    anim["drawOrder"] = Json::array({{{"time", 0}, {"offsets", offsets}}, {{"time", m.frontUntil}}});
   return anim;
 }
 
@@ -345,8 +423,9 @@ const std::vector<std::string>& skeletonLooks() {
 }
 
 const std::vector<std::string>& skeletonMotions() {
-  static const std::vector<std::string> motions = {"idle",  "blink", "stand", "stand_blink", "happy",  "wave",
-                                                   "steer", "walk",  "sad",   "bus_idle",    "bus_run", "clap", "bounce"};
+  static const std::vector<std::string> motions = {"idle",    "blink", "stand",  "stand_blink", "happy",
+                                                   "wave",    "steer", "walk",   "sad",         "bus_idle",
+                                                   "bus_run", "clap",  "bounce", "eat"};
   return motions;
 }
 
@@ -361,6 +440,7 @@ std::string motionFor(const std::string& look, const std::string& animation) {
   if (has("walk") || has("run")) return "walk";
   if (has("sad") || has("cry")) return "sad";
   if (has("wave") || has("hello")) return "wave";
+  if (has("eat")) return "eat";
   return "idle";
 }
 
@@ -387,7 +467,9 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
     p.carriesBag = row.has("bag");
     p.legs = look != "bust";
     p.label = label;
-    rig = personRig(row, p);
+    bool eats = false;
+    for (const auto& [name, given] : row.animations()) eats |= (given.empty() ? motionFor(look, name) : given) == "eat";
+    rig = personRig(row, p, eats);
   }
 
   int pageW = 0, pageH = 0;
@@ -431,11 +513,14 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
   Json slots = Json::array();
   Json skin = Json::object();
   for (const Slot& s : rig.slots) {
-    slots.push_back({{"name", s.name}, {"bone", s.bone}, {"attachment", s.attachments.front().name}});
+    Json slot = {{"name", s.name}, {"bone", s.bone}};
+    if (!s.hidden) slot["attachment"] = s.attachments.front().name;
+    slots.push_back(slot);
     Json atts = Json::object();
     for (const Attachment& a : s.attachments) {
       const Region* r = rig.region(a.name);
       atts[a.name] = {{"x", a.x}, {"y", a.y}, {"width", r->w}, {"height", r->h}};
+      if (a.scaleY != 1) atts[a.name]["scaleY"] = a.scaleY;
     }
     skin[s.name] = atts;
   }
@@ -448,7 +533,7 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
       error = "unknown motion \"" + motion + "\" for animation \"" + name + "\"";
       return false;
     }
-    Json anim = animationJson(makeMotion(motion, static_cast<float>(row.height)), rig);
+    Json anim = animationJson(makeMotion(motion, static_cast<float>(row.height), rig), rig);
     if (anim["bones"].empty()) {
       error = "motion \"" + motion + "\" moves no bone of a " + look + " (animation \"" + name + "\")";
       return false;

@@ -443,7 +443,7 @@ class Animation : public Ref {
   float getDuration() const { return delay_ * static_cast<float>(frames_.size()) * static_cast<float>(loops_); }
 
   struct Frame {
-    Texture2D* texture;  // retained
+    Texture2D* texture = nullptr;  // retained
     Rect rect;
     std::string file;
   };

@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __ANDROID__
+#include "engine/audio/java_backend.h"
+#else
 #include "engine/audio/recording_backend.h"
+#endif
 #include "engine/director/director.h"
 
 namespace eng {
 
 namespace {
+
+// Until a host chooses: on Android the Java media classes (the desktop's
+// decoder is not built there), elsewhere the recording backend.
+#ifdef __ANDROID__
+using DefaultBackend = JavaAudioBackend;
+#else
+using DefaultBackend = RecordingAudioBackend;
+#endif
 
 float clampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
@@ -19,14 +31,14 @@ AudioEngine& AudioEngine::instance() {
   return engine;
 }
 
-AudioEngine::AudioEngine() : backend_(std::make_unique<RecordingAudioBackend>()) {}
+AudioEngine::AudioEngine() : backend_(std::make_unique<DefaultBackend>()) {}
 
 AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
   // The old backend goes first, so its sounds stop before the new one plays.
   backend_.reset();
-  backend_ = backend ? std::move(backend) : std::make_unique<RecordingAudioBackend>();
+  backend_ = backend ? std::move(backend) : std::make_unique<DefaultBackend>();
   backend_->setMusicVolume(musicVolume_);
   backend_->setEffectsVolume(effectsVolume_);
 }

@@ -28,7 +28,7 @@ struct AudioEvent {
     PauseAll,
     ResumeAll
   };
-  Kind kind;
+  Kind kind = Kind::MusicPlay;
   std::string file{};
   bool loop = false;
   unsigned id = 0;

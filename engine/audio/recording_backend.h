@@ -69,7 +69,7 @@ class RecordingAudioBackend : public AudioBackend {
 
  private:
   struct Clip {
-    double duration;
+    double duration = 0;
   };
   void end(size_t index, RecordedSound::End how, double at);
   void endEffect(unsigned id, RecordedSound::End how, double at);

@@ -19,8 +19,8 @@ namespace eng {
 class VoiceTracker {
  public:
   struct Ended {
-    unsigned id;
-    double at;  // game time the sound reached its end
+    unsigned id = 0;
+    double at = 0;  // game time the sound reached its end
   };
 
   unsigned start(double duration, bool loop);  // never 0
@@ -40,8 +40,8 @@ class VoiceTracker {
 
  private:
   struct Voice {
-    double duration;
-    bool loop;
+    double duration = 0;
+    bool loop = false;
     double elapsed = 0;
     bool paused = false;
   };

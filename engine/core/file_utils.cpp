@@ -49,11 +49,7 @@ bool FileUtils::isSafeRelativeName(const std::string& name) {
   return true;
 }
 
-std::string FileUtils::fullPathForFilename(const std::string& name) const {
-  if (!isSafeRelativeName(name)) {
-    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"", name.c_str());
-    return {};
-  }
+std::string FileUtils::findInSearchPaths(const std::string& name) const {
   for (size_t i = 0; i < searchPaths_.size(); ++i) {
     std::string p = joinPath(searchPaths_[i], name);
     if (isRegularFile(p)) {
@@ -61,7 +57,18 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
       return p;
     }
   }
-  logWarnOnce("missing:" + name, "file not found: \"%s\"", name.c_str());
+  return {};
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+  if (!isSafeRelativeName(name)) {
+    logWarnOnce("unsafe:" + name, "file name refused (absolute or leaves its folder): \"%s\"",
+                shownText(name, 200).c_str());
+    return {};
+  }
+  if (std::string p = findInSearchPaths(name); !p.empty()) return p;
+  if (!source_ || !source_->exists(name))
+    logWarnOnce("missing:" + name, "file not found: \"%s\"", shownText(name, 200).c_str());
   return {};
 }
 
@@ -69,16 +76,30 @@ bool FileUtils::isFileExist(const std::string& name) const {
   if (!isSafeRelativeName(name)) return false;
   for (const auto& dir : searchPaths_)
     if (isRegularFile(joinPath(dir, name))) return true;
-  return false;
+  return source_ && source_->exists(name);
 }
 
 std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) const {
   std::string path = fullPathForFilename(name);
-  if (path.empty()) return std::nullopt;
+  if (path.empty()) {
+    if (!source_ || !isSafeRelativeName(name) || !source_->exists(name)) return std::nullopt;
+    // Not in a folder: the host's asset source, with the same size limit.
+    AssetSource::Read r = source_->read(name, limits::kTextAssetBytes);
+    if (r.status == AssetSource::Read::Status::Ok) {
+      found_[name] = searchPaths_.size();
+      return std::move(r.data);
+    }
+    if (r.status == AssetSource::Read::Status::Missing)
+      logWarnOnce("missing:" + name, "file not found: \"%s\"", shownText(name, 200).c_str());
+    else
+      logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", shownText(name, 200).c_str(),
+                  r.error.c_str());
+    return std::nullopt;
+  }
   std::string error;
   std::optional<std::string> text = readRegularFile(path, limits::kTextAssetBytes, error);
   if (!text) {
-    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", path.c_str(), error.c_str());
+    logWarnOnce("unreadable:" + name, "file cannot be read: \"%s\" (%s)", shownText(path, 200).c_str(), error.c_str());
     return std::nullopt;
   }
   return std::vector<uint8_t>(text->begin(), text->end());

@@ -105,6 +105,13 @@ void logWarnOnce(const std::string& key, const char* fmt, ...) {
   logMessage(LogLevel::Warn, msg);
 }
 
+std::string shownText(std::string_view text, size_t maxShown) {
+  std::string out;
+  for (char c : text.substr(0, maxShown)) out += (c >= 32 && c < 127) ? c : '?';
+  if (text.size() > maxShown) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
 void resetLogOnce() {
   LogState& s = state();
   std::lock_guard lock(s.mutex);

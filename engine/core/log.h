@@ -37,4 +37,10 @@ void logWarnOnce(const std::string& key, const char* fmt, ...) __attribute__((fo
 // Forgets the keys seen by logWarnOnce (between tests).
 void resetLogOnce();
 
+// Text read from a file, fit for a log line: at most `maxShown` bytes, each
+// byte outside printable ASCII shown as '?'; a longer text ends in "..." and
+// its length ("abc..." (1000000 bytes)), so a megabyte value never makes a
+// megabyte line.
+std::string shownText(std::string_view text, size_t maxShown = 60);
+
 }  // namespace eng

@@ -23,7 +23,7 @@ class NotificationCenter {
 
  private:
   struct Observer {
-    const void* owner;
+    const void* owner = nullptr;
     std::string name;
     Handler handler;
   };

@@ -1,14 +1,17 @@
 #include "engine/core/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace eng {
 
@@ -44,9 +47,30 @@ int writeAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Removes what an earlier write of `path` killed halfway left: our own
+// temporary files (".NAME.XXXXXX", regular, of this user) beside it.
+void removeStaleTemps(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = "." + base + ".";
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    bool pattern = true;
+    for (char c : name.substr(prefix.size())) pattern = pattern && std::isalnum(static_cast<unsigned char>(c));
+    struct stat st {};
+    if (!pattern || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 // A new temporary file beside `path`, or -1 with the reason.
 int makeTemp(const std::string& path, std::string& temp, std::string& error) {
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  removeStaleTemps(dirOf(path), base);
   temp = dirOf(path) + "/." + base + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -17,6 +17,8 @@
 
 namespace eng {
 
+// Temporary files an earlier write of the same path left behind (a kill
+// halfway) are removed when the next write starts.
 // Replaces `path` with `data`. False with a one-line reason in `error` when
 // anything fails; the old file, if any, is then untouched.
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error);

@@ -33,34 +33,77 @@ const std::string* Settings::find(const std::string& key) const {
   return it == values_.end() ? nullptr : &it->second;
 }
 
+// A value the store cannot use: one warning per key, the value shown as
+// written (cut short when long), then the default.
+template <class T>
+static T unusable(const std::string& key, const std::string& value, const char* expected, const char* shownDefault,
+                  T def) {
+  logWarnOnce("settings-unusable:" + key, "settings: %s=%s is not %s; %s is used", shownText(key).c_str(),
+              shownText(value).c_str(), expected, shownDefault);
+  return def;
+}
+
+std::optional<SettingValue> Settings::typed(const std::string& key, SettingValue::Type type, const char* typeName,
+                                            const std::string& def) const {
+  SettingValue v = backend_->get(key);
+  if (v.type == type) return v;
+  if (v.type != SettingValue::Type::Missing) {
+    static constexpr const char* kNames[] = {"missing", "bool", "int", "float", ""};
+    std::string held = v.type == SettingValue::Type::Other ? v.otherType : kNames[static_cast<int>(v.type)];
+    logWarnOnce("settings-type:" + key, "settings: %s: %s value, %s expected; %s is used", key.c_str(), held.c_str(),
+                typeName, def.c_str());
+  }
+  return std::nullopt;
+}
+
 bool Settings::getBool(const std::string& key, bool def) const {
+  if (backend_) {
+    auto v = typed(key, SettingValue::Type::Bool, "bool", def ? "true" : "false");
+    return v ? v->b : def;
+  }
   const std::string* v = find(key);
   if (!v) return def;
   if (*v == "true" || *v == "1") return true;
   if (*v == "false" || *v == "0") return false;
-  return def;
+  return unusable(key, *v, "true, false, 1 or 0", def ? "true" : "false", def);
 }
 
 int Settings::getInt(const std::string& key, int def) const {
+  if (backend_) {
+    auto v = typed(key, SettingValue::Type::Int, "int", std::to_string(def));
+    return v ? v->i : def;
+  }
   const std::string* v = find(key);
-  if (!v || v->empty()) return def;
+  if (!v) return def;
   errno = 0;
   char* end = nullptr;
-  long n = std::strtol(v->c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || n < INT32_MIN || n > INT32_MAX) return def;
+  long n = v->empty() ? 0 : std::strtol(v->c_str(), &end, 10);
+  if (v->empty() || errno != 0 || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
+    return unusable(key, *v, "a whole number", std::to_string(def).c_str(), def);
   return static_cast<int>(n);
 }
 
 float Settings::getFloat(const std::string& key, float def) const {
+  if (backend_) {
+    char defText[32];
+    std::snprintf(defText, sizeof defText, "%g", double(def));
+    auto v = typed(key, SettingValue::Type::Float, "float", defText);
+    if (!v) return def;
+    if (!std::isfinite(v->f)) {
+      logWarnOnce("settings-nonfinite:" + key, "settings: %s=%g is not a finite number; %g is used", key.c_str(),
+                  double(v->f), double(def));
+      return def;
+    }
+    return v->f;
+  }
   const std::string* v = find(key);
-  if (!v || v->empty()) return def;
+  if (!v) return def;
   char* end = nullptr;
-  float f = std::strtof(v->c_str(), &end);
-  if (*end != '\0') return def;
-  if (!std::isfinite(f)) {
-    logWarnOnce("settings-nonfinite:" + key, "settings: %s=%s is not a finite number; %g is used", key.c_str(),
-                v->c_str(), double(def));
-    return def;
+  float f = v->empty() ? NAN : std::strtof(v->c_str(), &end);
+  if (v->empty() || *end != '\0' || !std::isfinite(f)) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", double(def));
+    return unusable(key, *v, "a finite number", shown, def);
   }
   return f;
 }
@@ -68,8 +111,13 @@ float Settings::getFloat(const std::string& key, float def) const {
 float Settings::getFloat(const std::string& key, float def, float min, float max) const {
   float f = getFloat(key, def);
   if (f >= min && f <= max) return f;
-  logWarnOnce("settings-range:" + key, "settings: %s=%g is outside %g..%g; %g is used", key.c_str(), double(f),
-              double(min), double(max), double(def));
+  // The value as written: "1.0000001" read as a float prints as "1".
+  // A typed store holds the float itself: all its digits.
+  const std::string* v = backend_ ? nullptr : find(key);
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.9g", double(f));
+  logWarnOnce("settings-range:" + key, "settings: %s=%s is outside %g..%g; %g is used", shownText(key).c_str(),
+              v ? shownText(*v).c_str() : digits, double(min), double(max), double(def));
   return def;
 }
 
@@ -89,7 +137,7 @@ bool Settings::loadFile(const std::string& path) {
   std::optional<std::string> text = readRegularFile(path, limits::kSettingsBytes, error);
   loadedOk_ = text.has_value();
   if (!text) {
-    logWarn("settings: %s: %s; none read", path.c_str(), error.c_str());
+    logWarn("settings: %s: %s; none read", shownText(path, 200).c_str(), error.c_str());
     return false;
   }
   constexpr int kShownWarnings = 5;

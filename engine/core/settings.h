@@ -1,12 +1,32 @@
 // Key-value settings store. The host owns it and writes it; the game only
 // reads bool, int and float values with defaults. On the desktop it is a small
-// text file ("key=value" lines) in the writable directory.
+// text file ("key=value" lines) in the writable directory; a host with a
+// typed store of its own (Android's shared preferences) hands over a
+// SettingsBackend, which then answers every read.
 #pragma once
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace eng {
+
+// A value of a host's typed store.
+struct SettingValue {
+  enum class Type { Missing, Bool, Int, Float, Other };
+  Type type = Type::Missing;
+  bool b = false;
+  int i = 0;
+  float f = 0;
+  std::string otherType{};  // Other: the host's name of the type, for the warning
+};
+
+class SettingsBackend {
+ public:
+  virtual ~SettingsBackend() = default;
+  virtual SettingValue get(const std::string& key) const = 0;
+};
 
 class Settings {
  public:
@@ -18,6 +38,12 @@ class Settings {
   float getFloat(const std::string& key, float def = 0.0f) const;
   // The same, and `def` (one warning) outside min..max.
   float getFloat(const std::string& key, float def, float min, float max) const;
+
+  // A host's typed store: reads go to it (null: the text store). A value of
+  // another type than the one asked for reads as the default, with one
+  // warning per key.
+  void setBackend(std::shared_ptr<const SettingsBackend> backend) { backend_ = std::move(backend); }
+  bool hasBackend() const { return backend_ != nullptr; }
 
   // Host side.
   void setString(const std::string& key, const std::string& value);
@@ -41,6 +67,11 @@ class Settings {
 
  private:
   const std::string* find(const std::string& key) const;
+  // The backend's value when it has the type asked for; nothing otherwise
+  // (a value of another type is logged once per key).
+  std::optional<SettingValue> typed(const std::string& key, SettingValue::Type type, const char* typeName,
+                                    const std::string& def) const;
+  std::shared_ptr<const SettingsBackend> backend_;
   std::map<std::string, std::string> values_;
   std::string loadedFrom_;  // the file read (or tried) last, read only once
   bool loadedOk_ = false;

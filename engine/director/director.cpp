@@ -26,7 +26,7 @@ namespace {
 enum class InputKind { Began, Moved, Ended, Cancelled, Back };
 
 struct InputEvent {
-  InputKind kind;
+  InputKind kind = InputKind::Began;
   std::vector<int> ids;
   std::vector<Vec2> points;
 };
@@ -44,8 +44,8 @@ struct Director::Impl {
 
   std::vector<Layer*> touchLayers;  // in order of registration
   struct Targeted {
-    Menu* menu;
-    uint64_t order;
+    Menu* menu = nullptr;
+    uint64_t order = 0;
   };
   std::vector<Targeted> menus;
   uint64_t nextMenuOrder = 0;
@@ -285,6 +285,7 @@ void Director::mainLoop(float dt) {
   totalTime_ += step;
   ++frames_;
 
+  im.scheduler.beginFrame();  // timers set by this frame's input count from the next
   dispatchInput();
   im.scheduler.update(step);
   im.actionManager.update(step * im.scheduler.getTimeScale());

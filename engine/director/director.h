@@ -55,7 +55,7 @@ class Director {
   Size getWinSize() const { return designSize_; }
   Size getVisibleSize() const { return designSize_; }
   Vec2 getVisibleOrigin() const { return {0, 0}; }
-  // View (surface pixels, origin top-left) to GL (design points, origin bottom-left).
+  // View (surface pixels, origin top-left) to GL (design points, origin bottom-left), and back.
   Vec2 convertToGL(const Vec2& view) const;
   Vec2 convertToUI(const Vec2& gl) const;
 

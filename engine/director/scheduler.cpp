@@ -19,6 +19,9 @@ struct Scheduler::Timer {
   bool delayDone = false;
   bool paused = false;
   bool dead = false;
+  // Set in this frame of the scheduler: it does not count this frame's time.
+  bool bornInFrame = false;
+  uint64_t bornFrame = 0;
 
   // Both kinds count a negative interval or delay as none.
   void setTiming(float every, unsigned times, float wait, bool startPaused) {
@@ -57,6 +60,8 @@ void Scheduler::scheduleSelector(SEL_SCHEDULE selector, Ref* target, float inter
   t->ref = target;
   t->selector = selector;
   t->setTiming(interval, repeat, delay, paused);
+  t->bornInFrame = frameOpen_;
+  t->bornFrame = frame_;
   timers_.push_back(std::move(t));
 }
 
@@ -80,6 +85,8 @@ void Scheduler::scheduleFunction(std::function<void(float)> fn, const void* targ
   t->key = key;
   t->fn = std::move(fn);
   t->setTiming(interval, repeat, delay, paused);
+  t->bornInFrame = frameOpen_;
+  t->bornFrame = frame_;
   timers_.push_back(std::move(t));
 }
 
@@ -150,9 +157,15 @@ bool Scheduler::isTargetPaused(const void* target) const {
   return false;
 }
 
+void Scheduler::beginFrame() {
+  ++frame_;
+  frameOpen_ = true;
+}
+
 void Scheduler::update(float dt) {
   dt *= timeScale_;
   const bool nested = updating_;
+  if (!nested && !frameOpen_) beginFrame();
   updating_ = true;
 
   // Per-frame updates. Entries added during the loop wait for the next frame.
@@ -167,7 +180,8 @@ void Scheduler::update(float dt) {
   for (size_t i = 0, n = timers_.size(); i < n; ++i) {
     Timer* t = timers_[i].get();
     if (t->dead || t->paused) continue;
-    t->elapsed += dt;
+    // The frame it was scheduled in is its start, not a frame of its delay.
+    if (!t->bornInFrame || t->bornFrame != frame_) t->elapsed += dt;
     double due = t->delayDone ? t->interval : t->delay;
     if (t->elapsed + kTimeSlack < due) continue;
     // Callbacks get the time since the timer last fired (or was scheduled).
@@ -188,6 +202,7 @@ void Scheduler::update(float dt) {
 
   updating_ = nested;
   if (!updating_) {
+    frameOpen_ = false;
     std::erase_if(timers_, [](const auto& t) { return t->dead; });
     std::erase_if(updates_, [](const Update& u) { return u.dead; });
   }

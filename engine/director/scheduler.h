@@ -11,8 +11,14 @@
 // - Unscheduling something not scheduled is a no-op; callbacks may schedule
 //   and unschedule (themselves included) while timers run.
 // - Paused targets (nodes not on stage) keep their timers without counting.
+// - A timer scheduled during a frame (from a touch, a per-frame update, a
+//   timer or an action callback) starts counting with the next frame, so a
+//   delay d fires on the first frame whose game time is at least the time of
+//   the frame it was scheduled in plus d (0.2 s: 12 frames later at 60 Hz).
+//   One scheduled between frames counts from the next frame on as well.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,7 +56,10 @@ class Scheduler {
   void setTimeScale(float s) { timeScale_ = s; }
   float getTimeScale() const { return timeScale_; }
 
-  // Runs one frame: updates, then timers.
+  // Opens a frame before its input is delivered (the director calls it);
+  // update opens one itself when it was not.
+  void beginFrame();
+  // Runs one frame: updates, then timers; closes the frame.
   void update(float dt);
 
   size_t timerCount() const;
@@ -62,6 +71,8 @@ class Scheduler {
   std::vector<Update> updates_;
   float timeScale_ = 1.0f;
   bool updating_ = false;
+  uint64_t frame_ = 0;      // frames opened so far
+  bool frameOpen_ = false;  // between beginFrame and the end of update
 };
 
 }  // namespace eng

@@ -25,7 +25,7 @@ class Touch : public Ref {
   }
 
  private:
-  int id_;
+  int id_ = 0;
   Vec2 view_, prevView_, startView_;
 };
 

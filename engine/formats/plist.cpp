@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -69,7 +71,7 @@ struct Reader {
         if (!std::isspace(static_cast<unsigned char>(*t))) b64 += *t;
       out.v = std::move(b64);
     } else {
-      fault(std::string("unknown element <") + name + ">");
+      fault("unknown element <" + shownText(name) + ">");
     }
     return out;
   }
@@ -78,14 +80,14 @@ struct Reader {
     auto dict = std::make_shared<Dict>();
     for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
       if (std::strcmp(c->Name(), "key") != 0) {
-        fault(std::string("<") + c->Name() + "> where a <key> belongs");
+        fault("<" + shownText(c->Name()) + "> where a <key> belongs");
         continue;
       }
       const char* k = c->GetText();
       std::string key = k ? k : "";
       auto* valueElem = c->NextSiblingElement();
       if (!valueElem || !std::strcmp(valueElem->Name(), "key")) {
-        fault("key \"" + key + "\" has no value");
+        fault("key \"" + shownText(key) + "\" has no value");
         continue;
       }
       (*dict)[key] = read(valueElem);  // a repeated key keeps its last value
@@ -95,9 +97,75 @@ struct Reader {
   }
 };
 
+Limits& limitsInForce() {
+  static Limits l;
+  return l;
+}
+
+// Walks the tags once, without building anything, and names the first limit
+// the document passes ("" when none): the parser then never sees a document
+// that would cost more than the limits allow.
+std::string passedLimit(std::string_view xml, const Limits& l) {
+  size_t keys = 0, items = 0, elements = 0;
+  std::vector<bool> open;  // per open element: is it an <array>?
+  auto skipPast = [&](size_t from, std::string_view end) {
+    size_t at = xml.find(end, from);
+    return at == std::string_view::npos ? xml.size() : at + end.size();
+  };
+  size_t i = 0;
+  while ((i = xml.find('<', i)) != std::string_view::npos) {
+    std::string_view rest = xml.substr(i);
+    if (rest.starts_with("<!--")) {
+      i = skipPast(i + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      i = skipPast(i + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      i = skipPast(i + 2, "?>");
+    } else if (rest.starts_with("<!")) {
+      i = skipPast(i + 2, ">");
+    } else if (rest.starts_with("</")) {
+      if (!open.empty()) open.pop_back();
+      i = skipPast(i + 2, ">");
+    } else {
+      size_t nameEnd = i + 1;
+      while (nameEnd < xml.size() && !std::strchr(" \t\r\n/>", xml[nameEnd])) ++nameEnd;
+      std::string_view name = xml.substr(i + 1, nameEnd - i - 1);
+      // The end of the tag, past quoted attribute values.
+      size_t end = nameEnd;
+      char quote = 0;
+      for (; end < xml.size(); ++end) {
+        char c = xml[end];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      bool selfClosing = end < xml.size() && xml[end - 1] == '/';
+      if (++elements > l.elements) return "more than " + std::to_string(l.elements) + " elements";
+      if (!open.empty() && open.back() && ++items > l.arrayItems)
+        return "more than " + std::to_string(l.arrayItems) + " array values";
+      if (name == "key" && ++keys > l.keys) return "more than " + std::to_string(l.keys) + " keys";
+      if (open.size() + 1 > l.depth) return "more than " + std::to_string(l.depth) + " levels of nesting";
+      if (!selfClosing) open.push_back(name == "array");
+      i = end;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
+const Limits& limits() { return limitsInForce(); }
+void setLimitsForTesting(const Limits& l) { limitsInForce() = l; }
+
 std::optional<Dict> parseDict(const std::string& xml, const std::string& what) {
+  if (std::string passed = passedLimit(xml, limits()); !passed.empty()) {
+    logWarn("plist %s: %s, the limit of a plist; not loaded", what.c_str(), passed.c_str());
+    return std::nullopt;
+  }
   tinyxml2::XMLDocument doc;
   if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
     logWarn("plist %s: bad XML at line %d: %s", what.c_str(), doc.ErrorLineNum(), doc.ErrorName());

@@ -26,6 +26,18 @@ struct Value {
   const Array* array() const;
 };
 
+// Sizes past which a document is refused whole, before it is parsed, with one
+// warning naming the limit. A particle description has about 70 keys.
+struct Limits {
+  size_t keys = 10'000;         // <key> elements in the whole document
+  size_t arrayItems = 100'000;  // values inside <array> elements, all together
+  size_t depth = 32;            // elements inside one another, <plist> included
+  size_t elements = 250'000;    // elements of any kind
+};
+const Limits& limits();
+// Tests lower the limits to reach them with small documents; {} restores them.
+void setLimitsForTesting(const Limits& l);
+
 // Parses a whole document; nullopt (with a log line naming `what`) on bad XML
 // or when the root is not a dict.
 std::optional<Dict> parseDict(const std::string& xml, const std::string& what);

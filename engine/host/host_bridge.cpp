@@ -7,40 +7,13 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/host/jni_env.h"
 
 namespace eng {
 
 namespace {
 
 constexpr const char* kStringType = "Ljava/lang/String;";
-
-// The JNIEnv of this thread, attaching the thread for the call when needed.
-class EnvScope {
- public:
-  explicit EnvScope(JavaVM* vm) : vm_(vm) {
-    jint r = vm_->GetEnv(reinterpret_cast<void**>(&env_), JNI_VERSION_1_4);
-    if (r == JNI_EDETACHED) {
-      if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&env_), nullptr) == JNI_OK) {
-        attached_ = true;
-      } else {
-        env_ = nullptr;
-      }
-    } else if (r != JNI_OK) {
-      env_ = nullptr;
-    }
-  }
-  ~EnvScope() {
-    if (attached_) vm_->DetachCurrentThread();
-  }
-  EnvScope(const EnvScope&) = delete;
-  EnvScope& operator=(const EnvScope&) = delete;
-  JNIEnv* env() const { return env_; }
-
- private:
-  JavaVM* vm_;
-  JNIEnv* env_ = nullptr;
-  bool attached_ = false;
-};
 
 // Local references made for one call, released when it is done.
 class LocalRefs {
@@ -58,15 +31,11 @@ class LocalRefs {
   }
 
  private:
-  JNIEnv* env_;
+  JNIEnv* env_ = nullptr;
   std::vector<jobject> refs_;
 };
 
-bool clearPendingException(JNIEnv* env) {
-  if (!env->ExceptionCheck()) return false;
-  env->ExceptionClear();
-  return true;
-}
+bool clearPendingException(JNIEnv* env) { return clearJavaException(env); }
 
 // The return type's first character when the signature takes exactly
 // `stringArgs` String parameters (the only arguments the bridge passes), or 0:
@@ -119,7 +88,7 @@ bool HostBridge::callStatic(const std::string& className, const std::string& met
   }
   call.viaJni = true;
   const char kind = returnKind(signature, args.size());
-  EnvScope scope(static_cast<JavaVM*>(vm_));
+  JniEnvScope scope(static_cast<JavaVM*>(vm_));
   JNIEnv* env = scope.env();
   if (kind == 0 || !env) {
     if (kind == 0)
@@ -174,7 +143,7 @@ std::string HostBridge::callStaticString(const std::string& className, const std
     return call.result;
   }
   call.viaJni = true;
-  EnvScope scope(static_cast<JavaVM*>(vm_));
+  JniEnvScope scope(static_cast<JavaVM*>(vm_));
   JNIEnv* env = scope.env();
   // Only a String result is read as text.
   if (env && signature == std::string("()") + kStringType) {

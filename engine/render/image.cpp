@@ -14,6 +14,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/safe_file.h"
+#include "engine/render/image_budget.h"
 
 namespace eng {
 namespace {
@@ -43,9 +44,9 @@ __attribute__((format(printf, 1, 2))) void pictureWarning(const char* fmt, ...) 
 
 // libpng reads from memory through this cursor and never past its end.
 struct ReadCursor {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
 };
 
 void readFromCursor(png_structp png, png_bytep out, png_size_t n) {
@@ -123,6 +124,21 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
         "picture \"%s\" is %d x %d, larger than the %d-pixel side or %llu-pixel budget pictures may have; "
         "not loaded",
         what.c_str(), hw, hh, maxDecodeSide(), static_cast<unsigned long long>(kMaxPixels));
+    return false;
+  }
+  const size_t decodedBytes = size_t(hw) * size_t(hh) * 4;
+  if (WarningCapture* capture = WarningCapture::current()) {
+    // Decoding ahead on a worker: short of budget it leaves the picture to be
+    // decoded when asked for, where the budget may let unused pictures go.
+    if (decodedBytes > ImageBudget::limit() || ImageBudget::inUse() > ImageBudget::limit() - decodedBytes) {
+      capture->deferred = true;
+      return false;
+    }
+  } else if (!ImageBudget::fits(decodedBytes)) {
+    logWarn(
+        "picture \"%s\" is %d x %d (%zu KB decoded): with the %zu KB of pictures in use it would pass the %zu KB "
+        "budget of decoded pictures; not loaded",
+        what.c_str(), hw, hh, decodedBytes >> 10, ImageBudget::inUse() >> 10, ImageBudget::limit() >> 10);
     return false;
   }
   std::string whatCopy = what;
@@ -231,8 +247,8 @@ bool Image::savePNG(const std::string& path) const {
 
 namespace {
 struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
+  jpeg_error_mgr mgr{};
+  std::jmp_buf jump{};
 };
 void jpegErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<JpegError*>(cinfo->err);

@@ -39,6 +39,8 @@ class Image {
     WarningCapture& operator=(const WarningCapture&) = delete;
     std::vector<std::string> take() { return std::move(warnings_); }
     void keep(std::string warning) { warnings_.push_back(std::move(warning)); }
+    // Set when the decode was left for later (over the picture budget).
+    bool deferred = false;
     // The capture alive on this thread, or null.
     static WarningCapture* current();
 

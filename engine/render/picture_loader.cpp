@@ -35,14 +35,26 @@ void PictureLoader::start() {
 }
 
 void PictureLoader::prefetch(const std::string& name, const std::string& path, uint64_t tag) {
+  auto job = std::make_shared<Job>();
+  job->name = name;
+  job->path = path;
+  job->tag = tag;
+  enqueue(std::move(job));
+}
+
+void PictureLoader::prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag) {
+  auto job = std::make_shared<Job>();
+  job->name = name;
+  job->bytes = std::move(bytes);
+  job->tag = tag;
+  enqueue(std::move(job));
+}
+
+void PictureLoader::enqueue(std::shared_ptr<Job> job) {
   {
     std::lock_guard lock(mutex_);
-    if (jobs_.count(name)) return;
-    auto job = std::make_shared<Job>();
-    job->name = name;
-    job->path = path;
-    job->tag = tag;
-    jobs_.emplace(name, job);
+    if (jobs_.count(job->name)) return;
+    jobs_.emplace(job->name, job);
     queue_.push_back(std::move(job));
     start();
   }
@@ -63,13 +75,18 @@ void PictureLoader::work() {
     Result result;
     {
       Image::WarningCapture capture;
-      std::string error;
-      std::optional<std::string> bytes = readRegularFile(job->path, limits::kPictureBytes, error);
-      if (!bytes) {
-        result.warnings.push_back("file cannot be read: \"" + job->path + "\" (" + error + ")");
+      if (job->bytes) {
+        result.ok = result.image.decodePNG(job->bytes->data(), job->bytes->size(), job->name);
+        job->bytes.reset();
       } else {
-        result.ok = result.image.decodePNG(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), job->name);
+        std::string error;
+        std::optional<std::string> bytes = readRegularFile(job->path, limits::kPictureBytes, error);
+        if (!bytes)
+          result.warnings.push_back("file cannot be read: \"" + job->path + "\" (" + error + ")");
+        else
+          result.ok = result.image.decodePNG(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), job->name);
       }
+      result.deferred = capture.deferred;
       auto captured = capture.take();
       result.warnings.insert(result.warnings.end(), captured.begin(), captured.end());
     }
@@ -94,6 +111,7 @@ std::optional<PictureLoader::Result> PictureLoader::take(const std::string& name
     return std::nullopt;
   }
   finished_.wait(lock, [&] { return job->done; });
+  if (job->result.deferred) return std::nullopt;
   return std::move(job->result);
 }
 

@@ -39,11 +39,15 @@ class PictureLoader {
   // asset name, with a tag (the scene generation it was asked in). Names
   // queued or decoded already are left as they are.
   void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0);
+  // The same for a picture whose bytes were read already (assets that are
+  // not files, such as those inside an application package).
+  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0);
 
   struct Result {
     bool ok = false;  // decoded; else the file was unreadable or broken
     Image image;
     std::vector<std::string> warnings;  // to be logged by the caller, in order
+    bool deferred = false;              // left to the caller (over the picture budget)
   };
   // Main thread: the decoded picture when it was prefetched (waiting for a
   // decode under way), nullopt when it was not or was still queued (then the
@@ -60,10 +64,12 @@ class PictureLoader {
  private:
   struct Job {
     std::string name, path;
+    std::optional<std::vector<uint8_t>> bytes;  // read already, else read from path
     uint64_t tag = 0;
     bool running = false, done = false;
     Result result;
   };
+  void enqueue(std::shared_ptr<Job> job);
   void start();
   void work();
 

@@ -40,7 +40,12 @@ bool decodePicture(const std::string& fileName, Image& out) {
 void queuePicture(const std::string& fileName, uint64_t tag) {
   const FileUtils& files = FileUtils::instance();
   if (!files.isFileExist(fileName)) return;
-  PictureLoader::instance().prefetch(fileName, files.fullPathForFilename(fileName), tag);
+  if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
+    PictureLoader::instance().prefetch(fileName, path, tag);
+  } else if (auto data = files.getData(fileName)) {
+    // Not a file (inside the application package): read here, decoded there.
+    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag);
+  }
 }
 
 uint32_t upload(const Image& image) {
@@ -58,6 +63,8 @@ Texture2D* Texture2D::make(Image&& image, const std::string& name, bool fromFile
   t->image_ = std::move(image);
   t->width_ = t->image_.width();
   t->height_ = t->image_.height();
+  // Charged for as long as the picture is resident, on the CPU or the GPU.
+  t->budget_.set(size_t(t->width_) * size_t(t->height_) * 4);
   // A renderer that uploads on first draw gets pictures never shown (hidden
   // until a tool is picked) only when they are shown.
   Renderer* r = Renderer::current();
@@ -105,6 +112,7 @@ Texture2D::~Texture2D() {
 void Texture2D::update(const Image& image) {
   fromFile_ = false;  // no longer the file's pixels
   image_ = image;
+  budget_.set(image_.pixels().size());
   width_ = image.width();
   height_ = image.height();
   Renderer* r = Renderer::current();
@@ -150,12 +158,31 @@ Texture2D::Residency Texture2D::residency() {
 }
 
 TextureCache& TextureCache::instance() {
-  static TextureCache* cache = new TextureCache();
+  static TextureCache* cache = [] {
+    auto* c = new TextureCache();
+    // Short of picture budget, pictures only the cache holds are let go.
+    ImageBudget::setReclaimer([c] {
+      for (auto it = c->textures_.begin(); it != c->textures_.end();)
+        if (it->second.texture->referenceCount() == 1) {
+          it->second.texture->release();
+          it = c->textures_.erase(it);
+        } else {
+          ++it;
+        }
+    });
+    return c;
+  }();
   return *cache;
 }
 
 Texture2D* TextureCache::addImage(const std::string& fileName) {
-  if (Texture2D* t = textureForKey(fileName)) return t;
+  if (Texture2D* t = textureForKey(fileName)) {
+    // Held until the frame ends, so letting go of unused pictures never
+    // frees one a caller was just given.
+    t->retain();
+    t->autorelease();
+    return t;
+  }
   if (fileName.empty() || brokenPictures().count(fileName)) return nullptr;
   Image img;
   if (!decodePicture(fileName, img)) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/render/image.h"
+#include "engine/render/image_budget.h"
 
 namespace eng {
 
@@ -63,6 +64,7 @@ class Texture2D : public Ref {
   uint32_t glName_ = 0;
   std::string name_;
   Image image_;
+  ImageBudget::Charge budget_;  // the decoded pixels, on the CPU or the GPU
 };
 
 class TextureCache {

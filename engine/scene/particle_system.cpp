@@ -172,7 +172,8 @@ Texture2D* loadTexture(const plist::Dict& d, const std::string& name, const std:
     logWarn("particles %s: no textureFileName and no textureImageData", file.c_str());
     return nullptr;
   }
-  logWarnOnce("particles picture " + name, "particles %s: picture %s is missing", file.c_str(), name.c_str());
+  logWarnOnce("particles picture " + name, "particles %s: picture %s is missing", file.c_str(),
+              shownText(name).c_str());
   return nullptr;
 }
 

@@ -90,7 +90,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
   if (flipY_) std::swap(vTop, vBottom);
   const uint8_t alpha = static_cast<uint8_t>((unsigned(opacity_) * inheritedOpacity_ + 127) / 255);
   struct Corner {
-    float x, y, u, v;
+    float x = 0, y = 0, u = 0, v = 0;
   };
   const Corner corners[4] = {{0, 0, u0, vBottom}, {w, 0, u1, vBottom}, {0, h, u0, vTop}, {w, h, u1, vTop}};
   Vertex v[4];

@@ -1,6 +1,8 @@
 #include "engine/skeleton/atlas.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
@@ -52,10 +54,7 @@ bool Atlas::parse(std::string_view text, const std::string& what, const TextureL
   int faults = 0;
   auto bad = [&](std::string_view line, const char* why) {
     if (++faults > kShownFaults) return;
-    std::string shown;
-    for (char c : line.substr(0, 60)) shown += (c >= 32 && c < 127) ? c : '?';
-    if (line.size() > 60) shown += "...";
-    logWarn("atlas %s: line %d '%s': %s", what.c_str(), lineNo, shown.c_str(), why);
+    logWarn("atlas %s: line %d '%s': %s", what.c_str(), lineNo, shownText(line).c_str(), why);
   };
   // Ends the current region: keeps it if it was read without faults.
   auto finishRegion = [&]() {
@@ -165,8 +164,33 @@ bool Atlas::parse(std::string_view text, const std::string& what, const TextureL
       page.texture->retain();
       if (page.width == 0 || page.height == 0) page.width = page.texture->width(), page.height = page.texture->height();
     } else {
-      logWarn("atlas %s: page picture '%s' missing; its regions draw nothing", what.c_str(), page.name.c_str());
+      logWarn("atlas %s: page picture '%s' missing; its regions draw nothing", what.c_str(),
+              shownText(page.name).c_str());
     }
+  }
+  // A region must lie inside its page: one that reaches past it would sample
+  // whatever lies beyond (or nothing), so it is refused with its page's size.
+  auto insidePage = [&](const AtlasRegion& r) {
+    const AtlasPage& page = pages_[r.page];
+    int w = r.rotate ? r.height : r.width, h = r.rotate ? r.width : r.height;
+    return page.width <= 0 || page.height <= 0 || (int64_t(r.x) + w <= page.width && int64_t(r.y) + h <= page.height);
+  };
+  auto firstOutside = std::find_if_not(regions_.begin(), regions_.end(), insidePage);
+  if (firstOutside != regions_.end()) {
+    const AtlasRegion& r = *firstOutside;
+    const AtlasPage& page = pages_[r.page];
+    int w = r.rotate ? r.height : r.width, h = r.rotate ? r.width : r.height;
+    size_t before = regions_.size();
+    std::string first = "'" + shownText(r.name) + "' (" + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                        std::to_string(w) + "x" + std::to_string(h) + ") lies outside its page '" +
+                        shownText(page.name) + "' of " + std::to_string(page.width) + "x" + std::to_string(page.height);
+    std::erase_if(regions_, [&](const AtlasRegion& x) { return !insidePage(x); });
+    size_t outside = before - regions_.size();
+    logWarn("atlas %s: region %s; %zu region%s past the page size left out", what.c_str(), first.c_str(), outside,
+            outside == 1 ? "" : "s");
+    byName_.clear();
+    // A repeated name finds its first region, as when the regions were read.
+    for (size_t i = 0; i < regions_.size(); ++i) byName_.emplace(regions_[i].name, i);
   }
   for (AtlasRegion& r : regions_) {
     const AtlasPage& page = pages_[r.page];

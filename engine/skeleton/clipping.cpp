@@ -19,7 +19,7 @@ bool inTriangle(float px, float py, const float* a, const float* b, const float*
 }
 
 struct Point {
-  float x, y, u, v;
+  float x = 0, y = 0, u = 0, v = 0;
 };
 
 }  // namespace

@@ -53,7 +53,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
   // Update order: by each constraint's order number (IK, transform, path on a tie), then
   // per constraint the bones hanging below the ones it moves.
   struct Entry {
-    int order, kind, index;
+    int order = 0, kind = 0, index = 0;
   };
   std::vector<Entry> order;
   for (size_t i = 0; i < ik_.size(); ++i) order.push_back({ik_[i].data->order, 0, static_cast<int>(i)});

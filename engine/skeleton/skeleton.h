@@ -129,8 +129,8 @@ class Skeleton {
   std::vector<PathConstraint> path_;
   // Constraints in update order.
   struct Step {
-    enum Kind : uint8_t { Ik, Transform, Path } kind;
-    int constraint;
+    enum Kind : uint8_t { Ik, Transform, Path } kind = Ik;
+    int constraint = 0;
     std::vector<int> follow;  // bones below the constrained ones, parents first
   };
   std::vector<Step> steps_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,8 +93,9 @@ struct Attachment {
 
 struct Skin {
   std::string name;
-  // Per slot index: attachment name -> attachment.
-  std::vector<std::unordered_map<std::string, const Attachment*>> attachments;
+  // Per slot index (only the slots the skin has attachments for): attachment
+  // name -> attachment.
+  std::unordered_map<int, std::unordered_map<std::string, const Attachment*>> attachments;
   const Attachment* find(int slot, std::string_view name) const;
 };
 
@@ -338,10 +340,34 @@ class SkeletonData {
   const Animation* findAnimation(std::string_view name) const;
   const EventData* findEvent(std::string_view name) const;
 
+  // Name to index in the vectors above, kept by the loader as it adds each
+  // one, so lookups stay cheap however many there are.
+  using NameIndex = std::map<std::string, int, std::less<>>;
+  NameIndex boneIndex, slotIndex, skinIndex, animationIndex, eventIndex;
+
   // Owned storage behind the pointers above.
   std::vector<std::unique_ptr<Attachment>> attachmentStore;
   std::vector<std::unique_ptr<std::string>> nameStore;
 };
+
+// Counts past which a skeleton file is refused whole, with one warning naming
+// the limit. Real characters and effects stay far below them; they keep a
+// hostile file from costing minutes or gigabytes.
+struct SkeletonLimits {
+  size_t jsonValues = 2'000'000;  // numbers, texts, objects and arrays in the whole file
+  size_t bones = 10'000;
+  size_t slots = 10'000;
+  size_t skins = 1'000;
+  size_t attachments = 100'000;  // in all skins together
+  size_t constraints = 10'000;   // ik, transform and path together
+  size_t animations = 10'000;
+  size_t keys = 500'000;                // in all timelines of all animations together
+  size_t drawOrderPlaces = 10'000'000;  // slots times draw-order keys that reorder them
+  size_t meshNumbers = 10'000'000;      // uvs, vertices, triangles of all meshes, linked copies included
+};
+const SkeletonLimits& skeletonLimits();
+// Tests lower the limits to reach them with small files; {} restores them.
+void setSkeletonLimitsForTesting(const SkeletonLimits& limits);
 
 // Reads skeleton JSON. `what` names the file in log lines. Returns null when
 // the text is not usable at all (not JSON, no bones); a file with faults in

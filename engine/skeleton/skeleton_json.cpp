@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/skeleton/skeleton_data.h"
@@ -17,40 +19,45 @@ namespace eng::spine {
 // --- Lookups of the shared data -----------------------------------------------
 
 const Attachment* Skin::find(int slot, std::string_view name) const {
-  if (slot < 0 || slot >= static_cast<int>(attachments.size())) return nullptr;
-  const auto& m = attachments[slot];
-  auto it = m.find(std::string(name));
-  return it == m.end() ? nullptr : it->second;
+  auto perSlot = attachments.find(slot);
+  if (perSlot == attachments.end()) return nullptr;
+  auto it = perSlot->second.find(std::string(name));
+  return it == perSlot->second.end() ? nullptr : it->second;
 }
 
-int SkeletonData::findBone(std::string_view n) const {
-  for (size_t i = 0; i < bones.size(); ++i)
-    if (bones[i].name == n) return static_cast<int>(i);
-  return -1;
+namespace {
+
+int indexOf(const SkeletonData::NameIndex& index, std::string_view n) {
+  auto it = index.find(n);
+  return it == index.end() ? -1 : it->second;
 }
 
-int SkeletonData::findSlot(std::string_view n) const {
-  for (size_t i = 0; i < slots.size(); ++i)
-    if (slots[i].name == n) return static_cast<int>(i);
-  return -1;
+SkeletonLimits& limitsInForce() {
+  static SkeletonLimits limits;
+  return limits;
 }
+
+}  // namespace
+
+const SkeletonLimits& skeletonLimits() { return limitsInForce(); }
+void setSkeletonLimitsForTesting(const SkeletonLimits& limits) { limitsInForce() = limits; }
+
+int SkeletonData::findBone(std::string_view n) const { return indexOf(boneIndex, n); }
+int SkeletonData::findSlot(std::string_view n) const { return indexOf(slotIndex, n); }
 
 const Skin* SkeletonData::findSkin(std::string_view n) const {
-  for (const Skin& s : skins)
-    if (s.name == n) return &s;
-  return nullptr;
+  int i = indexOf(skinIndex, n);
+  return i < 0 ? nullptr : &skins[size_t(i)];
 }
 
 const Animation* SkeletonData::findAnimation(std::string_view n) const {
-  for (const Animation& a : animations)
-    if (a.name == n) return &a;
-  return nullptr;
+  int i = indexOf(animationIndex, n);
+  return i < 0 ? nullptr : &animations[size_t(i)];
 }
 
 const EventData* SkeletonData::findEvent(std::string_view n) const {
-  for (const auto& e : events)
-    if (e->name == n) return e.get();
-  return nullptr;
+  int i = indexOf(eventIndex, n);
+  return i < 0 ? nullptr : events[size_t(i)].get();
 }
 
 // --- Curves ------------------------------------------------------------------
@@ -61,11 +68,11 @@ using json = nlohmann::json;
 
 // Channel of a curve timeline: which property, which key field, its default.
 struct Channel {
-  Property prop;
-  const char* key;
-  const char* altKey;  // newer files name single values "value"
-  float def;
-  bool scaled;  // multiplied by the load scale (translations)
+  Property prop = Property::Rotate;
+  const char* key = "";
+  const char* altKey = "";  // newer files name single values "value"
+  float def = 0;
+  bool scaled = false;  // multiplied by the load scale (translations)
 };
 
 class Loader {
@@ -77,6 +84,12 @@ class Loader {
  private:
   void warn(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void skipKind(const std::string& kind);
+  // Past a limit the whole file is refused: one warning naming the limit,
+  // and every reader stops at once.
+  bool over(size_t count, size_t limit, const char* what);
+  // Counts a timeline's keys against the limit before they are read.
+  bool takeKeys(const json& keys);
+  bool refused() const { return refused_; }
 
   // Typed reads: a missing or null field gives the default silently, a field
   // of the wrong type gives the default and a log line.
@@ -114,18 +127,22 @@ class Loader {
   const std::string* intern(const std::string& s);
 
   SkeletonData& d_;
-  float scale_;
+  const SkeletonLimits& limits_ = skeletonLimits();
+  bool refused_ = false;
+  size_t attachments_ = 0, keys_ = 0, drawOrderPlaces_ = 0, meshNumbers_ = 0;
+  SkeletonData::NameIndex ikIndex_, transformIndex_, pathIndex_;
+  float scale_ = 1;
   const std::string& what_;
   int major_ = 3, minor_ = 8;
   std::set<std::string> skipped_;
   std::unordered_map<std::string, const std::string*> interned_;
 
   struct PendingLink {
-    Attachment* mesh;
-    int skin;
-    int slot;
+    Attachment* mesh = nullptr;
+    int skin = 0;
+    int slot = 0;
     std::string key, parent, parentSkin;
-    bool inheritDeform;
+    bool inheritDeform = false;
   };
   std::vector<PendingLink> links_;
   std::vector<std::unique_ptr<Attachment>> linkStore_;
@@ -141,8 +158,20 @@ void Loader::warn(const char* fmt, ...) {
   logWarn("skeleton %s: %s", what_.c_str(), buf);
 }
 
+bool Loader::over(size_t count, size_t limit, const char* what) {
+  if (count <= limit) return refused_;
+  if (!refused_) warn("more than %zu %s, the limit of a skeleton; not loaded", limit, what);
+  refused_ = true;
+  return true;
+}
+
+bool Loader::takeKeys(const json& keys) {
+  if (keys.is_array()) keys_ += keys.size();
+  return !over(keys_, limits_.keys, "keys in all animations");
+}
+
 void Loader::skipKind(const std::string& kind) {
-  if (skipped_.insert(kind).second) warn("%s are not played", kind.c_str());
+  if (skipped_.insert(kind).second) warn("%s are not played", kind.c_str());  // names already cut
 }
 
 float Loader::num(const json& o, const char* key, float def, const std::string& ctx) {
@@ -195,7 +224,7 @@ Color4F Loader::color(const json& o, const char* key, const std::string& ctx) {
     v[i] = hi * 16 + lo;
   }
   if (!ok) {
-    warn("%s: '%s' is not a colour: %s", ctx.c_str(), key, s.c_str());
+    warn("%s: '%s' is not a colour: %s", ctx.c_str(), key, shownText(s).c_str());
     return {};
   }
   return {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
@@ -228,6 +257,7 @@ const std::string* Loader::intern(const std::string& s) {
 
 void Loader::readBones(const json& root) {
   const json& bones = root["bones"];
+  if (over(bones.size(), limits_.bones, "bones")) return;
   for (size_t i = 0; i < bones.size(); ++i) {
     const json& b = bones[i];
     std::string ctx = "bone " + std::to_string(i);
@@ -241,7 +271,7 @@ void Loader::readBones(const json& root) {
       warn("%s has no name; left out", ctx.c_str());
       continue;
     }
-    ctx = "bone '" + bd.name + "'";
+    ctx = "bone '" + shownText(bd.name) + "'";
     if (d_.findBone(bd.name) >= 0) {
       warn("%s is defined twice; the second is left out", ctx.c_str());
       continue;
@@ -251,7 +281,7 @@ void Loader::readBones(const json& root) {
       bd.parent = d_.findBone(parent);
       // Parents come first, so a parent named later (or a cycle) is not found.
       if (bd.parent < 0) {
-        warn("%s: parent '%s' is not an earlier bone; left out", ctx.c_str(), parent.c_str());
+        warn("%s: parent '%s' is not an earlier bone; left out", ctx.c_str(), shownText(parent).c_str());
         continue;
       }
     }
@@ -276,7 +306,7 @@ void Loader::readBones(const json& root) {
       bool found = false;
       for (auto& [n, m] : kModes)
         if (mode == n) bd.inherit = m, found = true;
-      if (!found) warn("%s: unknown transform mode '%s'", ctx.c_str(), mode.c_str());
+      if (!found) warn("%s: unknown transform mode '%s'", ctx.c_str(), shownText(mode).c_str());
       bd.inheritRotation =
           bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoScale || bd.inherit == Inherit::NoScaleOrReflection;
       bd.inheritScale = bd.inherit == Inherit::Normal || bd.inherit == Inherit::NoRotationOrReflection;
@@ -289,6 +319,7 @@ void Loader::readBones(const json& root) {
                    : !rot         ? Inherit::NoRotationOrReflection
                                   : Inherit::NoScale;
     }
+    d_.boneIndex.emplace(bd.name, int(d_.bones.size()));
     d_.bones.push_back(std::move(bd));
   }
 }
@@ -300,6 +331,7 @@ void Loader::readSlots(const json& root) {
     warn("'slots' is not an array");
     return;
   }
+  if (over(it->size(), limits_.slots, "slots")) return;
   for (size_t i = 0; i < it->size(); ++i) {
     const json& s = (*it)[i];
     std::string ctx = "slot " + std::to_string(i);
@@ -313,11 +345,11 @@ void Loader::readSlots(const json& root) {
       warn("%s has no name or a name already used; left out", ctx.c_str());
       continue;
     }
-    ctx = "slot '" + sd.name + "'";
+    ctx = "slot '" + shownText(sd.name) + "'";
     std::string bone = text(s, "bone", "", ctx);
     sd.bone = d_.findBone(bone);
     if (sd.bone < 0) {
-      warn("%s: bone '%s' does not exist; left out", ctx.c_str(), bone.c_str());
+      warn("%s: bone '%s' does not exist; left out", ctx.c_str(), shownText(bone).c_str());
       continue;
     }
     sd.color = color(s, "color", ctx);
@@ -330,7 +362,8 @@ void Loader::readSlots(const json& root) {
     else if (blend == "screen")
       sd.blend = BlendMode::Screen;
     else if (blend != "normal")
-      warn("%s: unknown blend '%s'", ctx.c_str(), blend.c_str());
+      warn("%s: unknown blend '%s'", ctx.c_str(), shownText(blend).c_str());
+    d_.slotIndex.emplace(sd.name, int(d_.slots.size()));
     d_.slots.push_back(std::move(sd));
   }
 }
@@ -341,6 +374,7 @@ void Loader::readSkins(const json& root) {
   auto it = root.find("skins");
   if (it == root.end()) return;
   std::vector<std::pair<std::string, const json*>> list;
+  if ((it->is_object() || it->is_array()) && over(it->size(), limits_.skins, "skins")) return;
   if (it->is_object()) {  // older form: { skinName: { slot: { attachment: {...} } } }
     for (auto& [name, v] : it->items()) list.emplace_back(name, &v);
   } else if (it->is_array()) {  // newer form: [ { name, attachments } ]
@@ -354,6 +388,7 @@ void Loader::readSkins(const json& root) {
   }
   d_.skins.reserve(list.size());
   for (auto& [name, attachments] : list) {
+    if (refused_) return;
     if (name.empty() || d_.findSkin(name)) {
       warn("a skin has no name or a name already used; left out");
       continue;
@@ -366,17 +401,18 @@ void Loader::readSkins(const json& root) {
 }
 
 void Loader::readSkin(const std::string& name, const json& attachments) {
+  d_.skinIndex.emplace(name, int(d_.skins.size()));
   Skin& skin = d_.skins.emplace_back();
   skin.name = name;
-  skin.attachments.resize(d_.slots.size());
   if (!attachments.is_object()) {
-    warn("skin '%s': attachments are not an object", name.c_str());
+    warn("skin '%s': attachments are not an object", shownText(name).c_str());
     return;
   }
   for (auto& [slotName, entries] : attachments.items()) {
+    if (refused_) return;
     int slot = d_.findSlot(slotName);
     if (slot < 0) {
-      warn("skin '%s': slot '%s' does not exist", name.c_str(), slotName.c_str());
+      warn("skin '%s': slot '%s' does not exist", shownText(name).c_str(), shownText(slotName).c_str());
       continue;
     }
     if (!entries.is_object()) continue;
@@ -385,7 +421,8 @@ void Loader::readSkin(const std::string& name, const json& attachments) {
 }
 
 void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const json& o) {
-  std::string ctx = "attachment '" + key + "' of slot '" + d_.slots[slot].name + "'";
+  if (over(++attachments_, limits_.attachments, "attachments in all skins")) return;
+  std::string ctx = "attachment '" + shownText(key) + "' of slot '" + shownText(d_.slots[slot].name) + "'";
   if (!o.is_object()) {
     warn("%s is not an object", ctx.c_str());
     return;
@@ -419,7 +456,7 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
         std::string end = text(o, "end", "", ctx);
         a->endSlot = end.empty() ? -1 : d_.findSlot(end);
         if (!end.empty() && a->endSlot < 0)
-          warn("%s: end slot '%s' does not exist; clips to the end", ctx.c_str(), end.c_str());
+          warn("%s: end slot '%s' does not exist; clips to the end", ctx.c_str(), shownText(end).c_str());
       }
       if (shapeType == AttachmentType::Path) {
         a->closed = flag(o, "closed", false, ctx);
@@ -433,7 +470,7 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
     return;
   }
   if (type != "region" && !mesh && !linked) {
-    skipKind("'" + type + "' attachments");
+    skipKind("'" + shownText(type) + "' attachments");
     return;
   }
   auto a = std::make_unique<Attachment>();
@@ -443,7 +480,7 @@ void Loader::readAttachment(Skin& skin, int slot, const std::string& key, const 
   a->color = color(o, "color", ctx);
   a->region = d_.atlas ? d_.atlas->findRegion(a->path) : nullptr;
   if (!a->region) {
-    warn("%s: region '%s' is not in the atlas; left out", ctx.c_str(), a->path.c_str());
+    warn("%s: region '%s' is not in the atlas; left out", ctx.c_str(), shownText(a->path).c_str());
     return;
   }
   const AtlasRegion& r = *a->region;
@@ -546,6 +583,8 @@ bool Loader::readMesh(Attachment& a, const json& o, const std::string& ctx) {
     warn("%s: bad uv or triangle count; left out", ctx.c_str());
     return false;
   }
+  meshNumbers_ += uvs.size() + verts.size() + tris.size();
+  if (over(meshNumbers_, limits_.meshNumbers, "mesh numbers (uvs, vertices, triangles)")) return false;
   a.vertexCount = static_cast<int>(uvs.size() / 2);
   for (float t : tris) {
     if (t < 0 || t >= a.vertexCount || t != std::floor(t)) {
@@ -562,42 +601,72 @@ bool Loader::readMesh(Attachment& a, const json& o, const std::string& ctx) {
 }
 
 void Loader::resolveLinkedMeshes() {
-  // A linked mesh may name another linked mesh; resolve in rounds so chains
-  // work, and anything left over (missing parent or a cycle) is dropped.
-  bool progress = true;
-  while (progress && !links_.empty()) {
-    progress = false;
-    for (size_t i = 0; i < links_.size();) {
-      PendingLink& l = links_[i];
-      const Skin* ps = d_.findSkin(l.parentSkin);
-      const Attachment* parent = ps ? ps->find(l.slot, l.parent) : nullptr;
-      if (!parent || parent->type != AttachmentType::Mesh) {
-        ++i;
-        continue;
-      }
-      Attachment& a = *l.mesh;
-      a.vertexCount = parent->vertexCount;
-      a.bones = parent->bones;
-      a.vertices = parent->vertices;
-      a.triangles = parent->triangles;
-      std::vector<float> uvs = regionUVs_[parent];
-      mapMeshUVs(a, uvs);
-      regionUVs_[&a] = std::move(uvs);
-      Skin& skin = d_.skins[l.skin];
-      a.deformSource = l.inheritDeform ? parent->deformSource : &a;
-      for (auto& store : linkStore_) {
-        if (store.get() != &a) continue;
-        skin.attachments[l.slot][l.key] = &a;
-        d_.attachmentStore.push_back(std::move(store));
+  // A linked mesh may name another linked mesh. Each chain is walked up to a
+  // real mesh once, then filled in from the top down, so the work is linear
+  // in the number of links; a missing parent or a cycle drops the chain.
+  enum State : char { Pending, OnPath, Done, Failed };
+  std::vector<char> state(links_.size(), Pending);
+  std::map<std::tuple<int, int, std::string_view>, size_t> byKey;  // (skin, slot, name) -> link
+  for (size_t i = 0; i < links_.size(); ++i)
+    byKey.emplace(std::make_tuple(links_[i].skin, links_[i].slot, std::string_view(links_[i].key)), i);
+  auto fill = [&](size_t i, const Attachment& parent) {
+    PendingLink& l = links_[i];
+    Attachment& a = *l.mesh;
+    meshNumbers_ += parent.vertices.size() + parent.triangles.size() + 2 * size_t(parent.vertexCount);
+    if (over(meshNumbers_, limits_.meshNumbers, "mesh numbers (uvs, vertices, triangles)")) return false;
+    a.vertexCount = parent.vertexCount;
+    a.bones = parent.bones;
+    a.vertices = parent.vertices;
+    a.triangles = parent.triangles;
+    std::vector<float> uvs = regionUVs_[&parent];
+    mapMeshUVs(a, uvs);
+    regionUVs_[&a] = std::move(uvs);
+    a.deformSource = l.inheritDeform ? parent.deformSource : &a;
+    d_.skins[l.skin].attachments[l.slot][l.key] = &a;
+    d_.attachmentStore.push_back(std::move(linkStore_[i]));
+    return true;
+  };
+  std::vector<size_t> path;
+  for (size_t first = 0; first < links_.size() && !refused_; ++first) {
+    if (state[first] != Pending) continue;
+    path.clear();
+    const Attachment* base = nullptr;
+    for (size_t cur = first;;) {
+      state[cur] = OnPath;
+      path.push_back(cur);
+      const PendingLink& l = links_[cur];
+      int parentSkin = indexOf(d_.skinIndex, l.parentSkin);
+      if (parentSkin < 0) break;
+      if (const Attachment* real = d_.skins[size_t(parentSkin)].find(l.slot, l.parent)) {
+        base = real;
         break;
       }
-      links_.erase(links_.begin() + i);
-      progress = true;
+      auto next = byKey.find(std::make_tuple(parentSkin, l.slot, std::string_view(l.parent)));
+      if (next == byKey.end() || state[next->second] == OnPath || state[next->second] == Failed) break;
+      if (state[next->second] == Done) {
+        base = links_[next->second].mesh;
+        break;
+      }
+      cur = next->second;
+    }
+    for (size_t k = path.size(); k-- > 0;) {
+      size_t i = path[k];
+      if (base && base->type == AttachmentType::Mesh && fill(i, *base)) {
+        state[i] = Done;
+        base = links_[i].mesh;
+      } else {
+        state[i] = Failed;
+        base = nullptr;
+      }
     }
   }
-  for (const PendingLink& l : links_)
-    warn("linked mesh '%s' of slot '%s': parent mesh '%s' not found; left out", l.mesh->name.c_str(),
-         d_.slots[l.slot].name.c_str(), l.parent.c_str());
+  if (refused_) return;
+  for (size_t i = 0; i < links_.size(); ++i) {
+    if (state[i] == Done) continue;
+    const PendingLink& l = links_[i];
+    warn("linked mesh '%s' of slot '%s': parent mesh '%s' not found; left out", shownText(l.mesh->name).c_str(),
+         shownText(d_.slots[l.slot].name).c_str(), shownText(l.parent).c_str());
+  }
   links_.clear();
   linkStore_.clear();
 }
@@ -625,6 +694,7 @@ bool Loader::readCurveTimeline(const json& keys, CurveTimeline& tl, const std::s
     warn("%s: keys are not an array", ctx.c_str());
     return false;
   }
+  if (!takeKeys(keys)) return false;
   const int n = tl.channels;
   std::vector<const json*> objs;
   for (const json& k : keys) {
@@ -669,7 +739,7 @@ bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, floa
     if (s == "stepped")
       out = {Curve::Stepped};
     else if (s != "linear") {
-      warn("%s: unknown curve '%s'", ctx.c_str(), s.c_str());
+      warn("%s: unknown curve '%s'", ctx.c_str(), shownText(s).c_str());
       return false;
     }
     return true;
@@ -711,8 +781,8 @@ bool Loader::readCurve(const json& k, int ch, float t0, float t1, float v0, floa
 bool Loader::readBoneTimeline(Animation& anim, int bone, const std::string& kind, const json& keys,
                               const std::string& ctx) {
   static const struct {
-    const char* name;
-    int channels;
+    const char* name = "";
+    int channels = 0;
     Channel ch[2];
   } kKinds[] = {
       {"rotate", 1, {{Property::Rotate, "angle", "value", 0, false}}},
@@ -727,7 +797,7 @@ bool Loader::readBoneTimeline(Animation& anim, int bone, const std::string& kind
       {"sheary", 1, {{Property::ShearY, "value", "value", 0, false}}},
   };
   if (kind == "flipX" || kind == "flipY") {
-    if (!keys.is_array()) return true;
+    if (!keys.is_array() || !takeKeys(keys)) return true;
     FlipTimeline tl;
     tl.bone = bone;
     tl.y = kind == "flipY";
@@ -763,7 +833,7 @@ bool Loader::readBoneTimeline(Animation& anim, int bone, const std::string& kind
 bool Loader::readSlotTimeline(Animation& anim, int slot, const std::string& kind, const json& keys,
                               const std::string& ctx) {
   if (kind == "attachment") {
-    if (!keys.is_array()) return true;
+    if (!keys.is_array() || !takeKeys(keys)) return true;
     AttachmentTimeline tl;
     tl.slot = slot;
     for (const json& k : keys) {
@@ -805,15 +875,10 @@ bool Loader::readSlotTimeline(Animation& anim, int slot, const std::string& kind
 void Loader::readConstraintTimelines(Animation& anim, const json& v, bool ik) {
   if (!v.is_object()) return;
   for (auto& [name, keys] : v.items()) {
-    std::string ctx = "animation '" + anim.name + "' " + (ik ? "ik '" : "transform '") + name + "'";
-    int index = -1;
-    if (ik) {
-      for (size_t i = 0; i < d_.ikConstraints.size(); ++i)
-        if (d_.ikConstraints[i].name == name) index = static_cast<int>(i);
-    } else {
-      for (size_t i = 0; i < d_.transformConstraints.size(); ++i)
-        if (d_.transformConstraints[i].name == name) index = static_cast<int>(i);
-    }
+    if (refused_) return;
+    std::string ctx =
+        "animation '" + shownText(anim.name) + "' " + (ik ? "ik '" : "transform '") + shownText(name) + "'";
+    int index = indexOf(ik ? ikIndex_ : transformIndex_, name);  // the last of a repeated name
     if (index < 0) {
       warn("%s: no such constraint", ctx.c_str());
       continue;
@@ -864,7 +929,8 @@ void Loader::readConstraintTimelines(Animation& anim, const json& v, bool ik) {
 // reference's position; numbers not given are 0.
 void Loader::readDeformTimeline(Animation& anim, const std::string& skinName, const std::string& slotName,
                                 const std::string& attName, const json& keys) {
-  std::string ctx = "animation '" + anim.name + "' deform '" + skinName + "/" + slotName + "/" + attName + "'";
+  std::string ctx = "animation '" + shownText(anim.name) + "' deform '" + shownText(skinName) + "/" +
+                    shownText(slotName) + "/" + shownText(attName) + "'";
   const Skin* skin = d_.findSkin(skinName);
   int slot = d_.findSlot(slotName);
   const Attachment* att = skin && slot >= 0 ? skin->find(slot, attName) : nullptr;
@@ -876,6 +942,7 @@ void Loader::readDeformTimeline(Animation& anim, const std::string& skinName, co
     warn("%s: keys are not an array", ctx.c_str());
     return;
   }
+  if (!takeKeys(keys)) return;
   DeformTimeline tl;
   tl.slot = slot;
   tl.attachment = att;
@@ -925,7 +992,7 @@ void Loader::readDeformSection(Animation& anim, const json& v, bool newer) {
           if (kind == "deform")
             readDeformTimeline(anim, skin, slot, att, keys);
           else
-            skipKind("'" + kind + "' attachment timelines");
+            skipKind("'" + shownText(kind) + "' attachment timelines");
         }
       }
     }
@@ -933,8 +1000,8 @@ void Loader::readDeformSection(Animation& anim, const json& v, bool newer) {
 }
 
 void Loader::readEventTimeline(Animation& anim, const json& keys) {
-  if (!keys.is_array()) return;
-  std::string ctx = "animation '" + anim.name + "' events";
+  if (!keys.is_array() || !takeKeys(keys)) return;
+  std::string ctx = "animation '" + shownText(anim.name) + "' events";
   for (const json& k : keys) {
     if (!k.is_object()) {
       warn("%s: an event key is not an object; left out", ctx.c_str());
@@ -943,7 +1010,7 @@ void Loader::readEventTimeline(Animation& anim, const json& keys) {
     std::string name = text(k, "name", "", ctx);
     const EventData* ed = d_.findEvent(name);
     if (!ed) {
-      warn("%s: event '%s' is not declared; left out", ctx.c_str(), name.c_str());
+      warn("%s: event '%s' is not declared; left out", ctx.c_str(), shownText(name).c_str());
       continue;
     }
     Event e;
@@ -961,7 +1028,7 @@ void Loader::readEventTimeline(Animation& anim, const json& keys) {
 }
 
 void Loader::readDrawOrder(Animation& anim, const json& keys) {
-  if (!keys.is_array()) return;
+  if (!keys.is_array() || !takeKeys(keys)) return;
   const int n = static_cast<int>(d_.slots.size());
   for (const json& k : keys) {
     if (!k.is_object()) continue;
@@ -972,6 +1039,8 @@ void Loader::readDrawOrder(Animation& anim, const json& keys) {
     if (offs != k.end() && offs->is_array()) {
       // Each named slot moves by its offset; the others keep their relative
       // order in the remaining places.
+      drawOrderPlaces_ += size_t(n);
+      if (over(drawOrderPlaces_, limits_.drawOrderPlaces, "slot places in draw-order keys")) return;
       order.assign(n, -1);
       std::vector<int> unchanged;
       int original = 0;
@@ -998,7 +1067,7 @@ void Loader::readDrawOrder(Animation& anim, const json& keys) {
           unchanged.pop_back();
         }
       if (!ok) {
-        warn("animation '%s': bad draw order key at %g; setup order used", anim.name.c_str(), t);
+        warn("animation '%s': bad draw order key at %g; setup order used", shownText(anim.name).c_str(), t);
         order.clear();
       }
     }
@@ -1016,8 +1085,10 @@ void Loader::readAnimation(const std::string& name, const json& o) {
       if (!v.is_object()) continue;
       bool bones = section == "bones";
       for (auto& [target, timelines] : v.items()) {
+        if (refused_) return;
         int index = bones ? d_.findBone(target) : d_.findSlot(target);
-        std::string ctx = "animation '" + name + "' " + (bones ? "bone '" : "slot '") + target + "'";
+        std::string ctx =
+            "animation '" + shownText(name) + "' " + (bones ? "bone '" : "slot '") + shownText(target) + "'";
         if (index < 0) {
           warn("%s does not exist", ctx.c_str());
           continue;
@@ -1027,7 +1098,7 @@ void Loader::readAnimation(const std::string& name, const json& o) {
           bool known =
               bones ? readBoneTimeline(anim, index, kind, keys, ctx) : readSlotTimeline(anim, index, kind, keys, ctx);
           if (!known) {
-            skipKind("'" + kind + "' timelines");
+            skipKind("'" + shownText(kind) + "' timelines");
             latest = std::max(latest, latestKeyTime(keys, 0));
           }
         }
@@ -1046,7 +1117,7 @@ void Loader::readAnimation(const std::string& name, const json& o) {
       readEventTimeline(anim, v);
     } else {
       // events, ik, transform, path, deform, attachments (newer deform)...
-      skipKind("'" + section + "' timelines");
+      skipKind("'" + shownText(section) + "' timelines");
       latest = std::max(latest, latestKeyTime(v, 0));
     }
   }
@@ -1057,6 +1128,7 @@ void Loader::readAnimation(const std::string& name, const json& o) {
   for (const FlipTimeline& t : anim.flips) latest = std::max(latest, t.times.back());
   if (!anim.events.empty()) latest = std::max(latest, anim.events.back().time);
   anim.duration = latest;
+  d_.animationIndex.emplace(anim.name, int(d_.animations.size()));
   d_.animations.push_back(std::move(anim));
 }
 
@@ -1067,7 +1139,7 @@ std::vector<int> Loader::boneList(const json& o, const std::string& ctx) {
   for (const json& b : *it) {
     int i = b.is_string() ? d_.findBone(b.get<std::string>()) : -1;
     if (i < 0) {
-      warn("%s: bone %s does not exist; left out", ctx.c_str(), b.dump().c_str());
+      warn("%s: bone %s does not exist; left out", ctx.c_str(), shownText(b.dump()).c_str());
       return {};
     }
     out.push_back(i);
@@ -1077,6 +1149,10 @@ std::vector<int> Loader::boneList(const json& o, const std::string& ctx) {
 
 void Loader::readConstraints(const json& root) {
   int order = 0;  // without "order" numbers, constraints run in the order listed
+  size_t count = 0;
+  for (const char* kind : {"ik", "transform", "path"})
+    if (auto it = root.find(kind); it != root.end() && it->is_array()) count += it->size();
+  if (over(count, limits_.constraints, "constraints (ik, transform and path)")) return;
   auto list = [&](const char* key) -> const json* {
     auto it = root.find(key);
     if (it == root.end() || it->is_null()) return nullptr;
@@ -1090,7 +1166,7 @@ void Loader::readConstraints(const json& root) {
   // the update order and its bones. Returns the context for messages.
   auto head = [&](const json& o, const char* kind, auto& c) {
     c.name = text(o, "name", "", kind);
-    std::string ctx = std::string(kind) + " '" + c.name + "'";
+    std::string ctx = std::string(kind) + " '" + shownText(c.name) + "'";
     c.order = static_cast<int>(num(o, "order", static_cast<float>(order), ctx));
     ++order;
     c.bones = boneList(o, ctx);
@@ -1098,10 +1174,13 @@ void Loader::readConstraints(const json& root) {
   };
   // Is `bone`, or a bone it hangs from, one of `bones`? A target moved by
   // its own constraint would chase itself.
+  std::vector<char> marked(d_.bones.size(), 0);
   auto hangsBelow = [&](int bone, const std::vector<int>& bones) {
-    for (int t = bone; t >= 0; t = d_.bones[t].parent)
-      if (std::find(bones.begin(), bones.end(), t) != bones.end()) return true;
-    return false;
+    for (int b : bones) marked[size_t(b)] = 1;
+    bool below = false;
+    for (int t = bone; t >= 0 && !below; t = d_.bones[t].parent) below = marked[size_t(t)];
+    for (int b : bones) marked[size_t(b)] = 0;
+    return below;
   };
   if (const json* ik = list("ik")) {
     for (const json& o : *ik) {
@@ -1212,6 +1291,9 @@ void Loader::readConstraints(const json& root) {
       d_.pathConstraints.push_back(std::move(c));
     }
   }
+  for (size_t i = 0; i < d_.ikConstraints.size(); ++i) ikIndex_[d_.ikConstraints[i].name] = int(i);
+  for (size_t i = 0; i < d_.transformConstraints.size(); ++i) transformIndex_[d_.transformConstraints[i].name] = int(i);
+  for (size_t i = 0; i < d_.pathConstraints.size(); ++i) pathIndex_[d_.pathConstraints[i].name] = int(i);
   auto physics = root.find("physics");
   if (physics != root.end() && physics->is_array() && !physics->empty()) skipKind("'physics' constraints");
 }
@@ -1220,10 +1302,9 @@ void Loader::readConstraints(const json& root) {
 void Loader::readPathTimelines(Animation& anim, const json& v) {
   if (!v.is_object()) return;
   for (auto& [name, kinds] : v.items()) {
-    std::string ctx = "animation '" + anim.name + "' path '" + name + "'";
-    int index = -1;
-    for (size_t i = 0; i < d_.pathConstraints.size(); ++i)
-      if (d_.pathConstraints[i].name == name) index = static_cast<int>(i);
+    if (refused_) return;
+    std::string ctx = "animation '" + shownText(anim.name) + "' path '" + shownText(name) + "'";
+    int index = indexOf(pathIndex_, name);
     if (index < 0 || !kinds.is_object()) {
       warn("%s: no such constraint", ctx.c_str());
       continue;
@@ -1260,7 +1341,7 @@ void Loader::readPathTimelines(Animation& anim, const json& v) {
           }
         });
       } else {
-        skipKind("'" + kind + "' path timelines");
+        skipKind("'" + shownText(kind) + "' path timelines");
         continue;
       }
       if (ok) anim.curves.push_back(std::move(tl));
@@ -1273,7 +1354,7 @@ void Loader::readEvents(const json& root) {
   if (it == root.end() || !it->is_object()) return;
   for (auto& [name, o] : it->items()) {
     if (!o.is_object() || d_.findEvent(name)) continue;
-    std::string ctx = "event '" + name + "'";
+    std::string ctx = "event '" + shownText(name) + "'";
     auto e = std::make_unique<EventData>();
     e->name = name;
     e->intValue = static_cast<int>(std::clamp(num(o, "int", 0, ctx), -2e9f, 2e9f));
@@ -1282,6 +1363,7 @@ void Loader::readEvents(const json& root) {
     e->audioPath = text(o, "audio", "", ctx);
     e->volume = num(o, "volume", 1, ctx);
     e->balance = num(o, "balance", 0, ctx);
+    d_.eventIndex.emplace(e->name, int(d_.events.size()));
     d_.events.push_back(std::move(e));
   }
 }
@@ -1293,9 +1375,11 @@ void Loader::readAnimations(const json& root) {
     warn("'animations' is not an object");
     return;
   }
+  if (over(it->size(), limits_.animations, "animations")) return;
   for (auto& [name, o] : it->items()) {
+    if (refused_) return;
     if (!o.is_object()) {
-      warn("animation '%s' is not an object", name.c_str());
+      warn("animation '%s' is not an object", shownText(name).c_str());
       continue;
     }
     readAnimation(name, o);
@@ -1322,7 +1406,8 @@ bool Loader::run(const json& root) {
   // without one that uses a newer field is read as 3.x.
   int major = 0, minor = 0;
   if (std::sscanf(d_.version.c_str(), "%d.%d", &major, &minor) < 1 || major <= 0) {
-    if (!d_.version.empty()) warn("version '%s' not understood; read as the oldest format", d_.version.c_str());
+    if (!d_.version.empty())
+      warn("version '%s' not understood; read as the oldest format", shownText(d_.version).c_str());
     major = 2, minor = 1;
     bool newer = false;
     auto skins = root.find("skins");
@@ -1336,23 +1421,70 @@ bool Loader::run(const json& root) {
   d_.model = major_ <= 2 ? PoseModel::V2 : major_ == 3 ? PoseModel::V3 : PoseModel::V4;
   d_.holdBeforeFirstKey = major_ <= 2;
   readBones(root);
+  if (refused_) return false;
   if (d_.bones.empty()) {
     warn("no usable bones");
     return false;
   }
+  // Each reader stops as soon as a limit is passed.
   readSlots(root);
-  readSkins(root);
-  readConstraints(root);
-  readEvents(root);
-  readAnimations(root);
-  return true;
+  if (!refused_) readSkins(root);
+  if (!refused_) readConstraints(root);
+  if (!refused_) readEvents(root);
+  if (!refused_) readAnimations(root);
+  return !refused_;
 }
+
+}  // namespace
+
+namespace {
+
+// Builds the tree as the plain parser does, counting values; past `limit`
+// it stops the parse.
+class CountingSax {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+  CountingSax(json& root, size_t limit) : dom_(root, false), limit_(limit) {}
+  size_t values = 0;
+
+  bool null() { return more() && dom_.null(); }
+  bool boolean(bool v) { return more() && dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return more() && dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return more() && dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return more() && dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return more() && dom_.string(v); }
+  bool binary(json::binary_t& v) { return more() && dom_.binary(v); }
+  bool start_object(size_t n) { return more() && dom_.start_object(n); }
+  bool key(json::string_t& k) { return dom_.key(k); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(size_t n) { return more() && dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  bool parse_error(size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+ private:
+  bool more() { return ++values <= limit_; }
+  Dom dom_;
+  size_t limit_;
+};
 
 }  // namespace
 
 std::shared_ptr<SkeletonData> loadSkeletonJson(std::string_view text, std::shared_ptr<Atlas> atlas, float scale,
                                                const std::string& what) {
-  json root = json::parse(text.begin(), text.end(), nullptr, false);
+  // Parsing stops at the first value past the limit, so a hostile file never
+  // grows a huge tree; the file is then refused.
+  const size_t maxValues = skeletonLimits().jsonValues;
+  json root;
+  CountingSax sax(root, maxValues);
+  const bool parsed = json::sax_parse(text.begin(), text.end(), &sax);
+  if (sax.values > maxValues) {
+    logWarn("skeleton %s: more than %zu values in the file, the limit of a skeleton; not loaded", what.c_str(),
+            maxValues);
+    return nullptr;
+  }
+  if (!parsed) root = json(json::value_t::discarded);
   if (root.is_discarded()) {
     logWarn("skeleton %s: not valid JSON (truncated or broken)", what.c_str());
     return nullptr;

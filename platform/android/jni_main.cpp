@@ -2,6 +2,9 @@
 // renderer, forwarded to the game's entry points.
 #include <EGL/egl.h>
 #include <jni.h>
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,12 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_class.h"
 #include "app/entry.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/java_backend.h"
+#include "engine/core/file_utils.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/host/host_bridge.h"
 #include "engine/render/gl/egl_context.h"
 #include "engine/render/gl/gles2_renderer.h"
 #include "engine/render/renderer.h"
+#include "platform/android/java_host.h"
 
 namespace {
 
@@ -88,7 +98,39 @@ extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   eng::HostBridge::instance().setJavaVM(vm);
+#ifdef __ANDROID__
+  // A device process has no standard error: the engine's lines go to logcat.
+  eng::setLogToStderr(false);
+  eng::addLogSink([](eng::LogLevel level, std::string_view message) {
+    static constexpr int kPriority[] = {ANDROID_LOG_DEBUG, ANDROID_LOG_INFO, ANDROID_LOG_WARN, ANDROID_LOG_ERROR};
+    __android_log_print(kPriority[static_cast<int>(level)], "busbuddies", "%.*s", int(message.size()), message.data());
+  });
+#endif
   return JNI_VERSION_1_4;
+}
+
+// --- org.busbuddies.engine.GameHost (the activity, before the GL thread starts) --
+
+// The host's side of everything the library needs: the package's assets, the
+// app's files directory, the device language, the shared preferences and the
+// Java media classes. Only the first call counts: a re-created activity finds
+// the game already running on the GL thread.
+JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameHost_nativeStart(JNIEnv* env, jclass cls, jstring writableDir,
+                                                                       jstring language) {
+  static bool started = false;
+  if (started || game::isLaunched()) return;
+  started = true;
+  auto host = android_host::GameHostClass::resolve(env, cls);
+  if (!host) {
+    eng::logError("GameHost lacks hasAsset, readAsset or setting: the package cannot be read");
+    return;
+  }
+  eng::FileUtils& files = eng::FileUtils::instance();
+  files.setAssetSource(std::make_shared<android_host::JavaAssetSource>(host));
+  files.setWritablePath(toString(env, writableDir));
+  eng::Settings::instance().setBackend(std::make_shared<android_host::JavaSettingsBackend>(host));
+  eng::AudioEngine::instance().setBackend(std::make_unique<eng::JavaAudioBackend>());
+  game::demoClass::setDeviceLanguageCode(toString(env, language));
 }
 
 // --- org.busbuddies.engine.GameRenderer -------------------------------------
@@ -128,6 +170,10 @@ JNIEXPORT void JNICALL Java_org_busbuddies_engine_GameRenderer_nativeTouchesCanc
 
 JNIEXPORT jboolean JNICALL Java_org_busbuddies_engine_GameRenderer_nativeKeyDown(JNIEnv*, jclass, jint keyCode) {
   return game::keyDown(keyCode) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_org_busbuddies_engine_GameRenderer_nativeHasEnded(JNIEnv*, jclass) {
+  return game::hasEnded() ? JNI_TRUE : JNI_FALSE;
 }
 
 // --- org.busbuddies.app.AndroidJNI (called on the host's UI thread) ----------

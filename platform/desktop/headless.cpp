@@ -1,5 +1,6 @@
 // Headless runner: an EGL context without a window, fixed 1/60 s frames as
 // fast as they can be computed.
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +12,33 @@
 #include "platform/desktop/platform.h"
 
 namespace desktop {
+
+namespace {
+
+volatile std::sig_atomic_t caught = 0;
+
+void onStopSignal(int sig) {
+  if (caught != 0) {
+    // Asked twice: the run is not getting to its next frame; stop now.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  caught = sig;
+}
+
+}  // namespace
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+int stopSignal() { return caught; }
 
 int runHeadless(Host& host, const Script* script) {
   const int width = host.options().width, height = host.options().height;
@@ -55,6 +83,7 @@ int runHeadless(Host& host, const Script* script) {
   int exitCode = 0;
   constexpr double kStep = 1.0 / 60.0;
   for (uint64_t frame = 0; !host.hasEnded(); ++frame) {
+    if (stopSignal() != 0) break;
     if (player) {
       const double now = static_cast<double>(frame) * kStep;
       ScriptPlayer::Status status = player->advance(now);
@@ -75,6 +104,7 @@ int runHeadless(Host& host, const Script* script) {
     gl.endFrame();
   }
   host.shutdown();
+  if (stopSignal() != 0) exitCode = 128 + stopSignal();
   std::string error2;
   if (!host.finishRecording(error2)) {
     std::fprintf(stderr, "busbuddies: %s\n", error2.c_str());

@@ -65,6 +65,10 @@ Host::~Host() {
 }
 
 bool Host::prepare(std::string& error) {
+  auto ioFailure = [this] {
+    prepareFailureStatus_ = 1;
+    return false;
+  };
   if (!options_.scene.empty()) {
     std::vector<std::string> known = game::registeredScreens();
     std::sort(known.begin(), known.end());
@@ -76,7 +80,7 @@ bool Host::prepare(std::string& error) {
 
   // The trace first, so it also sees warnings about the files below.
   if (!options_.traceFile.empty()) {
-    if (!trace_.open(options_.traceFile, error)) return false;
+    if (!trace_.open(options_.traceFile, error)) return ioFailure();
     trace_.setClock([] { return eng::Director::instance().getTotalTime(); });
     trace_.attach();
   }
@@ -102,7 +106,7 @@ bool Host::prepare(std::string& error) {
     std::string pattern = (fs::temp_directory_path() / "busbuddies-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       error = "cannot create a temporary writable directory in " + fs::temp_directory_path().string();
-      return false;
+      return ioFailure();
     }
     writable = temporaryWritableDir_ = pattern;
   }
@@ -111,18 +115,26 @@ bool Host::prepare(std::string& error) {
   fs::create_directories(writable, ec);
   if (!fs::is_directory(writable, ec)) {
     error = "cannot create the writable directory '" + writable + "'";
-    return false;
+    return ioFailure();
   }
   files.setWritablePath(writable);
 
   // The settings store belongs to the host: load it, apply --setting, save it back.
   eng::Settings& settings = eng::Settings::instance();
   std::string settingsFile = files.writablePathFor(eng::Settings::kDesktopFileName);
-  if (fs::exists(settingsFile, ec)) settings.loadFile(settingsFile);
+  // A file that is there but could not be read (too large, a FIFO, a device,
+  // no permission) is never replaced: its other keys would be lost.
+  const bool unreadable = fs::exists(settingsFile, ec) && !settings.loadFile(settingsFile);
+  if (unreadable && !options_.settings.empty()) {
+    error = "the settings file '" + settingsFile +
+            "' could not be read (see the warning above), so --setting leaves it as it is; "
+            "mend or remove it, or use another --writable-dir";
+    return ioFailure();
+  }
   for (const auto& [key, value] : options_.settings) settings.setString(key, value);
   if (!options_.settings.empty() && !settings.saveFile(settingsFile)) {
     error = "cannot write the settings file '" + settingsFile + "'";
-    return false;
+    return ioFailure();
   }
 
   // What the game asks of the Android host is logged and traced here.
@@ -131,7 +143,12 @@ bool Host::prepare(std::string& error) {
     trace_.emit("host", {{"method", call.method}, {"args", call.args}});
   });
 
-  if (options_.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (options_.headless) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL would take SIGINT and SIGTERM for a quit event no headless run
+    // reads; the runner handles them itself.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+  }
   eng::AudioEngine::instance().setBackend(std::make_unique<eng::DesktopAudioBackend>());
 
   // Headless runs replay exactly; a window gets a fresh game each time.
@@ -278,13 +295,8 @@ void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
 }
 
 void Host::touchDesign(TouchPhase phase, int id, float x, float y) {
-  // Design points (origin bottom-left) to surface pixels (origin top-left).
-  const eng::Director& director = eng::Director::instance();
-  eng::Size frame = director.getFrameSize();
-  eng::Size design = director.getWinSize();
-  float px = x * frame.width / design.width;
-  float py = (design.height - y) * frame.height / design.height;
-  touchPixels(phase, id, px, py);
+  eng::Vec2 view = eng::Director::instance().convertToUI({x, y});
+  touchPixels(phase, id, view.x, view.y);
 }
 
 void Host::back() {

@@ -27,6 +27,10 @@ class Host {
   // Everything the host sets before the game's renderer initialisation. False
   // with a message when an option cannot be honoured.
   bool prepare(std::string& error);
+  // The exit status for a failed prepare(): 2 for an option that cannot be
+  // honoured, 1 when files could not be read or written (a full or
+  // read-only disk, a settings file that could not be read).
+  int prepareFailureStatus() const { return prepareFailureStatus_; }
   // GLES2 renderer on the current context, the game's renderer
   // initialisation with the surface size, and the --scene screen.
   bool launch(int width, int height, std::string& error);
@@ -67,7 +71,8 @@ class Host {
 
  private:
   Options options_;
-  std::string temporaryWritableDir_;  // made for a headless run without --writable-dir
+  std::string temporaryWritableDir_;
+  int prepareFailureStatus_ = 2;  // made for a headless run without --writable-dir
   Trace trace_;
   bool background_ = false;
   // --record: the script so far and the frame of its last command.

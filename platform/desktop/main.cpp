@@ -23,10 +23,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  if (options.headless) catchStopSignals();
   Host host(options);
   if (!host.prepare(error)) {
     std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
-    return 2;
+    return host.prepareFailureStatus();
   }
   const Script* toRun = options.scriptFile.empty() ? nullptr : &script;
   int status = options.headless ? runHeadless(host, toRun) : runWindow(host, toRun);

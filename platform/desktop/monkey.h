@@ -37,7 +37,7 @@ class Monkey {
   void point(const eng::Node* scene, float& x, float& y);
 
   std::mt19937_64 random_;
-  int left_;
+  int left_ = 0;
 };
 
 }  // namespace desktop

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "menus/ad_scale.h"
+
 namespace desktop {
 
 namespace {
@@ -27,8 +29,8 @@ bool parseSize(std::string_view s, int& w, int& h) {
 // Options that take a value, and where it goes.
 enum class Opt { Script, Trace, Assets, WritableDir, Language, Setting, Seed, Size, Scene, Monkey, Record, Stats };
 struct ValueOption {
-  const char* name;
-  Opt opt;
+  const char* name = "";
+  Opt opt = Opt::Script;
 };
 constexpr ValueOption kValueOptions[] = {
     {"--script", Opt::Script},     {"--trace", Opt::Trace},
@@ -51,11 +53,11 @@ bool settingValueFits(const KnownSetting& k, const std::string& value) {
       return parseWhole(digits, n) && n <= 2147483647u;
     }
     case KnownSetting::Type::Ratio: {
+      // Read as the game reads it: a float within the range it uses.
       char* end = nullptr;
-      double r = value.empty() ? 0 : std::strtod(value.c_str(), &end);
-      // The game reads a float: a value too small for one would read as 0.
-      return !value.empty() && *end == '\0' && std::isfinite(r) && r > 0 && r <= 1 &&
-             std::strtof(value.c_str(), nullptr) > 0;
+      const float r = value.empty() ? 0 : std::strtof(value.c_str(), &end);
+      return !value.empty() && *end == '\0' && std::isfinite(r) && r >= game::kAdScaleRatioMin &&
+             r <= game::kAdScaleRatioMax;
     }
   }
   return false;
@@ -194,7 +196,7 @@ const std::vector<KnownSetting>& knownSettings() {
       {"IsLocalAppLanguage", KnownSetting::Type::Bool, "true, false, 1 or 0"},
       {"MyMultiLanguageID", KnownSetting::Type::Int, "a whole number"},
       {"isAdLoaded", KnownSetting::Type::Bool, "true, false, 1 or 0"},
-      {"AdScaleRatio", KnownSetting::Type::Ratio, "a number above 0 and at most 1"},
+      {"AdScaleRatio", KnownSetting::Type::Ratio, "a number from 0.01 to 1"},
   };
   return keys;
 }
@@ -217,7 +219,7 @@ Options:
   --language CODE       device language (default from LANG, e.g. fr_FR.UTF-8 -> fr)
   --setting KEY=VALUE   write a key to the settings store before launch (repeatable):
                         IsLocalAppLanguage, isAdLoaded (true/false), MyMultiLanguageID
-                        (whole number), AdScaleRatio (above 0, at most 1)
+                        (whole number), AdScaleRatio (0.01 to 1)
   --seed N              seed of the random numbers
   --size WxH            surface size in pixels (default 1024x768)
   --scene NAME          start with that screen class instead of the title screen

@@ -38,9 +38,9 @@ std::string languageFromLocale(std::string_view locale);
 // The settings-store keys --setting may write, with the values each takes.
 struct KnownSetting {
   enum class Type { Bool, Int, Ratio };
-  const char* key;
-  Type type;
-  const char* expects;  // for the error message
+  const char* key = "";
+  Type type = Type::Bool;
+  const char* expects = "";  // for the error message
 };
 const std::vector<KnownSetting>& knownSettings();
 

@@ -18,9 +18,9 @@ namespace {
 //   S seconds (number >= 0), I touch id (whole number >= 0), X / Y coordinate,
 //   T the rest of the line (a file name or a text; may hold blanks).
 struct CommandSpec {
-  const char* name;
-  Command::Kind kind;
-  const char* args;
+  const char* name = "";
+  Command::Kind kind = Command::Kind::Wait;
+  const char* args = "";
 };
 
 constexpr CommandSpec kCommands[] = {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,6 +177,45 @@ TEST_F(BusRideTest, CompositionBeforeTheFirstTouch) {
   EXPECT_TRUE(ride()->isEating());
   EXPECT_TRUE(ride()->isGift());
   EXPECT_EQ(ride()->currentToy(), -1);
+}
+
+// Built with its plain constructor on memory filled with a pattern, the ride
+// starts where init expects it: at the belts, nothing counted, nothing held,
+// the box not yet open, no child built.
+TEST(BusRideFrame, APlainlyConstructedRideStartsAtTheBeltsWithNothingBuilt) {
+  void* memory = ::operator new(sizeof(Phase_6_Travelling), std::align_val_t(alignof(Phase_6_Travelling)));
+  std::memset(memory, 0xA5, sizeof(Phase_6_Travelling));
+  asm volatile("" : : "r"(memory) : "memory");  // the fill must not be dropped
+  auto* ride = new (memory) Phase_6_Travelling;
+
+  EXPECT_EQ(ride->stage(), Phase_6_Travelling::Stage::kBelts);
+  EXPECT_TRUE(ride->beltStage());
+  EXPECT_FALSE(ride->handBag());
+  EXPECT_FALSE(ride->isTicketVisible());
+  EXPECT_FALSE(ride->eatingStage());
+  EXPECT_FALSE(ride->giftStage());
+  const struct {
+    const char* what;
+    int value, start;
+  } counts[] = {{"belts", ride->beltCount(), 0},      {"tickets", ride->ticketCount(), 0},
+                {"dishes", ride->foodsEaten(), 0},    {"gifts", ride->giftsGiven(), 0},
+                {"toy", ride->currentToy(), -1},      {"compliment lock", ride->soundLock(), 0},
+                {"dish 1 kind", ride->foodKind(0), 0}};
+  for (const auto& c : counts) EXPECT_EQ(c.value, c.start) << c.what;
+  EXPECT_TRUE(ride->isEating()) << "no dish can be taken before the table is laid";
+  EXPECT_TRUE(ride->isGift()) << "no toy or box can be taken before the box stands";
+  for (int i = 0; i < kSeats; ++i) {
+    EXPECT_EQ(ride->passengerAt(i), nullptr) << i;
+    EXPECT_EQ(ride->beltAt(i), nullptr) << i;
+    EXPECT_EQ(ride->foodAt(i), nullptr) << i;
+    EXPECT_EQ(ride->toyAt(i), nullptr) << i;
+  }
+  EXPECT_EQ(ride->settingsPanel(), nullptr);
+  EXPECT_EQ(ride->waitressNode(), nullptr);
+  EXPECT_EQ(ride->giftGirl(), nullptr);
+
+  ride->~Phase_6_Travelling();
+  ::operator delete(memory, std::align_val_t(alignof(Phase_6_Travelling)));
 }
 
 TEST(BusRideFrame, NoBannerRoomEntryLockAndBackKey) {
@@ -436,25 +477,61 @@ TEST_F(BusRideTest, AReleaseWithoutAMovePulsesTheDishInPlace) {
   EXPECT_FLOAT_EQ(ride()->foodAt(2)->getScaleX(), 1.0f) << "three pulses end at scale 1";
 }
 
-TEST_F(BusRideTest, ADishTakenRightAfterAMealIsLetGoWhenThatMealEnds) {
-  tableLaid();
-  serve(0, kMouths[0]);
-  const double eaten = game.time();
-  game.advance(0.3);
-  const Vec2 home = ride()->foodAt(1)->getPosition();
-  game.touchDown(home);
+// A dish taken right after a meal, or a toy right after a gift, while the
+// previous one's release timer is still pending: it keeps following the
+// finger, flies back when let go elsewhere, and the settings button is
+// hidden only while it is held.
+struct HoldCase {
+  const char* name;
+  bool toy;
+  double after;    // seconds after the previous one was eaten or given
+  double pending;  // that one's release timer
+};
+struct BusRideHolding : BusRideTest, ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(BusRideHolding, AnItemTakenRightAfterTheLastOneFollowsTheFingerUntilLetGo) {
+  const HoldCase& c = GetParam();
+  Phase_6_Travelling* ride = this->ride();
+  eng::MenuItemImage* settings = ride->settingsPanel()->getSettingsItem();
+  if (c.toy) {
+    boxOpen();
+    give(0, kToyTargets[0]);
+    ASSERT_EQ(ride->giftsGiven(), 1);
+  } else {
+    tableLaid();
+    serve(0, kMouths[0]);
+    ASSERT_EQ(ride->foodsEaten(), 1);
+  }
+  const double done = game.time();
+  game.advance(c.after);
+  eng::Sprite* item = c.toy ? ride->toyAt(1) : ride->foodAt(1);
+  const Vec2 home = c.toy ? kToyReturns[1] : item->getPosition();
+  game.touchDown(GameHarness::centerOf(item));
   game.touchMove({300, 500});
-  EXPECT_EQ(ride()->foodAt(1)->getPosition(), Vec2(300, 590));
-  game.advanceTo(eaten + 1.05);  // the first meal's end lets go of any dish
-  EXPECT_FALSE(ride()->isEating());
+  EXPECT_EQ(item->getPosition(), Vec2(300, 590));
+  EXPECT_FALSE(settings->isVisible()) << "hidden while held";
+  game.advanceTo(done + c.pending + 0.05);
   game.touchMove({320, 520});
-  EXPECT_EQ(ride()->foodAt(1)->getPosition(), Vec2(300, 590)) << "it stays where it was let go";
+  EXPECT_EQ(item->getPosition(), Vec2(320, 610)) << "still in the hand";
+  EXPECT_TRUE(c.toy ? ride->isGift() : ride->isEating());
   game.touchUp({320, 520});
-  game.touchDown({300, 590});
-  EXPECT_TRUE(ride()->isEating()) << "and can be taken again";
-  game.touchMove(below(kMouths[1], 90));
-  EXPECT_EQ(ride()->foodsEaten(), 2);
+  EXPECT_TRUE(settings->isVisible()) << "nothing held";
+  game.advance(0.35);
+  EXPECT_EQ(item->getPosition(), home) << "flies back when let go elsewhere";
+  if (c.toy) {
+    game.advance(1.2);
+    give(1, kToyTargets[1]);
+    EXPECT_EQ(ride->giftsGiven(), 2);
+  } else {
+    serve(1, kMouths[1]);
+    EXPECT_EQ(ride->foodsEaten(), 2);
+  }
+  EXPECT_TRUE(settings->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusRideHolding,
+                         ::testing::Values(HoldCase{"dish", false, 0.3, 1.0}, HoldCase{"toy", true, 0.5, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BusRideTest, EnjoyTheSnacksAfterDishesThreeAndFourInAnyOrder) {
   tableLaid();
@@ -471,6 +548,10 @@ TEST_F(BusRideTest, EnjoyTheSnacksAfterDishesThreeAndFourInAnyOrder) {
   EXPECT_NEAR(enjoy[0].start, eatenAt[3] + 1, 3 * kStep);
   EXPECT_NEAR(enjoy[1].start, eatenAt[2] + 1, 3 * kStep);
   EXPECT_EQ(played("eating.mp3"), 4u);
+  // 0.2 s after each meal to the frame: 12 frames, not 11 (sounds carry the
+  // time at the start of their frame, one frame before game.time() after it).
+  for (size_t k = 0; k < order.size(); ++k)
+    EXPECT_NEAR(game.soundsOf("eating.mp3")[k].start, eatenAt[order[k]] - 1.0 / 60 + 0.2, 0.5 / 60) << k;
   EXPECT_FALSE(ride()->eatingStage());
   for (int i = 0; i < kSeats; ++i) EXPECT_FALSE(ride()->thinkBubbleAt(i)->isVisible()) << i;
 }
@@ -569,4 +650,20 @@ TEST_F(BusRideTest, TheMapFiveSecondsAfterTheFourthToy) {
   EXPECT_FLOAT_EQ(game.transitions().back().duration, 1.0f);
   EXPECT_EQ(game.transitions().back().to, "Level_Screen");
   EXPECT_NEAR(game.transitions().back().at, fourth + 5, 3 * kStep);
+}
+
+TEST_F(BusRideTest, TheBackKeyJustBeforeTheWayToTheMapLeavesOnce) {
+  boxOpen();
+  for (int i = 0; i < kSeats; ++i) {
+    give(i, kToyTargets[i]);
+    game.advance(3.2);
+  }
+  const double fourth = game.soundsOf("toy put tap.mp3").back().start - 0.1;
+  game.advanceTo(fourth + 4.65);
+  game.backKey();
+  game.advanceTo(fourth + 7);
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"Phase_6_Travelling", "Level_Screen"}));
+  EXPECT_EQ(game.hostCallCount("showInterstitialAd"), 1);
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
@@ -302,4 +304,58 @@ TEST_F(FilesTest, SettingsWarningsAreCappedAndTheFileIsReadOnce) {
   EXPECT_FALSE(s.loadFile(huge));
   EXPECT_EQ(warningsContaining("larger than 1048576 bytes; none read"), 1);
   s.clear();
+}
+
+// Every value the game cannot use gives the default with one warning that
+// shows the value as written, cut short when long.
+TEST_F(FilesTest, UnusableSettingsValuesWarnOnceShowingTheValueAsWritten) {
+  const std::string path = tempDir() + "/values.txt";
+  const std::string longNumber(1'000'000, '7');
+  writeFile(path, "f1=0.5abc\nf2=\nb1=TRUE\nb2=yes\nb3=\ni1=1.5\ni2=\nr1=1.0000001\nr2=0." + longNumber + "1x\n");
+  Settings& s = Settings::instance();
+  s.clear();
+  ASSERT_TRUE(s.loadFile(path));
+  struct Case {
+    const char* key;
+    std::function<bool()> readsDefault;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"f1", [&] { return s.getFloat("f1", 0.25f) == 0.25f; }, "f1=0.5abc is not a finite number; 0.25 is used"},
+      {"f2", [&] { return s.getFloat("f2", 0.25f) == 0.25f; }, "f2= is not a finite number"},
+      {"b1", [&] { return s.getBool("b1", false) == false; }, "b1=TRUE is not true, false, 1 or 0; false is used"},
+      {"b2", [&] { return s.getBool("b2", true) == true; }, "b2=yes is not true, false, 1 or 0; true is used"},
+      {"b3", [&] { return s.getBool("b3", true) == true; }, "b3= is not true, false, 1 or 0"},
+      {"i1", [&] { return s.getInt("i1", 4) == 4; }, "i1=1.5 is not a whole number; 4 is used"},
+      {"i2", [&] { return s.getInt("i2", 4) == 4; }, "i2= is not a whole number"},
+      {"r1", [&] { return s.getFloat("r1", 1, 0.01f, 1) == 1; }, "r1=1.0000001 is outside 0.01..1"},
+      {"r2", [&] { return s.getFloat("r2", 1, 0.01f, 1) == 1; }, "r2=0.777777"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_TRUE(c.readsDefault());
+    EXPECT_TRUE(c.readsDefault());  // asked again: no second warning
+    EXPECT_EQ(warningsContaining(c.warning), 1);
+    EXPECT_EQ(warningsContaining(std::string("settings: ") + c.key + "="), 1);
+  }
+  EXPECT_EQ(warningsContaining("(1000004 bytes)"), 1);
+  for (const std::string& line : warnings_) EXPECT_LT(line.size(), 200u);
+  s.clear();
+}
+
+// A write killed halfway leaves its temporary file; the next write of the
+// same file removes it, and leaves other files alone.
+TEST_F(FilesTest, StaleTemporariesOfAFileGoAtItsNextWrite) {
+  namespace fs = std::filesystem;
+  const std::string dir = tempDir() + "/stale";
+  fs::create_directories(dir);
+  for (const char* name : {".settings.txt.a1B2c3", ".settings.txt.XYZ789", ".settings.txt.keep", "settings.txt.a1B2c3",
+                           ".other.txt.a1B2c3"})
+    writeFile(dir + "/" + name, std::string(1000, 'x'));
+  std::string error;
+  ASSERT_TRUE(writeFileAtomically(dir + "/settings.txt", "a=1\n", error)) << error;
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{"settings.txt", ".settings.txt.keep", "settings.txt.a1B2c3", ".other.txt.a1B2c3"}));
 }

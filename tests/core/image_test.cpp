@@ -332,3 +332,41 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsHandOverTheSamePicturesAndWarnings)
 }
 
 }  // namespace
+
+namespace {
+
+// The decoded bytes of all pictures stay under the budget: pictures shown
+// keep their share, a picture past the budget is refused by name as an empty
+// sprite, and pictures only the cache holds are let go to make room.
+TEST_F(TextureCacheTest, PicturesPastTheDecodedBudgetAreRefusedByName) {
+  PngSpec spec{PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}};
+  std::vector<uint8_t> bytes = encode(spec);
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+    std::ofstream(tempDir() + "/" + name, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  AutoreleasePool::instance().drain();
+  const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
+  ImageBudget::setLimitForTesting(base + 2 * picture);
+  {
+    RefPtr<Sprite> a(Sprite::create("a.png")), b(Sprite::create("b.png"));
+    EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+    RefPtr<Sprite> c(Sprite::create("c.png"));  // both others are shown: no room
+    EXPECT_EQ(c->getContentSize(), Size(0, 0));
+    EXPECT_EQ(c->pictureName(), "c.png");
+    EXPECT_EQ(warningsContaining("\"c.png\""), 1);
+    EXPECT_EQ(warningsContaining("budget of decoded pictures"), 1);
+
+    a.reset();  // now only the cache holds a.png: it goes to make room
+    AutoreleasePool::instance().drain();
+    RefPtr<Sprite> d(Sprite::create("d.png"));
+    EXPECT_EQ(d->getContentSize(), Size(2, 2));
+    EXPECT_EQ(TextureCache::instance().textureForKey("a.png"), nullptr);
+    EXPECT_NE(TextureCache::instance().textureForKey("b.png"), nullptr);
+    EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+  }
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeAllTextures();
+  EXPECT_LE(ImageBudget::inUse(), base);  // freed pictures give their bytes back
+  ImageBudget::setLimitForTesting(0);
+}
+
+}  // namespace

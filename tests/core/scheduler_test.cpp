@@ -13,6 +13,7 @@ namespace {
 
 using namespace eng;
 using coretest::EngineTest;
+using coretest::kFrame;
 
 // A node whose callbacks record the frame they ran in.
 class Clock : public Node {
@@ -195,6 +196,74 @@ TEST_F(TimerRuleTest, RemovingWithCleanupOrDestroyingDropsTimers) {
   clock->removeFromParent();  // cleanup, then the last reference goes
   EXPECT_EQ(s.timerCount(), 0u);
   frames(60);  // nothing calls into the dead node (sanitizers watch)
+}
+
+// Timers started from every place a game starts them: a delay d counts from
+// the frame it was scheduled in, so it fires d * 60 frames later (never a
+// frame early for having been set before that frame's timers ran), and a
+// repeating timer keeps its interval from its first firing on.
+enum class StartFrom { BetweenFrames, Touch, PerFrameUpdate, Timer, Action };
+
+class Starter : public Layer {
+ public:
+  static Starter* create() { return createAutoreleased<Starter>(); }
+  static int frame() { return static_cast<int>(Director::instance().getTotalFrames()); }
+  void start() {
+    startedAt = frame();
+    if (repeating)
+      schedule(schedule_selector(Starter::tick), 0.5f);
+    else
+      scheduleOnce(schedule_selector(Starter::tick), 0.2f);
+  }
+  void tick(float) { fired.push_back(frame() - startedAt); }
+  void kick(float) { start(); }
+  void update(float) override {
+    if (armed) start();
+    armed = false;
+  }
+  void ccTouchesBegan(const TouchSet&) override { start(); }
+  bool repeating = false, armed = false;
+  int startedAt = -1;
+  std::vector<int> fired;
+};
+
+TEST_F(TimerRuleTest, ADelayCountsFromTheFrameItWasScheduledInWhereverItWasScheduled) {
+  const StartFrom sources[] = {StartFrom::BetweenFrames, StartFrom::Touch, StartFrom::PerFrameUpdate, StartFrom::Timer,
+                               StartFrom::Action};
+  for (bool repeating : {false, true}) {
+    for (StartFrom from : sources) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(from)) + (repeating ? " repeating" : " once"));
+      TearDown();  // a fresh director for each case
+      SetUp();
+      Starter* s = Starter::create();
+      s->repeating = repeating;
+      s->setTouchEnabled(true);
+      stage()->addChild(s);
+      frames(10);
+      switch (from) {
+        case StartFrom::BetweenFrames:
+          s->start();
+          break;
+        case StartFrom::Touch:
+          Director::instance().handleTouchesBegin(1, 10, 10);
+          break;
+        case StartFrom::PerFrameUpdate:
+          s->armed = true;
+          s->scheduleUpdate();
+          break;
+        case StartFrom::Timer:
+          s->scheduleOnce(schedule_selector(Starter::kick), 0);
+          break;
+        case StartFrom::Action:
+          s->runAction(CallFunc::create([s] { s->start(); }));
+          break;
+      }
+      frames(100);
+      ASSERT_GE(s->startedAt, 10);
+      const std::vector<int> expected = repeating ? std::vector<int>{30, 60, 90} : std::vector<int>{12};
+      EXPECT_EQ(s->fired, expected);
+    }
+  }
 }
 
 // One frame's order: per-frame updates, then timers, then actions.

@@ -509,6 +509,20 @@ TEST_F(DressupTest, DoneSlidesThePanelOutCelebratesAndLeavesForTheMapFourSeconds
   EXPECT_EQ(game.screenName(), "Level_Screen");
 }
 
+TEST_F(DressupTest, BackKeyJustBeforeTheFinalesWayToTheMapLeavesOnce) {
+  chooseOneOfEach();
+  game.frames(1);
+  game.tap(dressup()->doneButton());
+  const double doneAt = game.time();
+  game.advanceTo(doneAt + 3.65);
+  game.backKey();
+  game.advanceTo(doneAt + 6);
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"Phase_7_Dressup", "Level_Screen"}));
+  EXPECT_EQ(game.hostCallCount("showInterstitialAd"), 1);
+}
+
 TEST_F(DressupTest, BackKeyFadesToTheMap) {
   open(D::kCap);
   game.backKey();

@@ -103,4 +103,57 @@ TEST(Plist, SkipsMalformedEntriesAndKeepsTheRest) {
   EXPECT_NE(log.lines[0].find("5 malformed"), std::string::npos) << log.lines[0];
 }
 
+// Documents past a limit are refused before they are parsed: each limit
+// lowered so a small document reaches it; at the limit the document loads.
+TEST(Plist, DocumentsPastALimitAreRefusedWithOneWarning) {
+  auto times = [](int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  auto keys = [](int n) {
+    std::string body;
+    for (int i = 0; i < n; ++i) body += "<key>k" + std::to_string(i) + "</key><true/>";
+    return "<plist><dict>" + body + "</dict></plist>";
+  };
+  struct Case {
+    const char* what;
+    size_t Limits::*limit;
+    size_t value;
+    std::string under, over;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"keys", &Limits::keys, 5, keys(5), keys(6), "more than 5 keys"},
+      {"array values", &Limits::arrayItems, 5,
+       "<plist><dict><key>a</key><array>" + times(5, "<real>1</real>") + "</array></dict></plist>",
+       "<plist><dict><key>a</key><array>" + times(3, "<real>1</real>") + "</array><key>b</key><array><!-- <x/> -->" +
+           times(3, "<real>1</real>") + "</array></dict></plist>",
+       "more than 5 array values"},
+      {"depth", &Limits::depth, 6,
+       "<plist><dict><key>a</key>" + times(4, "<array>") + times(4, "</array>") + "</dict></plist>",
+       "<plist><dict><key>a</key>" + times(5, "<array>") + times(5, "</array>") + "</dict></plist>",
+       "more than 6 levels of nesting"},
+      // <plist> and <dict>, then a key and its value each
+      {"elements", &Limits::elements, 10, keys(4), keys(5), "more than 10 elements"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Limits limits;
+    limits.*c.limit = c.value;
+    setLimitsForTesting(limits);
+    {
+      fxtest::LogCapture log;
+      EXPECT_TRUE(parseDict(c.under, "fits.plist")) << log.all();
+      EXPECT_EQ(log.count("the limit"), 0) << log.all();
+    }
+    fxtest::LogCapture log;
+    EXPECT_FALSE(parseDict(c.over, "big.plist"));
+    EXPECT_EQ(log.lines.size(), 1u) << log.all();
+    EXPECT_EQ(log.count(c.warning), 1) << log.all();
+    EXPECT_EQ(log.count("big.plist"), 1) << log.all();
+  }
+  setLimitsForTesting({});
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <sstream>
 #include <thread>
 
 #include "app/entry.h"
@@ -21,6 +22,7 @@
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
 #include "menus/level_screen.h"
+#include "menus/setting_panel.h"
 #include "tests/support/game_harness.h"
 
 using bbtest::GameHarness;
@@ -178,6 +180,120 @@ TEST_F(FrameTest, BackKeyOfAnActivityFadesToTheMap) {
   EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
 }
 
+// Activities know the map only by its registered name; both of their ways
+// out find it there.
+TEST(Leaving, ActivitiesReachTheMapByItsRegisteredName) {
+  const struct {
+    bool backKey;
+    const char* kind;
+  } cases[] = {{true, "fade"}, {false, "round-fade"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    GameHarness game(probeFirst());
+    game.launch();
+    game.advance(1.1);
+    auto* activity = game.screenAs<FrameProbe>();
+    ASSERT_NE(activity, nullptr);
+    auto* panel = eng::Node::create();
+    activity->addChild(panel);
+    EXPECT_TRUE(c.backKey ? game::backKeyToMap(activity) : game::navigateToMap(activity, panel));
+    EXPECT_FALSE(c.backKey ? game::backKeyToMap(activity) : game::navigateToMap(activity, panel));
+    EXPECT_EQ(panel->isVisible(), c.backKey);
+    game.advance(1.1);
+    ASSERT_EQ(game.transitions().size(), 1u);
+    EXPECT_EQ(game.transitions()[0].kind, c.kind);
+    EXPECT_EQ(game.transitions()[0].to, game::kMapScreen);
+    EXPECT_EQ(game.screenName(), "Level_Screen");
+  }
+}
+
+namespace {
+
+// A screen with a settings panel whose ways out are called as the game would.
+class LeavingProbe : public game::Screen {
+ public:
+  GAME_SCREEN(LeavingProbe)
+  bool init() override {
+    if (!Screen::init()) return false;
+    panel = SettingPanel::create();
+    addChild(panel, 100);
+    finishEntry(1.0f);
+    return true;
+  }
+  void keyBackClicked() override { game::backKeyToMap(this, &Level_Screen::scene); }
+  SettingPanel* panel = nullptr;
+};
+
+enum class Way { BackKey, Navigate, PanelMap, Restart, NothingToBuild };
+
+void takeWay(LeavingProbe* screen, Way way) {
+  switch (way) {
+    case Way::BackKey:
+      screen->keyBackClicked();
+      break;
+    case Way::Navigate:
+      game::navigateToMap(screen, &Level_Screen::scene, screen->panel);
+      break;
+    case Way::PanelMap:
+      screen->panel->ActionOnSettingPanel(screen->panel->getItem(SettingPanel::kMapTag));
+      break;
+    case Way::Restart:
+      game::leaveScreen(screen, &LeavingProbe::scene, game::Arrival::AtOnce, 0);
+      break;
+    case Way::NothingToBuild:
+      game::leaveScreen(
+          screen, [] { return static_cast<eng::Scene*>(nullptr); }, game::Arrival::RoundFade, 1.0f);
+      break;
+  }
+}
+
+}  // namespace
+
+// The first way out of a screen wins, whether the second comes in the same
+// frame or while the transition away still holds the screen on stage; the
+// second then does nothing at all (its sound stopping included). A way that
+// builds no scene gives the way back.
+TEST(Leaving, TheFirstWayOutWinsAndLaterOnesDoNothing) {
+  const struct {
+    Way first, second;
+    int framesBetween;
+    const char* kind;
+    float duration;
+    const char* to;
+    bool secondRuns;
+  } cases[] = {
+      {Way::BackKey, Way::Navigate, 0, "fade", 1.0f, "Level_Screen", false},
+      {Way::Navigate, Way::BackKey, 30, "round-fade", 1.0f, "Level_Screen", false},
+      {Way::PanelMap, Way::Navigate, 30, "round-fade", 1.5f, "Level_Screen", false},
+      {Way::Navigate, Way::PanelMap, 0, "round-fade", 1.0f, "Level_Screen", false},
+      {Way::Restart, Way::BackKey, 0, "none", 0.0f, "LeavingProbe", false},
+      {Way::NothingToBuild, Way::BackKey, 1, "fade", 1.0f, "Level_Screen", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.first)) + " then " + std::to_string(static_cast<int>(c.second)));
+    GameHarness::Options options;
+    options.firstScene = &LeavingProbe::scene;
+    GameHarness game(options);
+    game.launch();
+    game.advance(1.1);
+    auto* screen = game.screenAs<LeavingProbe>();
+    ASSERT_NE(screen, nullptr);
+    takeWay(screen, c.first);
+    ASSERT_NE(eng::AudioEngine::instance().playEffect("bus start.mp3", true), 0u);
+    game.frames(c.framesBetween);
+    takeWay(screen, c.second);
+    game.frames(1);
+    EXPECT_EQ(game.audio().playingEffects().empty(), c.secondRuns) << "the later way's steps";
+    game.advance(2);
+    ASSERT_EQ(game.transitions().size(), 1u);
+    EXPECT_EQ(game.transitions()[0].kind, c.kind);
+    EXPECT_FLOAT_EQ(game.transitions()[0].duration, c.duration);
+    EXPECT_EQ(game.transitions()[0].to, c.to);
+    EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"LeavingProbe", c.to}));
+    EXPECT_EQ(game.hostCallCount("showInterstitialAd"), std::string(c.to) == "Level_Screen" ? 1 : 0) << "one map built";
+  }
+}
+
 TEST_F(FrameTest, RoundFadeClosesOverTheOldScreenAndOpensOnTheNew) {
   game.launch();
   game.frames(2);
@@ -318,15 +434,44 @@ TEST(Labels, FitRuleShrinksOnlyLabelsWiderThanTheirWidth) {
   const struct {
     const char* text;
     float size, maxWidth;
-  } cases[] = {{"Fun Activities", 80, 400}, {"Buddies", 130, 530}, {"Hi", 20, 400}, {"Drive Bus", 18, 80}};
+    float boxWidth;  // fixed dimensions (boxWidth x 60), or 0 for none
+  } cases[] = {
+      {"Fun Activities", 80, 400, 0}, {"Buddies", 130, 530, 0},        {"Hi", 20, 400, 0},
+      {"Drive Bus", 18, 80, 0},       {"Drop Passengers", 18, 80, 90}, {"Driver Dressup", 18, 80, 70},
+      {"Bus Ride", 18, 80, 90},
+  };
+  // The widest word of a text at a size, on one line.
+  const auto widestWord = [](const std::string& text, float size) {
+    float widest = 0;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+      widest = std::max(widest, eng::LabelTTF::create(word, "Arial Rounded MT Bold", size)->renderedTextWidth());
+    return widest;
+  };
   for (const auto& c : cases) {
-    eng::LabelTTF* label = eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size);
+    eng::LabelTTF* label =
+        c.boxWidth > 0 ? eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size, eng::Size(c.boxWidth, 60))
+                       : eng::LabelTTF::create(c.text, "Arial Rounded MT Bold", c.size);
     const float width = label->renderedTextWidth();
     ASSERT_GT(width, 0) << c.text;
     game::fitLabelToWidth(label, c.maxWidth);
-    const float expected = width > c.maxWidth ? std::floor(c.size * c.maxWidth / width) : c.size;
-    EXPECT_EQ(label->getFontSize(), expected) << c.text;
-    EXPECT_LE(label->renderedTextWidth(), c.maxWidth * 1.02f) << c.text;
+    if (c.boxWidth > 0) {
+      // A label with dimensions is as wide as its box, whatever its line of
+      // text: the box is what is compared, and the text wraps inside it
+      // between words, at the largest size at which its widest word fits.
+      const float byBox = c.boxWidth > c.maxWidth ? std::floor(c.size * c.maxWidth / c.boxWidth) : c.size;
+      const float size = label->getFontSize();
+      EXPECT_LE(size, byBox) << c.text;
+      EXPECT_LE(widestWord(c.text, size), c.boxWidth) << c.text;
+      if (size < byBox) {
+        EXPECT_GT(widestWord(c.text, size + 1), c.boxWidth) << c.text << ": the largest that fits";
+      }
+      EXPECT_EQ(label->getContentSize().width, c.boxWidth) << c.text;
+    } else {
+      const float expected = width > c.maxWidth ? std::floor(c.size * c.maxWidth / width) : c.size;
+      EXPECT_EQ(label->getFontSize(), expected) << c.text;
+      EXPECT_LE(label->renderedTextWidth(), c.maxWidth * 1.02f) << c.text;
+    }
   }
 }
 

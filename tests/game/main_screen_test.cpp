@@ -134,7 +134,9 @@ TEST_F(TitleScreenTest, PlayBurstsThenRoundFadesToTheMapOnce) {
   EXPECT_EQ(game.transitions()[0].kind, "round-fade");
   EXPECT_FLOAT_EQ(game.transitions()[0].duration, 1.0f);
   EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
-  EXPECT_NEAR(game.transitions()[0].at, pressed + 0.5, 2.0 / 60);
+  // 30 frames after the press's frame (events carry the time at the start of
+  // their frame, one frame before game.time() after it), not 29.
+  EXPECT_NEAR(game.transitions()[0].at, pressed - bbtest::kFrame + 0.5, 0.5 / 60);
   EXPECT_EQ(game.screenName(), "Level_Screen");
 }
 

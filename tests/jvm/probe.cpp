@@ -2,11 +2,16 @@
 // inside libbusbuddies.so (this library links to it, sharing its state).
 #include <jni.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/demo_class.h"
 #include "app/globals.h"
+#include "engine/core/file_utils.h"
+#include "engine/core/log.h"
 #include "engine/core/notification_center.h"
+#include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/host/host_bridge.h"
 #include "engine/render/renderer.h"
@@ -20,6 +25,18 @@ eng::Node* runningScreen() {
   return scene->getChildren().front();
 }
 
+// Warnings the engine logged since this library was loaded.
+std::mutex warningsMutex;
+std::vector<std::string> warnings;
+
+eng::Node* findTag(eng::Node* node, int tag) {
+  if (!node) return nullptr;
+  if (node->getTag() == tag) return node;
+  for (eng::Node* child : node->getChildren())
+    if (eng::Node* found = findTag(child, tag)) return found;
+  return nullptr;
+}
+
 std::string toString(JNIEnv* env, jstring s) {
   const char* chars = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
   std::string out = chars ? chars : "";
@@ -30,6 +47,61 @@ std::string toString(JNIEnv* env, jstring s) {
 }  // namespace
 
 extern "C" {
+
+JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) {
+  eng::addLogSink([](eng::LogLevel level, std::string_view message) {
+    if (level != eng::LogLevel::Warn) return;
+    std::lock_guard<std::mutex> lock(warningsMutex);
+    warnings.emplace_back(message);
+  });
+  return JNI_VERSION_1_4;
+}
+
+JNIEXPORT jobjectArray JNICALL Java_org_busbuddies_test_Probe_warnings(JNIEnv* env, jclass) {
+  std::lock_guard<std::mutex> lock(warningsMutex);
+  jobjectArray out = env->NewObjectArray(jsize(warnings.size()), env->FindClass("java/lang/String"), nullptr);
+  for (size_t i = 0; i < warnings.size(); ++i) {
+    jstring s = env->NewStringUTF(warnings[i].c_str());
+    env->SetObjectArrayElement(out, jsize(i), s);
+    env->DeleteLocalRef(s);
+  }
+  return out;
+}
+
+JNIEXPORT jdouble JNICALL Java_org_busbuddies_test_Probe_gameTime(JNIEnv*, jclass) {
+  return eng::Director::instance().getTotalTime();
+}
+
+JNIEXPORT void JNICALL Java_org_busbuddies_test_Probe_useFixedClock(JNIEnv*, jclass) {
+  eng::Director::instance().setFixedTimeStep(1.0f / 60.0f);
+}
+
+JNIEXPORT jfloat JNICALL Java_org_busbuddies_test_Probe_sceneScaleY(JNIEnv*, jclass) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  return scene ? scene->getScaleY() : -1.0f;
+}
+
+JNIEXPORT jfloatArray JNICALL Java_org_busbuddies_test_Probe_boxOfTag(JNIEnv* env, jclass, jint tag) {
+  eng::Node* node = findTag(eng::Director::instance().getRunningScene(), tag);
+  if (!node) return nullptr;
+  eng::Rect box = node->worldBoundingBox();
+  const float values[] = {box.minX(), box.minY(), box.maxX() - box.minX(), box.maxY() - box.minY()};
+  jfloatArray out = env->NewFloatArray(4);
+  env->SetFloatArrayRegion(out, 0, 4, values);
+  return out;
+}
+
+JNIEXPORT jfloat JNICALL Java_org_busbuddies_test_Probe_settingFloat(JNIEnv* env, jclass, jstring key, jfloat def) {
+  return eng::Settings::instance().getFloat(toString(env, key), def);
+}
+
+JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_settingBool(JNIEnv* env, jclass, jstring key) {
+  return eng::Settings::instance().getBool(toString(env, key), false) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_org_busbuddies_test_Probe_writablePath(JNIEnv* env, jclass) {
+  return env->NewStringUTF(eng::FileUtils::instance().getWritablePath().c_str());
+}
 
 JNIEXPORT jfloat JNICALL Java_org_busbuddies_test_Probe_screenScaleY(JNIEnv*, jclass) {
   eng::Node* screen = runningScreen();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "engine/director/director.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
@@ -90,10 +91,17 @@ TEST(ActivityMap, Composition) {
                                    : eng::Size(0, 0);
     EXPECT_EQ(dims.width, expected.width);
     EXPECT_EQ(dims.height, expected.height);
-    EXPECT_LE(label->getFontSize(), 18);
-    EXPECT_LE(label->renderedTextWidth(), 80.5f) << "fitted to 80 points";
+    // Fitted to 80 points: a label with dimensions by its box, whose width it
+    // has and inside which its text wraps; one without by its line of text.
+    if (labels[i - 1].fixed) {
+      EXPECT_EQ(label->getContentSize().width, expected.width);
+      EXPECT_LE(label->getFontSize(), expected.width > 80 ? std::floor(18 * 80 / expected.width) : 18);
+    } else {
+      EXPECT_LE(label->getFontSize(), 18);
+      EXPECT_LE(label->renderedTextWidth(), 80.5f);
+    }
+    EXPECT_GE(label->getFontSize(), 12) << "readable";
   }
-  EXPECT_LT(map->label(2)->getFontSize(), 18) << "\"Drop Passengers\" is too wide at 18";
 
   const auto signs = game.findAllByPicture("levle_scren_pop-up.png");
   ASSERT_EQ(signs.size(), 8u);
@@ -306,6 +314,45 @@ TEST(ActivityMap, BackButtonAndBackKeyLeadToTheTitleScreen) {
     EXPECT_EQ(game.hostCallCount("hideMore") - hideMoreBefore, c.hideMore);
     game.advance(1.1);
     EXPECT_EQ(game.screenName(), "Main_Screen");
+  }
+}
+
+// A way home taken after a spot was chosen but before its redirect: the title
+// fades in whole, and the chosen activity is never built.
+TEST(ActivityMap, AWayHomeAfterAChoiceWinsOverThePendingActivity) {
+  const struct {
+    int from;
+    bool button;   // the back button, else the back key
+    double after;  // seconds after the touch on Drive Bus's sign
+  } cases[] = {
+      {4, false, 1.5},  // redirect at 2 s, inside the title's fade
+      {1, false, 2.5},  // redirect at 3 s, inside the title's fade
+      {1, false, 1.0},  // redirect at 3 s, after the map is gone
+      {4, true, 1.8},   // the button's title comes at 2.1 s, after the redirect's time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.button ? " button " : " key ") + std::to_string(c.after));
+    MapGame g(c.from);
+    GameHarness& game = *g.game;
+    const int hideMoreBefore = game.hostCallCount("hideMore");
+    const double t0 = touchSign(game, g.map(), 4);
+    game.advanceTo(t0 + c.after);
+    if (c.button)
+      game.tap(game.findByTag(Level_Screen::kBackTag));
+    else
+      game.backKey();
+    while (game.transitions().empty() && game.time() < t0 + 5) game.frames(1);
+    ASSERT_EQ(game.transitions().size(), 1u);
+    const double at = game.transitions()[0].at;
+    EXPECT_EQ(game.transitions()[0].to, "Main_Screen");
+    game.advanceTo(at + 0.95);
+    EXPECT_NE(eng::Director::instance().getRunningTransition(), nullptr) << "the title's fade is not cut";
+    game.advanceTo(t0 + 5);
+    EXPECT_EQ(game.transitions().size(), 1u);
+    EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"Level_Screen", "Main_Screen"}));
+    // Drive Bus's init would switch multi-touch on and hide the more-apps button.
+    EXPECT_EQ(game.hostCallCount("multitouchon"), 0) << "no activity was built";
+    EXPECT_EQ(game.hostCallCount("hideMore") - hideMoreBefore, c.button ? 2 : 1) << "the title's own";
   }
 }
 

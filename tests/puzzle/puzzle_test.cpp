@@ -19,7 +19,7 @@ using eng::Vec2;
 
 namespace {
 
-constexpr double kSlack = 2.5 / 60;  // a timer counts the frame it was set in
+constexpr double kSlack = 2.5 / 60;  // the touch's own frames and float rounding
 const Vec2 kTray{phase_1_jisgsaw::kTrayX, phase_1_jisgsaw::kTrayY};
 const Vec2 kUp{57, 431}, kDown{57, 333};
 
@@ -459,14 +459,40 @@ TEST_F(PuzzleTest, BackKeyFadesToTheMapOnceInputIsOn) {
   EXPECT_EQ(game.screenName(), "Level_Screen");
 }
 
-TEST_F(PuzzleTest, BackKeyWhileTheLiftGoesDownLeavesOnlyOnce) {
-  lift();
-  putUpTo(14);
-  game.tap(kDown);
-  game.advance(0.5);
-  game.backKey();
-  game.advance(3);
-  ASSERT_EQ(game.transitions().size(), 1u) << "the pending celebration does not leave a second time";
-  EXPECT_EQ(game.transitions()[0].kind, "fade");
-  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"phase_1_jisgsaw", "Level_Screen"}));
+// The back key or the settings panel's map button in the second between the
+// down button and the puzzle's own way to the map: the first way out wins.
+TEST(PuzzleLeaving, AWayOutWhileTheLiftGoesDownLeavesOnlyOnce) {
+  const struct {
+    bool panel;    // the panel's map button, else the back key
+    double after;  // seconds after the down button
+    const char* kind;
+    float duration;
+  } cases[] = {{false, 0.5, "fade", 1.0f}, {true, 0.5, "round-fade", 1.5f}, {true, 0.95, "round-fade", 1.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    PuzzleGame p;
+    GameHarness& game = p.game;
+    SettingPanel* panel = p.puzzle()->settingsPanel();
+    p.lift();
+    p.putUpTo(14);
+    if (c.panel) {
+      game.tap(panel->getSettingsItem());  // the row can be pressed 2 s later
+      game.advance(2.1);
+    }
+    game.touchDown(kDown);
+    const double down = game.time();
+    game.touchUp(kDown);
+    game.advanceTo(down + c.after);
+    if (c.panel)
+      game.tap(panel->getItem(SettingPanel::kMapTag));
+    else
+      game.backKey();
+    game.advance(3);
+    ASSERT_EQ(game.transitions().size(), 1u) << "the pending celebration does not leave a second time";
+    EXPECT_EQ(game.transitions()[0].kind, c.kind);
+    EXPECT_FLOAT_EQ(game.transitions()[0].duration, c.duration);
+    EXPECT_LT(game.transitions()[0].at, down + 1.0);
+    EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"phase_1_jisgsaw", "Level_Screen"}));
+    EXPECT_EQ(game.hostCallCount("showInterstitialAd"), 1) << "one map built";
+  }
 }

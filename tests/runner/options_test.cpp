@@ -74,18 +74,19 @@ TEST(Options, RejectsBadValues) {
   }
 }
 
+// Exactly the values the settings panel applies: 0.01 to 1 as a float.
 TEST(Options, AdScaleRatioMustBeAFiniteFractionOfTheHeight) {
-  for (const char* good : {"1", "0.5", "0.87", "1e-3"}) {
+  for (const char* good : {"1", "0.5", "0.87", "0.01", "1e-2"}) {
     Options o;
     std::string error;
     EXPECT_TRUE(parseOptions({"--setting", std::string("AdScaleRatio=") + good}, o, error)) << good << ": " << error;
   }
-  // 1e-50 is above 0 as a double but 0 as the float the game reads.
-  for (const char* bad : {"", "0", "-0.5", "1.01", "nan", "inf", "0.5x", "1e-50"}) {
+  // Below 0.01 however it is written (1e-50 is even 0 as a float).
+  for (const char* bad : {"", "0", "-0.5", "1.01", "nan", "inf", "0.5x", "1e-50", "0.005", "1e-3", "0.0099"}) {
     Options o;
     std::string error;
     EXPECT_FALSE(parseOptions({"--setting", std::string("AdScaleRatio=") + bad}, o, error)) << bad;
-    EXPECT_EQ(error, std::string("--setting: AdScaleRatio expects a number above 0 and at most 1, got '") + bad + "'");
+    EXPECT_EQ(error, std::string("--setting: AdScaleRatio expects a number from 0.01 to 1, got '") + bad + "'");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -363,4 +364,90 @@ TEST_F(Runner, ARecordedRunReplaysToTheSameTrace) {
   ASSERT_GT(played.trace.size(), 200u);
   EXPECT_EQ(comparable(played.trace), comparable(replayed.trace));
   EXPECT_GE(played.events("touch").size(), 100u);
+}
+
+// SIGTERM and SIGINT end a headless run at its next frame: exit 128 + the
+// signal, the trace so far written, the temporary writable folder removed.
+// The signal goes once the game has launched (its first host call is on
+// standard error); the test then waits for the process to end.
+TEST_F(Runner, StopSignalsEndAHeadlessRunTidily) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    fs::path dir = scratchDir("signal" + std::to_string(sig)), tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    // Two minutes of game: a run that went on after the signal writes late.json.
+    std::ofstream(dir / "long.txt") << "wait 120\ndump late.json\n";
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(err[1], 2);
+      close(err[0]);
+      close(err[1]);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      if (chdir(dir.c_str()) == 0)
+        execl(BB_BUSBUDDIES, BB_BUSBUDDIES, "--headless", "--size", "160x120", "--script", "long.txt", "--trace",
+              "trace.jsonl", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(err[1]);
+    std::string output;
+    char buf[4096];
+    bool signalled = false;
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) {
+      output.append(buf, size_t(n));
+      if (!signalled && output.find("host: call_multilang") != std::string::npos) {
+        EXPECT_FALSE(fs::is_empty(tmp)) << "the run's temporary folder";
+        kill(pid, sig);
+        signalled = true;
+      }
+    }
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(signalled) << output;
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << output;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary writable folder was left behind";
+    EXPECT_FALSE(fs::exists(dir / "late.json")) << "the run went on to the end of its script";
+    std::vector<json> trace;
+    std::ifstream in(dir / "trace.jsonl");
+    for (std::string line; std::getline(in, line);) trace.push_back(json::parse(line));
+    EXPECT_EQ(bbtest::select(trace, "scene", {{"name", "Main_Screen"}}).size(), 1u);
+  }
+}
+
+// A settings file that could not be read is never replaced by --setting
+// (its other keys would be lost): the run stops with exit 1 and says why.
+// Files that cannot be written at launch are exit 1 too; 2 is for options.
+TEST_F(Runner, UnreadableSettingsAreKeptAndFileFailuresExitOne) {
+  fs::path dir = scratchDir("settings");
+  const std::string big = "a=1\n" + std::string(2u << 20, '#');
+  fs::create_directories(dir / "big");
+  std::ofstream(dir / "big" / "settings.txt") << big;
+  fs::create_directories(dir / "fifo");
+  ASSERT_EQ(mkfifo((dir / "fifo" / "settings.txt").c_str(), 0600), 0);
+  std::ofstream(dir / "plain.txt") << "x";
+  std::ofstream(dir / "empty.txt") << "wait 0.1\n";
+  auto run = [&](const std::string& writable, std::string& err) {
+    std::string cmd = quote(BB_BUSBUDDIES) + " --headless --size 160x120 --setting isAdLoaded=true --script " +
+                      quote((dir / "empty.txt").string()) + " --writable-dir " + quote(writable) + " >/dev/null 2>" +
+                      quote((dir / "err.txt").string());
+    int status = std::system(cmd.c_str());
+    err = readFile(dir / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string err;
+  for (const char* folder : {"big", "fifo"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(run((dir / folder).string(), err), 1) << err;
+    EXPECT_NE(err.find("could not be read"), std::string::npos) << err;
+  }
+  EXPECT_EQ(readFile(dir / "big" / "settings.txt"), big);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo" / "settings.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "big"), fs::directory_iterator()), 1);
+
+  EXPECT_EQ(run((dir / "plain.txt" / "sub").string(), err), 1) << err;
+  EXPECT_NE(err.find("cannot create the writable directory"), std::string::npos) << err;
 }

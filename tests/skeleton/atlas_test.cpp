@@ -141,3 +141,43 @@ TEST(SkeletonAtlas, FaultsOfAGarbageFileAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region must lie inside its page (turned regions by their turned size):
+// one just inside loads, one a pixel past an edge is left out with its
+// page's size named; a size of two billion is no number an atlas holds.
+TEST(SkeletonAtlas, RegionsPastTheirPageAreLeftOut) {
+  struct Case {
+    const char* name;
+    const char* region;
+    bool kept;
+    const char* warning = "lies outside its page 'page.png' of 64x32";
+  };
+  const Case cases[] = {
+      {"fills the page", "  xy: 0, 0\n  size: 64, 32\n", true},
+      {"one past the right edge", "  xy: 1, 0\n  size: 64, 32\n", false},
+      {"one past the bottom", "  xy: 0, 1\n  size: 64, 32\n", false},
+      {"turned, fits", "  rotate: true\n  xy: 32, 0\n  size: 32, 32\n", true},
+      {"turned, its height runs past", "  rotate: true\n  xy: 0, 0\n  size: 33, 8\n", false},
+      {"newer bounds past the page", "  bounds: 60, 0, 5, 5\n", false},
+      {"two billion", "  xy: 0, 0\n  size: 2000000000, 4\n", false, "bad value; region skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sktest::LogCapture log;
+    Atlas atlas;
+    atlas.parse(std::string("page.png\nsize: 64,32\nok\n  xy: 0, 0\n  size: 4, 4\nr\n") + c.region, "edge.atlas",
+                nullptr);
+    EXPECT_NE(atlas.findRegion("ok"), nullptr);
+    EXPECT_EQ(atlas.findRegion("r") != nullptr, c.kept) << log.all();
+    EXPECT_EQ(atlas.regions().size(), c.kept ? 2u : 1u);
+    EXPECT_EQ(log.count(c.warning), c.kept ? 0 : 1) << log.all();
+  }
+  sktest::LogCapture log;
+  Atlas atlas;
+  atlas.parse("page.png\nsize: 64,32\nr\n  xy: 60, 0\n  size: 8, 8\n", "edge.atlas", nullptr);
+  EXPECT_EQ(log.count("region 'r' (60,0 8x8) lies outside its page 'page.png' of 64x32"), 1) << log.all();
+}
+
+}  // namespace

@@ -231,7 +231,8 @@ TEST(SkeletonLoader, BrokenFilesLogAndLoadWhatTheyCan) {
     EXPECT_EQ(static_cast<int>(data->slots.size()), c.slots);
     int attachments = 0;
     if (data->defaultSkin)
-      for (const auto& perSlot : data->defaultSkin->attachments) attachments += static_cast<int>(perSlot.size());
+      for (const auto& [slot, perSlot] : data->defaultSkin->attachments)
+        attachments += static_cast<int>(perSlot.size());
     EXPECT_EQ(attachments, c.attachments);
     // Whatever was kept can be posed and measured.
     Skeleton sk(data);

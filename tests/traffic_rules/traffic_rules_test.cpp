@@ -392,6 +392,27 @@ TEST_F(TrafficRulesTest, DepartureBurstAndMapAfterBoy3Arrives) {
   EXPECT_EQ(game.transitions().size(), 1u) << "the activity leaves once";
 }
 
+TEST_F(TrafficRulesTest, Boy3ClapsWhenHisWalkEndsAsTheGirlsDo) {
+  const std::vector<double> tapped = crossAll();
+  const double arrived = tapped[2] + 15;
+  game.advanceTo(arrived + 0.1);
+  EXPECT_EQ(kid(Phase8::kBoy3)->currentAnimationName(), "Claiping");
+  EXPECT_EQ(tr()->greenLamp()->pictureName(), Phase8::kGreenOn);
+}
+
+// The back key in the second before the activity's own way to the map.
+TEST_F(TrafficRulesTest, BackKeyJustBeforeTheMapLeavesOnce) {
+  const std::vector<double> tapped = crossAll();
+  const double arrived = tapped[2] + 15;
+  game.advanceTo(arrived + 7.2);
+  game.backKey();
+  game.advanceTo(arrived + 10);
+  ASSERT_EQ(game.transitions().size(), 1u);
+  EXPECT_EQ(game.transitions()[0].kind, "fade");
+  EXPECT_EQ(game.scenesRun(), (std::vector<std::string>{"Phase8", "Level_Screen"}));
+  EXPECT_EQ(game.hostCallCount("showInterstitialAd"), 1);
+}
+
 TEST_F(TrafficRulesTest, BackKeyFadesToTheMapOnceTheKeypadIsOn) {
   at(0.8);
   game.backKey();

@@ -230,12 +230,20 @@ void shapePaintPot(const Ctx& k) {
   for (int i = 0; i < 4; ++i) k.c.ellipse(k.w * (0.25f + i * 0.17f), k.h * 0.3f, k.w * 0.11f, k.w * 0.11f, blobs[i]);
 }
 
-// A paint brush lying diagonally: handle, ferrule, a loaded tip.
+// A paint brush lying along the picture: handle on the left, ferrule, a
+// loaded tip on the right.
 void shapePaintTool(const Ctx& k) {
-  const float s = std::min(k.w, k.h);
-  k.c.line({k.w * 0.15f, k.h * 0.85f}, {k.w * 0.55f, k.h * 0.45f}, s * 0.12f, k.colour);
-  k.c.line({k.w * 0.55f, k.h * 0.45f}, {k.w * 0.66f, k.h * 0.34f}, s * 0.16f, Colour{0.75f, 0.75f, 0.78f, 1});
-  k.c.line({k.w * 0.68f, k.h * 0.32f}, {k.w * 0.85f, k.h * 0.15f}, s * 0.18f, Colour{0.9f, 0.25f, 0.45f, 1});
+  const float h = k.h, cy = k.h / 2;
+  k.c.line({h * 0.2f, cy}, {k.w * 0.56f, cy}, h * 0.26f, k.colour.shade(-0.4f));
+  k.c.line({h * 0.2f, cy}, {k.w * 0.56f, cy}, h * 0.18f, k.colour);
+  k.c.roundRect(k.w * 0.54f, cy - h * 0.2f, k.w * 0.14f, h * 0.4f, h * 0.06f, Colour{0.75f, 0.75f, 0.78f, 1});
+  const Colour paint{0.9f, 0.25f, 0.45f, 1};
+  k.c.polygon({{k.w * 0.67f, cy - h * 0.3f},
+               {k.w * 0.9f, cy - h * 0.22f},
+               {k.w - 2, cy},
+               {k.w * 0.9f, cy + h * 0.22f},
+               {k.w * 0.67f, cy + h * 0.3f}},
+              paint);
 }
 
 // A round white sticker with a picture on it.

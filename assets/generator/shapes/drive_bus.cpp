@@ -3,9 +3,9 @@
 // the gear gate, hurdles, the bus stop and the four children.
 //
 // The road's geometry follows the scene: its vanishing point is where
-// hurdles and stops start (picture x 512, row 340), hurdles run down the
-// right-hand lane towards the bus, and the stop comes down along the right
-// kerb. Rows below 468 lie behind the dashboard.
+// hurdles and stops start (the picture's middle column, row 340), hurdles run
+// down the right-hand lane towards the bus, and the stop comes down along the
+// right kerb. Rows below 468 lie behind the dashboard.
 #include <cmath>
 #include <cstdlib>
 
@@ -21,34 +21,41 @@ const Colour kSkin{0.98f, 0.8f, 0.65f, 1};
 
 // --- The road -------------------------------------------------------------------------
 
-constexpr float kVanishX = 512, kVanishRow = 340;
+constexpr float kVanishRow = 340;
 // Horizontal spread of each line per row below the vanishing point.
 constexpr float kLeftEdge = -2.0f, kLaneLine = 0.5f, kRightEdge = 3.0f, kKerbOuter = 3.6f;
 // Depth of a ground point: rows below the vanishing point = kDepth / distance.
 constexpr float kDepth = 420;
 
-Pt onLine(float spread, float dy) { return {kVanishX + spread * dy, kVanishRow + dy}; }
-
-// A strip of ground between two spreads, from distance z0 to z1 (z0 < z1).
-void groundQuad(Canvas& c, float spreadA, float spreadB, float z0, float z1, Colour colour) {
-  const float near = kDepth / z0, far = kDepth / z1;
-  c.polygon({onLine(spreadA, near), onLine(spreadB, near), onLine(spreadB, far), onLine(spreadA, far)}, colour);
-}
+// The picture is wider than the screen so that the road, shifted sideways by
+// the steering wheel, still fills every window; its vanishing point stays in
+// the middle column.
+struct Ground {
+  float vanishX;
+  Pt onLine(float spread, float dy) const { return {vanishX + spread * dy, kVanishRow + dy}; }
+  // A strip of ground between two spreads, from distance z0 to z1 (z0 < z1).
+  void quad(Canvas& c, float spreadA, float spreadB, float z0, float z1, Colour colour) const {
+    const float near = kDepth / z0, far = kDepth / z1;
+    c.polygon({onLine(spreadA, near), onLine(spreadB, near), onLine(spreadB, far), onLine(spreadA, far)}, colour);
+  }
+};
 
 // phase=0|1|2: the frame of the road animation; markings and posts move a
 // third of their spacing towards the bus from one frame to the next.
 void shapeDriveRoad(const Ctx& k) {
   Canvas& c = k.c;
+  const Ground g{k.w / 2};
   c.gradient(0, 0, k.w, kVanishRow, k.colour.shade(0.5f), k.colour);
-  c.ellipse(k.w * 0.82f, kVanishRow * 0.35f, 40, 40, Colour{1, 0.88f, 0.3f, 1});
+  c.ellipse(g.vanishX + 300, kVanishRow * 0.35f, 40, 40, Colour{1, 0.88f, 0.3f, 1});
   for (float x = -100; x < k.w + 200; x += 260) c.ellipse(x, kVanishRow + 8, 170, 45, kGrass.shade(0.2f));
   c.gradient(0, kVanishRow, k.w, k.h - kVanishRow, kGrass, kGrass.shade(-0.3f));
 
   const float bottom = k.h - kVanishRow + 4;
-  c.polygon({onLine(kLeftEdge, 0), onLine(kKerbOuter, 0), onLine(kKerbOuter, bottom), onLine(kLeftEdge, bottom)},
-            kKerb);
-  c.polygon({onLine(kLeftEdge * 0.97f, 0), onLine(kRightEdge, 0), onLine(kRightEdge, bottom),
-             onLine(kLeftEdge * 0.97f, bottom)},
+  c.polygon(
+      {g.onLine(kLeftEdge, 0), g.onLine(kKerbOuter, 0), g.onLine(kKerbOuter, bottom), g.onLine(kLeftEdge, bottom)},
+      kKerb);
+  c.polygon({g.onLine(kLeftEdge * 0.97f, 0), g.onLine(kRightEdge, 0), g.onLine(kRightEdge, bottom),
+             g.onLine(kLeftEdge * 0.97f, bottom)},
             kAsphalt);
 
   const float phase = static_cast<float>(k.row.number("phase", 0));
@@ -57,14 +64,14 @@ void shapeDriveRoad(const Ctx& k) {
     const float z = 0.6f + (static_cast<float>(i) + 1 - phase / 3) * spacing;
     // Dashes of the lane line.
     const float halfWidth = 0.012f;
-    groundQuad(c, kLaneLine - halfWidth, kLaneLine + halfWidth, z, z + 0.45f * spacing, kWhite);
+    g.quad(c, kLaneLine - halfWidth, kLaneLine + halfWidth, z, z + 0.45f * spacing, kWhite);
     // Red and white kerb stones on the right.
-    groundQuad(c, kRightEdge, kKerbOuter, z, z + 0.5f * spacing, Colour{0.85f, 0.2f, 0.2f, 1});
+    g.quad(c, kRightEdge, kKerbOuter, z, z + 0.5f * spacing, Colour{0.85f, 0.2f, 0.2f, 1});
     // Posts beside the road: taller the nearer they are.
     const float dy = kDepth / z;
     if (dy < 4) continue;
     for (float spread : {kLeftEdge - 0.5f, kKerbOuter + 0.8f}) {
-      const Pt foot = onLine(spread, dy);
+      const Pt foot = g.onLine(spread, dy);
       const float h = dy * 0.45f, w = std::max(1.5f, dy * 0.05f);
       c.rect(foot.x - w / 2, foot.y - h, w, h, kWhite);
       c.rect(foot.x - w / 2, foot.y - h, w, h * 0.25f, kInk);
@@ -75,8 +82,8 @@ void shapeDriveRoad(const Ctx& k) {
 
 // --- The cabin ---------------------------------------------------------------------------
 
-// The inside of the bus around the windscreen; the windscreen, the door glass
-// and the gear box's window are cut out. Rectangles in scene points, GL (y up).
+// The inside of the bus around the windscreen, with its gear box; the
+// windscreen and the door glass are cut out. Rectangles in scene points, GL (y up).
 void shapeDriveCabin(const Ctx& k) {
   Canvas& c = k.c;
   const Colour body = k.colour;
@@ -86,8 +93,10 @@ void shapeDriveCabin(const Ctx& k) {
   // x 780..1012, y 300..430, where the bus stops come to stand.
   c.roundRect(150, k.h - 720, 620, 420, 30, kWhite, Blend::Erase);
   c.roundRect(780, k.h - 430, 232, 130, 20, kWhite, Blend::Erase);
-  // Gear box window: x 785..985, y 440..700.
-  c.roundRect(785, k.h - 700, 200, 260, 24, kWhite, Blend::Erase);
+  // The gear box, x 785..985, y 440..700, is part of the cabin: what comes
+  // down the road (the stops as they leave) passes behind it, never over it.
+  c.roundRect(785, k.h - 700, 200, 260, 24, kInk);
+  c.roundRect(791, k.h - 694, 188, 248, 19, Colour{0.15f, 0.2f, 0.22f, 1});
   // Seat column panel on the left, a vent and dials on the dashboard.
   c.roundRect(8, k.h - 735, 118, 330, 14, body.shade(-0.3f));
   for (float x : {300.0f, 744.0f}) {

@@ -202,7 +202,30 @@ Pt markOf(int n) {
   return {kParts[n - 1].x, kParts[n - 1].y};
 }
 
-// main_part_%d: the part at full size, centred on its place, with its number.
+// The order the outline draws the parts' ghosts in: the body cuts its arches
+// first.
+const int kOutlineOrder[] = {3, 1, 2, 4, 5, 6, 7, 8, 11, 12, 13, 14, 9, 10};
+
+// The ghosts and numbers of the parts after `after` (0: all), as the outline
+// shows them.
+void drawGhosts(const Map& m, int after) {
+  const Look ghost{true};
+  for (int n : kOutlineOrder) {
+    if (n <= after) continue;
+    if (n >= 9 && n <= 10)
+      wheelCap(m, ghost, kWheelCentres[n - 9]);
+    else
+      drawPart(m, ghost, n);
+  }
+  for (int n = after + 1; n <= 14; ++n) {
+    const Pt p = markOf(n);
+    badge(m.c, n, m.px(p.x), m.py(p.y), m.len(13));
+  }
+}
+
+// main_part_%d: the part at full size, centred on its place, with its number;
+// where it covers the places of the parts that come after it, their ghosts
+// and numbers are drawn on it, so the child still sees where they go.
 void shapePuzzlePlace(const ShapeContext& k) {
   const int n = partOf(k);
   const PartGeometry& g = kParts[n - 1];
@@ -211,8 +234,11 @@ void shapePuzzlePlace(const ShapeContext& k) {
   const Look real;
   drawPart(m, real, n);
   if (n >= 9 && n <= 10) wheelCap(m, real, capCentre(n));
+  Canvas later(k.c.width(), k.c.height());
+  drawGhosts(Map{later, m.x0, m.y1, kx, 0, 0}, n);
+  k.c.overWithin(later);
   const Pt mark = markOf(n);
-  badge(k.c, n, m.px(mark.x), m.py(mark.y), std::clamp(m.len(12), 8.0f, 16.0f));
+  badge(k.c, n, m.px(mark.x), m.py(mark.y), std::clamp(m.len(13), 8.0f, 16.0f));  // over its outline's number
 }
 
 // panel_part_%d: the part fitted on a small card of the tray, its number in
@@ -243,14 +269,7 @@ void shapePuzzleTray(const ShapeContext& k) {
 void shapePuzzleOutline(const ShapeContext& k) {
   auto at = k.row.list("at");
   const float cx = at.size() == 2 ? std::stof(at[0]) : 532, cy = at.size() == 2 ? std::stof(at[1]) : 470;
-  const Map m{k.c, cx - k.w / 2, cy + k.h / 2, 1, 0, 0};
-  const Look ghost{true};
-  for (int n : {3, 1, 2, 4, 5, 6, 7, 8, 11, 12, 13, 14}) drawPart(m, ghost, n);  // the body cuts its arches first
-  for (int i = 0; i < 2; ++i) wheelCap(m, ghost, kWheelCentres[i]);
-  for (int n = 1; n <= 14; ++n) {
-    const Pt p = markOf(n);
-    badge(k.c, n, m.px(p.x), m.py(p.y), 13);
-  }
+  drawGhosts(Map{k.c, cx - k.w / 2, cy + k.h / 2, 1, 0, 0}, 0);
 }
 
 // --- The lifting machine and its controls ----------------------------------------

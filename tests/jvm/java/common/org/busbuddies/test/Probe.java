@@ -24,6 +24,29 @@ public final class Probe {
 
   public static native int music();
 
+  /** Warnings the engine logged since the probe was loaded, in order. */
+  public static native String[] warnings();
+
+  /** Game seconds since launch. */
+  public static native double gameTime();
+
+  /** From the next frame on, game time advances 1/60 s a frame. */
+  public static native void useFixedClock();
+
+  /** Vertical scale of the running scene. */
+  public static native float sceneScaleY();
+
+  /** World box {x, y, w, h} of the first node with this tag in the running scene, or null. */
+  public static native float[] boxOfTag(int tag);
+
+  /** A read of the game's settings store, as the game reads it. */
+  public static native float settingFloat(String key, float def);
+
+  public static native boolean settingBool(String key);
+
+  /** The engine's writable directory. */
+  public static native String writablePath();
+
   /** Runs one game-to-host request by name; true when the host had the method. */
   public static native boolean callHost(String request);
 }

@@ -1,0 +1,52 @@
+#include "engine/render/image_budget.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace eng {
+namespace {
+
+std::atomic<size_t> used{0};
+std::atomic<size_t> budget{ImageBudget::kDefaultBytes};
+
+std::mutex& reclaimerMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+
+std::function<void()>& reclaimer() {
+  static auto* r = new std::function<void()>();
+  return *r;
+}
+
+}  // namespace
+
+size_t ImageBudget::limit() { return budget.load(); }
+size_t ImageBudget::inUse() { return used.load(); }
+
+bool ImageBudget::fits(size_t bytes) {
+  auto fitsNow = [&] { return bytes <= budget.load() && used.load() <= budget.load() - bytes; };
+  if (fitsNow()) return true;
+  std::function<void()> reclaim;
+  {
+    std::lock_guard lock(reclaimerMutex());
+    reclaim = reclaimer();
+  }
+  if (reclaim) reclaim();
+  return fitsNow();
+}
+
+void ImageBudget::setReclaimer(std::function<void()> reclaim) {
+  std::lock_guard lock(reclaimerMutex());
+  reclaimer() = std::move(reclaim);
+}
+
+void ImageBudget::setLimitForTesting(size_t bytes) { budget = bytes ? bytes : kDefaultBytes; }
+
+void ImageBudget::Charge::set(size_t bytes) {
+  used += bytes;
+  used -= bytes_;
+  bytes_ = bytes;
+}
+
+}  // namespace eng

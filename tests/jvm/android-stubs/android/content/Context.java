@@ -1,0 +1,49 @@
+package android.content;
+
+import android.content.res.AssetManager;
+import java.io.File;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.HashMap;
+import java.util.Map;
+
+public abstract class Context {
+  public static final int MODE_PRIVATE = 0;
+
+  private static Path simApk, simDataDir;
+  private static AssetManager simAssets;
+  private static final Map<String, SharedPreferences> simPrefs = new HashMap<>();
+
+  /** The installed package: its APK (a zip with the assets under assets/) and its data directory. */
+  public static synchronized void simInstall(Path apk, Path dataDir) throws IOException {
+    simApk = apk;
+    simDataDir = dataDir;
+    simAssets = AssetManager.simOpen(apk);
+    Files.createDirectories(dataDir.resolve("files"));
+  }
+
+  public AssetManager getAssets() {
+    synchronized (Context.class) {
+      return simAssets;
+    }
+  }
+
+  public File getFilesDir() {
+    synchronized (Context.class) {
+      return simDataDir.resolve("files").toFile();
+    }
+  }
+
+  public SharedPreferences getSharedPreferences(String name, int mode) {
+    synchronized (Context.class) {
+      return simPrefs.computeIfAbsent(name, n -> new SimPreferences());
+    }
+  }
+
+  public String getPackageResourcePath() {
+    synchronized (Context.class) {
+      return simApk.toString();
+    }
+  }
+}

@@ -1,9 +1,0 @@
-package org.busbuddies.engine;
-
-import org.busbuddies.test.HostLog;
-
-public class GameActivity {
-  public static void showInterstitialAd() {
-    HostLog.add("showInterstitialAd");
-  }
-}

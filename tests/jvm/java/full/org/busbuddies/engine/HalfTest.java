@@ -1,0 +1,282 @@
+package org.busbuddies.engine;
+
+import java.io.ByteArrayInputStream;
+import java.io.FileNotFoundException;
+import java.io.IOException;
+import java.io.InputStream;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Locale;
+
+/** The plain classes of the engine's Java half, without the game library. */
+public final class HalfTest {
+  private static int failures = 0;
+
+  private HalfTest() {}
+
+  private static void expect(Object got, Object want, String what) {
+    if (!String.valueOf(got).equals(String.valueOf(want))) {
+      System.err.println("FAIL: " + what + "\n  got  " + got + "\n  want " + want);
+      failures++;
+    }
+  }
+
+  /** Natives that write down what they were called with. */
+  static final class Recorder implements GameLoop.Natives {
+    final List<String> calls = new ArrayList<>();
+    boolean ended;
+
+    public void init(int w, int h) {
+      calls.add("init " + w + "x" + h);
+    }
+
+    public void render() {
+      calls.add("render");
+    }
+
+    public void pause() {
+      calls.add("pause");
+    }
+
+    public void resume() {
+      calls.add("resume");
+    }
+
+    public void touchesBegin(int id, float x, float y) {
+      calls.add("begin " + id + " " + (int) x + "," + (int) y);
+    }
+
+    public void touchesMove(int[] ids, float[] xs, float[] ys) {
+      calls.add("move " + Arrays.toString(ids));
+    }
+
+    public void touchesEnd(int id, float x, float y) {
+      calls.add("end " + id + " " + (int) x + "," + (int) y);
+    }
+
+    public void touchesCancel(int[] ids, float[] xs, float[] ys) {
+      calls.add("cancel " + Arrays.toString(ids));
+    }
+
+    public boolean keyDown(int keyCode) {
+      calls.add("key " + keyCode);
+      return true;
+    }
+
+    public boolean hasEnded() {
+      return ended;
+    }
+  }
+
+  // --- Touches --------------------------------------------------------------------
+  // An event is "ACTION INDEX ID..." (each finger at x = 10 * id, y = 10 * id + 1),
+  // or "on" / "off" for the game switching multi-touch.
+  private static final String[][] TOUCH_CASES = {
+    {"off: the second finger is not seen",
+      "0 0 0|5 1 0 1|2 0 0 1|6 1 0 1|2 0 0|1 0 0",
+      "begin 0 0,1|move [0]|move [0]|end 0 0,1"},
+    {"on: both fingers",
+      "on|0 0 0|5 1 0 1|2 0 0 1|6 1 0 1|2 0 0|1 0 0",
+      "begin 0 0,1|begin 1 10,11|move [0, 1]|end 1 10,11|move [0]|end 0 0,1"},
+    {"off: once the first finger lifts, the second stays unseen until all lift",
+      "0 0 5|5 1 5 7|6 0 5 7|2 0 7|1 0 7|0 0 7|1 0 7",
+      "begin 5 50,51|end 5 50,51|begin 7 70,71|end 7 70,71"},
+    {"off: a cancel cancels the finger that counts",
+      "0 0 0|5 1 0 1|3 0 0 1",
+      "begin 0 0,1|cancel [0]"},
+    {"switched on with a finger down: the next finger counts",
+      "0 0 0|on|5 1 0 1|2 0 0 1|off|5 2 0 1 2|6 1 0 1 2|1 0 0",
+      "begin 0 0,1|begin 1 10,11|move [0, 1]|end 1 10,11|end 0 0,1"},
+    {"an index past the fingers is ignored", "5 3 0 1", ""},
+  };
+
+  private static void touches() {
+    for (String[] c : TOUCH_CASES) {
+      TouchRouter router = new TouchRouter();
+      Recorder out = new Recorder();
+      for (String event : c[1].split("\\|")) {
+        if (event.equals("on") || event.equals("off")) {
+          router.setMultiTouch(event.equals("on"));
+          continue;
+        }
+        String[] f = event.split(" ");
+        int n = f.length - 2;
+        int[] ids = new int[n];
+        float[] xs = new float[n], ys = new float[n];
+        for (int i = 0; i < n; i++) {
+          ids[i] = Integer.parseInt(f[i + 2]);
+          xs[i] = 10 * ids[i];
+          ys[i] = 10 * ids[i] + 1;
+        }
+        router.route(Integer.parseInt(f[0]), Integer.parseInt(f[1]), ids, xs, ys, out);
+      }
+      expect(String.join("|", out.calls), c[2], "touches, " + c[0]);
+    }
+  }
+
+  // --- Loop -----------------------------------------------------------------------
+
+  private static void loop() {
+    Recorder n = new Recorder();
+    int[] endedRuns = {0};
+    GameLoop loop = new GameLoop(n, () -> endedRuns[0]++);
+    loop.resume();  // a new activity's resume comes before its context
+    loop.drawFrame();  // no context yet
+    loop.surfaceChanged(100, 50);  // a size without a new context
+    loop.surfaceCreated();
+    loop.surfaceChanged(160, 120);
+    loop.surfaceChanged(200, 120);  // resized: same context
+    loop.drawFrame();
+    loop.pause();
+    loop.resume();
+    loop.surfaceCreated();  // context lost and made again
+    loop.surfaceChanged(160, 120);
+    n.ended = true;
+    loop.drawFrame();
+    loop.drawFrame();
+    expect(String.join("|", n.calls), "resume|init 160x120|render|pause|resume|init 160x120|render",
+        "loop: init per new context, nothing after the end");
+    expect(endedRuns[0], 1, "loop: the end is reported once");
+
+    // Frames asked for at these times (ms) wait this long (ms).
+    long f = GameLoop.FRAME_NANOS;
+    long[][] pacing = {{0, 0}, {5, 12}, {17, 16}, {30, 20}, {100, 0}, {101, 16}};
+    GameLoop paced = new GameLoop(new Recorder(), null);
+    StringBuilder got = new StringBuilder(), want = new StringBuilder();
+    for (long[] p : pacing) {
+      long wait = paced.waitBeforeFrame(p[0] * 1_000_000L);
+      got.append(Math.round(wait / 1e6)).append(' ');
+      want.append(p[1]).append(' ');
+    }
+    expect(got, want, "loop: at most 60 frames a second, a late frame starts the count again (frame " + f + " ns)");
+  }
+
+  // --- Sounds ---------------------------------------------------------------------
+
+  static final class Device implements SoundTable.Device {
+    final List<String> calls = new ArrayList<>();
+    int samples = 0, streams = 100;
+
+    public int load(String file) {
+      if (file.startsWith("bad")) return 0;
+      calls.add("load " + file);
+      return ++samples;
+    }
+
+    public int play(int sample, float volume, boolean loop) {
+      calls.add("play " + sample + (loop ? " loop" : "") + " at " + volume + " -> " + ++streams);
+      return streams;
+    }
+
+    public void stop(int stream) {
+      calls.add("stop " + stream);
+    }
+
+    public void setVolume(int stream, float volume) {
+      calls.add("volume " + stream + " " + volume);
+    }
+
+    public void pauseAll() {}
+
+    public void resumeAll() {}
+
+    public void startMusic(String file, boolean loop, float volume) {
+      calls.add("music " + file + (loop ? " loop" : "") + " at " + volume);
+    }
+
+    public void stopMusic() {
+      calls.add("music stop");
+    }
+
+    public void setMusicVolume(float volume) {
+      calls.add("music volume " + volume);
+    }
+  }
+
+  private static void sounds() {
+    Device d = new Device();
+    SoundTable t = new SoundTable(d);
+    t.setMusicVolume(0.5f);
+    t.playMusic("m.mp3", true);
+    t.playEffect(1, "a.mp3", true, 1f);  // sample 1 still loading
+    t.playEffect(2, "a.mp3", false, 1f);
+    t.stopEffect(2);  // stopped before its sample is ready: never starts
+    t.playEffect(3, "bad.mp3", false, 1f);
+    t.loaded(1, true);
+    t.playEffect(4, "a.mp3", false, 1f);  // ready: at once
+    t.setEffectsVolume(0f);
+    t.stopEffect(1);
+    t.stopEffect(1);  // a second stop of the same id
+    t.stopEffect(99);  // never played
+    expect(String.join("|", d.calls),
+        "music volume 0.5|music m.mp3 loop at 0.5|load a.mp3|play 1 loop at 1.0 -> 101|play 1 at 1.0 -> 102"
+            + "|volume 101 0.0|volume 102 0.0|stop 101",
+        "sounds: loading, stop before start, ids to streams, volume");
+
+    // A loop survives many one-shots; the oldest one-shots are forgotten.
+    d.calls.clear();
+    t.playEffect(10, "a.mp3", true, 1f);
+    for (int id = 11; id <= 11 + SoundTable.KEPT_ONE_SHOTS; id++) t.playEffect(id, "a.mp3", false, 1f);
+    expect(t.streamOf(11), 0, "sounds: the oldest one-shot is forgotten");
+    expect(t.streamOf(12) != 0, true, "sounds: the newer one-shots are kept");
+    int loopStream = t.streamOf(10);
+    d.calls.clear();
+    t.stopEffect(10);
+    expect(String.join("|", d.calls), "stop " + loopStream, "sounds: the loop is still stoppable");
+    d.calls.clear();
+    t.playEffect(50, "b.mp3", false, 1f);  // loading
+    t.stopAllEffects();
+    t.loaded(2, true);
+    expect(d.calls.contains("load b.mp3") && d.calls.stream().noneMatch(c -> c.startsWith("play 2")), true,
+        "sounds: stop-all also drops effects still loading " + d.calls);
+  }
+
+  // --- Host hand-over -------------------------------------------------------------
+
+  private static void host() {
+    Object[][] values = {
+      {null, null}, {true, "btrue"}, {26, "i26"}, {0.8f, "f0.8"}, {Float.NaN, "fNaN"},
+      {Float.POSITIVE_INFINITY, "fInfinity"}, {5L, "?Long"}, {"true", "?String"}, {0.8, "?Double"},
+    };
+    for (Object[] v : values) expect(GameHost.encode(v[0]), v[1], "settings value " + v[0]);
+    String[][] codes = {{"fr", "fr"}, {"iw", "he"}, {"in", "id"}, {"ji", "yi"}, {"", ""}};
+    for (String[] c : codes) expect(GameHost.languageCode(new Locale(c[0])), c[1], "language " + c[0]);
+
+    GameHost.Assets assets =
+        name -> {
+          switch (name) {
+            case "ok.png":
+              return new ByteArrayInputStream(new byte[] {1, 2, 3});
+            case "big.png":
+              return new ByteArrayInputStream(new byte[11]);
+            case "broken.png":
+              return new InputStream() {
+                int left = 2;
+
+                public int read() throws IOException {
+                  if (left-- > 0) return 7;
+                  throw new IOException("CRC mismatch");
+                }
+              };
+            default:
+              throw new FileNotFoundException(name);
+          }
+        };
+    GameHost.use(assets, key -> null);
+    expect(Arrays.toString((byte[]) GameHost.readAsset("ok.png", 10)), "[1, 2, 3]", "asset read whole");
+    expect(GameHost.readAsset("big.png", 10), "larger than 10 bytes", "asset over the limit");
+    expect(GameHost.readAsset("broken.png", 10), "read error: CRC mismatch", "asset that fails halfway");
+    expect(GameHost.readAsset("gone.png", 10), null, "missing asset");
+    expect(GameHost.hasAsset("ok.png") + " " + GameHost.hasAsset("gone.png"), "true false", "assets that exist");
+  }
+
+  public static void main(String[] args) {
+    touches();
+    loop();
+    sounds();
+    host();
+    if (failures > 0) System.exit(1);
+    System.out.println("ok");
+  }
+}
