@@ -147,10 +147,14 @@ bool EglHeadlessContext::createFramebuffer() {
 
 void EglHeadlessContext::endFrame() {
   if (!context_) return;
+  // Without a surface nothing waits for the frame: the driver would queue
+  // frame after frame (a software rasteriser keeps each queued frame's
+  // commands in memory, hundreds of MB). Waiting for it here holds one frame
+  // in flight, as a device's swap does.
   if (surface_)
     eglSwapBuffers(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(surface_));
   else
-    glFlush();
+    glFinish();
 }
 
 void EglHeadlessContext::makeCurrent() {
