@@ -262,7 +262,6 @@ TEST_F(TextureCacheTest, TexturesUploadThroughTheCurrentRendererAndReloadAfterCo
   EXPECT_NE(t->glName(), 1u);
 }
 
-
 TEST_F(TextureCacheTest, SceneChangesReleasePicturesNothingShowsExceptThoseKept) {
   TextureCache& cache = TextureCache::instance();
   for (const char* name : {"shown.png", "gone.png", "kept.png"})

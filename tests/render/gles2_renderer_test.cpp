@@ -312,7 +312,8 @@ TEST_P(CullingTest, SpritesWhollyOutsideTheViewAreLeftOutAndThePictureIsTheSame)
 INSTANTIATE_TEST_SUITE_P(Cases, CullingTest,
                          ::testing::Values(CullCase{"inside", 20, 20, 1}, CullCase{"poking_in_bottom_left", 1, 1, 1},
                                            CullCase{"left_of_it", -9, 30, 0}, CullCase{"above_it", 30, 73, 0},
-                                           CullCase{"right_below", 80, -20, 0}, CullCase{"touching_the_edge", 72, 30, 1}),
+                                           CullCase{"right_below", 80, -20, 0},
+                                           CullCase{"touching_the_edge", 72, 30, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GLTest, VertexLayoutIsBoundOnceAFrameWhateverTheBatches) {

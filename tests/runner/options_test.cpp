@@ -10,7 +10,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   std::string error;
   ASSERT_TRUE(parseOptions({"--headless", "--script", "s.txt", "--trace=-", "--assets", "real", "--writable-dir=w",
                             "--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting=AdScaleRatio=0.9",
-                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen"},
+                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen", "--stats=frames.csv"},
                            o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -25,6 +25,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(o.width, 640);
   EXPECT_EQ(o.height, 480);
   EXPECT_EQ(o.scene, "Level_Screen");
+  EXPECT_EQ(o.statsFile, "frames.csv");
 }
 
 TEST(Options, DefaultsWithoutArguments) {
@@ -59,6 +60,7 @@ TEST(Options, RejectsBadValues) {
        "AdScaleRatio"},
       {{"--setting", "isAdLoaded=yes"}, "--setting: isAdLoaded expects true, false, 1 or 0, got 'yes'"},
       {{"--monkey", "100"}, "--monkey needs --headless"},
+      {{"--stats", "frames.csv"}, "--stats needs --headless"},
       {{"--headless", "--monkey", "0"}, "--monkey expects a number of events from 1 to 10000000, got '0'"},
       {{"--headless", "--monkey", "many"}, "--monkey expects a number of events from 1 to 10000000, got 'many'"},
       {{"--setting", "MyMultiLanguageID=2.5"}, "--setting: MyMultiLanguageID expects a whole number, got '2.5'"},

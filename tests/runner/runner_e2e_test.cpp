@@ -97,6 +97,32 @@ const json* findNode(const json& node, Pred pred) {
   return nullptr;
 }
 
+TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
+  GameRun run = runGame("wait 1\n", {"--size", "160x120", "--stats", "stats.csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(run.dir / "stats.csv");
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header,
+            "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,"
+            "texture_gpu_bytes,texture_cpu_bytes,heap_bytes,rss_bytes");
+  int frames = 0;
+  for (std::string line; std::getline(in, line); ++frames) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 14u) << line;
+    EXPECT_EQ(std::stoi(cells[0]), frames);
+    EXPECT_EQ(cells[2], "Main_Screen") << line;
+    EXPECT_GE(std::stoll(cells[3]), 0) << line;
+    EXPECT_GT(std::stoi(cells[6]), 0) << line;  // the title is drawn every frame
+    EXPECT_GT(std::stoi(cells[9]), 0) << line;  // with its pictures
+    EXPECT_GT(std::stoll(cells[13]), 0) << line;
+  }
+  EXPECT_NEAR(frames, 60, 2);
+  EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;
+}
+
 TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
   const struct {
     const char* script;
