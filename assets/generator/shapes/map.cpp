@@ -69,27 +69,30 @@ void shapeScissorLift(const ShapeContext& k) {
               kInk.withAlpha(0.8f));
 }
 
-// Drive Bus: a stretch of road along the bottom, a bus shelter with its
-// bench and, at the kerb, the round bus stop sign on its pole. The tyres the
-// game lays on the road are the hurdles.
+// Drive Bus: a road running away into the distance, a bus shelter with its
+// bench at the roadside and the round bus stop sign on its pole. The tyres
+// the game lays at the near end of the road are the hurdles.
 void shapeBusStop(const ShapeContext& k) {
   Canvas& c = k.c;
   const float w = k.w, h = k.h, o = std::max(1.5f, h * 0.03f);
-  const float kerb = h * 0.62f;
-  c.roundRect(0, kerb - h * 0.06f, w, h * 0.08f, 2, Colour{0.85f, 0.85f, 0.8f, 1});
-  c.roundRect(0, kerb, w, h - kerb, h * 0.06f, kAsphalt.shade(-0.3f));
-  c.roundRect(o, kerb + o, w - 2 * o, h - kerb - 2 * o, h * 0.05f, kAsphalt);
-  for (float x = w * 0.04f; x < w; x += w * 0.26f) c.rect(x, (kerb + h) / 2 - 1.5f, w * 0.14f, 3, kWhite);
+  const float far = h * 0.3f;
+  c.polygon({{w * 0.38f - o, far - o}, {w * 0.62f + o, far - o}, {w, h}, {0, h}}, kAsphalt.shade(-0.35f));
+  c.polygon({{w * 0.38f, far}, {w * 0.62f, far}, {w - o, h}, {o, h}}, kAsphalt);
+  for (float t = 0.08f; t < 0.95f; t += 0.24f) {
+    const float y0 = far + (h - far) * t, y1 = far + (h - far) * (t + 0.12f);
+    const float h0 = 1 + t * 2, h1 = 1 + (t + 0.12f) * 2;
+    c.polygon({{w / 2 - h0, y0}, {w / 2 + h0, y0}, {w / 2 + h1, y1}, {w / 2 - h1, y1}}, kWhite);
+  }
   // The shelter: roof, glass back and a bench.
-  const float sx = w * 0.05f, sw = w * 0.5f, roof = h * 0.1f;
-  c.rect(sx + sw * 0.08f, roof, sw * 0.06f, kerb - roof - h * 0.06f, kInk);
-  c.rect(sx + sw * 0.86f, roof, sw * 0.06f, kerb - roof - h * 0.06f, kInk);
-  c.rect(sx + sw * 0.14f, roof + h * 0.06f, sw * 0.72f, h * 0.3f, kGlass.withAlpha(0.85f));
+  const float sx = w * 0.02f, sw = w * 0.36f, roof = h * 0.1f, ground = h * 0.62f;
+  c.rect(sx + sw * 0.08f, roof, sw * 0.08f, ground - roof, kInk);
+  c.rect(sx + sw * 0.84f, roof, sw * 0.08f, ground - roof, kInk);
+  c.rect(sx + sw * 0.16f, roof + h * 0.06f, sw * 0.68f, h * 0.3f, kGlass.withAlpha(0.9f));
   framedRect(c, sx, roof - h * 0.04f, sw, h * 0.08f, h * 0.03f, k.colour, o);
-  c.rect(sx + sw * 0.18f, kerb - h * 0.17f, sw * 0.64f, h * 0.05f, Colour{0.55f, 0.35f, 0.17f, 1});
+  c.rect(sx + sw * 0.16f, ground - h * 0.16f, sw * 0.68f, h * 0.05f, Colour{0.55f, 0.35f, 0.17f, 1});
   // The stop sign: a pole and a round plate with a little bus on it.
-  const float px = w * 0.8f, plateY = h * 0.16f, r = h * 0.13f;
-  c.rect(px - 1.5f, plateY, 3, kerb - plateY - h * 0.04f, kInk);
+  const float px = w * 0.84f, plateY = h * 0.16f, r = h * 0.13f;
+  c.rect(px - 1.5f, plateY, 3, ground - plateY, kInk);
   c.ellipse(px, plateY, r + o, r + o, kInk);
   c.ellipse(px, plateY, r, r, k.colour);
   c.roundRect(px - r * 0.6f, plateY - r * 0.42f, r * 1.2f, r * 0.6f, r * 0.12f, kWhite);
@@ -158,19 +161,19 @@ void shapeBrush(const ShapeContext& k) {
   const float w = k.w, h = k.h;
   const Pt end{w * 0.18f, h * 0.06f}, neck{w * 0.52f, h * 0.56f};
   const Colour wood = k.colour;
-  c.line(end, neck, w * 0.2f, wood.shade(-0.45f));
-  c.line(end, neck, w * 0.13f, wood);
+  c.line(end, neck, w * 0.24f, wood.shade(-0.45f));
+  c.line(end, neck, w * 0.17f, wood);
   c.line({end.x + w * 0.02f, end.y + h * 0.04f}, {neck.x - w * 0.06f, neck.y - h * 0.1f}, w * 0.03f,
          Colour{1, 1, 1, 0.35f});
   // Ferrule and bristles.
-  c.line({w * 0.47f, h * 0.5f}, {w * 0.6f, h * 0.68f}, w * 0.28f, kSteel.shade(-0.4f));
-  c.line({w * 0.47f, h * 0.5f}, {w * 0.6f, h * 0.68f}, w * 0.22f, kSteel);
+  c.line({w * 0.47f, h * 0.5f}, {w * 0.6f, h * 0.68f}, w * 0.32f, kSteel.shade(-0.4f));
+  c.line({w * 0.47f, h * 0.5f}, {w * 0.6f, h * 0.68f}, w * 0.26f, kSteel);
   const Colour bristle{0.98f, 0.85f, 0.55f, 1};
-  c.polygon({{w * 0.46f, h * 0.68f}, {w * 0.72f, h * 0.64f}, {w * 0.82f, h * 0.9f}, {w * 0.66f, h * 0.98f}},
+  c.polygon({{w * 0.42f, h * 0.68f}, {w * 0.74f, h * 0.63f}, {w * 0.86f, h * 0.9f}, {w * 0.62f, h * 0.99f}},
             bristle.shade(-0.35f));
-  c.polygon({{w * 0.49f, h * 0.69f}, {w * 0.7f, h * 0.66f}, {w * 0.78f, h * 0.88f}, {w * 0.66f, h * 0.94f}}, bristle);
+  c.polygon({{w * 0.46f, h * 0.69f}, {w * 0.72f, h * 0.65f}, {w * 0.82f, h * 0.88f}, {w * 0.63f, h * 0.95f}}, bristle);
   const Colour paint = Colour::parse(k.row.get("paint"), Colour{0.93f, 0.25f, 0.48f, 1});
-  c.polygon({{w * 0.6f, h * 0.82f}, {w * 0.76f, h * 0.8f}, {w * 0.8f, h * 0.9f}, {w * 0.66f, h * 0.97f}}, paint);
+  c.polygon({{w * 0.56f, h * 0.83f}, {w * 0.79f, h * 0.79f}, {w * 0.84f, h * 0.9f}, {w * 0.63f, h * 0.97f}}, paint);
 }
 
 // A paint tin, its lid off and paint running over the rim.
