@@ -5,7 +5,6 @@ namespace game {
 eng::SkeletonAnimation* createCharacter(const std::string& name, const std::string& animation, bool loop, float scaleX,
                                         float scaleY, float timeScale) {
   eng::SkeletonAnimation* character = eng::SkeletonAnimation::createWithName(name, 1.0f);
-  if (!character) return nullptr;
   character->setAnimation(kCharacterTrack, animation, loop);
   character->setScale(scaleX, scaleY);
   character->setSlotsToSetupPose();

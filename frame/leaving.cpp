@@ -73,4 +73,8 @@ bool navigateToMap(Screen* screen, SceneFactory map, eng::Node* settingsPanel, f
   });
 }
 
+bool navigateToMap(Screen* screen, eng::Node* settingsPanel, float duration) {
+  return navigateToMap(screen, &mapScene, settingsPanel, duration);
+}
+
 }  // namespace game

@@ -39,10 +39,13 @@ bool leaveScreen(const eng::Node* from, SceneFactory next, Arrival arrival, floa
                  const std::function<void()>& steps = {});
 
 // Back key of an activity: back key off, all effects stopped, the map behind
-// a 1 s plain fade.
-bool backKeyToMap(Screen* screen, SceneFactory map);
+// a 1 s plain fade. The map is the scene `map` builds, by default the one
+// registered under kMapScreen.
+bool backKeyToMap(Screen* screen, SceneFactory map = &mapScene);
 // `navigate` of an activity: back key off, the settings panel hidden, the map
 // behind a RoundFadeTransition.
 bool navigateToMap(Screen* screen, SceneFactory map, eng::Node* settingsPanel = nullptr, float duration = 1.0f);
+// The same, to the map registered under kMapScreen.
+bool navigateToMap(Screen* screen, eng::Node* settingsPanel = nullptr, float duration = 1.0f);
 
 }  // namespace game

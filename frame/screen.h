@@ -1,4 +1,4 @@
-// The frame every screen is built on: a layer with a zero-filled create, a
+// The frame every screen is built on: a layer with a named create, a
 // scene wrapper, an entry lock, the banner room and the touch-point rule.
 #pragma once
 
@@ -45,12 +45,12 @@ class Screen : public eng::Layer {
   bool leaving_ = false;
 };
 
-// create: zero-filled object, init, autoreleased (null when init fails).
+// create: a new object (each field starts with the value given at its
+// declaration), init, autoreleased (null when init fails).
 // scene: an empty scene holding the screen as its only child. The screen
 // layer is named after its class for traces and dumps.
 template <class T>
 T* createScreen(const char* className) {
-  // createAutoreleased value-initialises: the screen's own fields start zero-filled.
   T* screen = eng::createAutoreleased<T>();
   if (screen) screen->setName(className);
   return screen;

@@ -23,6 +23,8 @@ eng::Scene* createScreenScene(const std::string& className) {
   return it == registry().end() ? nullptr : it->second();
 }
 
+eng::Scene* mapScene() { return createScreenScene(kMapScreen); }
+
 std::vector<std::string> registeredScreens() {
   std::vector<std::string> names;
   for (const auto& [name, factory] : registry()) names.push_back(name);

@@ -18,7 +18,7 @@ class RoundFadeTransition : public eng::TransitionScene {
 
  private:
   void swapScenes();
-  eng::Color3B color_;  // stored, not used
+  eng::Color3B color_ = eng::colors::black;  // stored, not used
 };
 
 }  // namespace game

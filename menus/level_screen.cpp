@@ -119,8 +119,7 @@ constexpr Stop kStops[Level_Screen::kSpotCount] = {
     {"levle_screen_Layer 14.png", 293, 642}, {"levle_screen_Layer 15.png", 372, 671},
 };
 
-// A step of a route: a change to picture "levle_screen_Layer N.png" when
-// `layer` is set, else a move.
+// A step of a route: a change to `picture` when it is set, else a move.
 struct RouteStep {
   const char* picture;
   float duration, x, y;

@@ -59,20 +59,19 @@ class Level_Screen : public game::Screen {
   void buildBackButton();
   // Spot i was hit: sound, burst and pulse.
   void celebrate(int index, eng::Vec2 point);
-  // While an activity cannot start: input comes back once the token stands still.
 
-  eng::Sprite* background_;
-  eng::Sprite* trees_[9];
-  eng::Sprite* spots_[kSpotCount];
-  eng::Sprite* signs_[kSpotCount];
-  eng::LabelTTF* labels_[kSpotCount];
-  eng::Sprite* token_;
+  eng::Sprite* background_ = nullptr;
+  eng::Sprite* trees_[9] = {};
+  eng::Sprite* spots_[kSpotCount] = {};
+  eng::Sprite* signs_[kSpotCount] = {};
+  eng::LabelTTF* labels_[kSpotCount] = {};
+  eng::Sprite* token_ = nullptr;
   // Forward k -> k+1 at k - 1, backward k+1 -> k at 7 + k - 1; retained for
   // the screen's lifetime.
-  eng::RefPtr<eng::FiniteTimeAction> routes_[2 * (kSpotCount - 1)];
-  eng::SkeletonAnimation* characters_[5];  // conductor, then the four girls
-  eng::Sprite* clouds_[5];
-  eng::MenuItemImage* backItem_;
-  eng::Menu* backMenu_;
-  eng::ParticleSystem* lastBurst_;
+  eng::RefPtr<eng::FiniteTimeAction> routes_[2 * (kSpotCount - 1)] = {};
+  eng::SkeletonAnimation* characters_[5] = {};  // conductor, then the four girls
+  eng::Sprite* clouds_[5] = {};
+  eng::MenuItemImage* backItem_ = nullptr;
+  eng::Menu* backMenu_ = nullptr;
+  eng::ParticleSystem* lastBurst_ = nullptr;
 };

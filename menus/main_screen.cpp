@@ -240,11 +240,9 @@ void Main_Screen::ActionOnButton(Ref* sender) {
       game::ShakingJelly_Circle_Inner(item, 0.3f, 0.3f);
       audio.playEffect("particle.mp3");
       ParticleSystem* burst = ParticleSystem::create("Tool_Completion_Particle.plist");
-      if (burst) {
-        burst->setScale(f.sx, f.sy);
-        burst->setPosition(playMenu_->getPosition());
-        addChild(burst, 10000);
-      }
+      burst->setScale(f.sx, f.sy);
+      burst->setPosition(playMenu_->getPosition());
+      addChild(burst, 10000);
       scheduleOnce(schedule_selector(Main_Screen::level_Redirect), 0.5f);
       break;
     }

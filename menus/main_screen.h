@@ -45,16 +45,16 @@ class Main_Screen : public game::Screen {
   void buildButtons();
   void buildTitle();
 
-  eng::Sprite* background_;
-  eng::Sprite* bus_;
-  eng::Sprite* frontTyre_;
-  eng::Sprite* rearTyre_;
-  eng::SkeletonAnimation* characters_[5];  // four passengers and the driver
-  eng::MenuItemImage* soundItem_;
-  eng::MenuItemImage* playItem_;
-  eng::Menu* soundMenu_;
-  eng::Menu* playMenu_;
-  eng::Sprite* title_;
-  eng::LabelTTF* titleLabels_[6];
-  unsigned busSoundId_;
+  eng::Sprite* background_ = nullptr;
+  eng::Sprite* bus_ = nullptr;
+  eng::Sprite* frontTyre_ = nullptr;
+  eng::Sprite* rearTyre_ = nullptr;
+  eng::SkeletonAnimation* characters_[5] = {};  // four passengers and the driver
+  eng::MenuItemImage* soundItem_ = nullptr;
+  eng::MenuItemImage* playItem_ = nullptr;
+  eng::Menu* soundMenu_ = nullptr;
+  eng::Menu* playMenu_ = nullptr;
+  eng::Sprite* title_ = nullptr;
+  eng::LabelTTF* titleLabels_[6] = {};
+  unsigned busSoundId_ = 0;
 };

@@ -71,7 +71,6 @@ bool SettingPanel::init() {
   addChild(menu_);
 
   DisabledPanel();
-  open_ = 0;
   return true;
 }
 

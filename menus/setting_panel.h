@@ -66,8 +66,8 @@ class SettingPanel : public game::Screen {
   // Stops the previous button sound and starts "other button.mp3".
   void buttonSound();
 
-  eng::MenuItemImage* items_[kRowCount + 1];  // map, music, effects, share, settings
-  eng::Menu* menu_;
-  int open_;
-  unsigned buttonSoundId_;
+  eng::MenuItemImage* items_[kRowCount + 1] = {};  // map, music, effects, share, settings
+  eng::Menu* menu_ = nullptr;
+  int open_ = 0;
+  unsigned buttonSoundId_ = 0;
 };

@@ -43,9 +43,9 @@ on   app-starts-title-only     ^app/                           ^(menus|activitie
 on   map-alone-has-activities  ^menus/                         ^activities/                                                     ^menus/level_screen\.(h|cpp)>            only the activity map includes activities
 on   activities-apart          ^activities/                    ^activities/                                                     >{folder}/                               an activity never includes another activity
 on   activities-menu-panel     ^activities/                    ^menus/                                                          >menus/(setting_panel|level_screen)\.h$  activities include from menus only the settings panel
-# Off while activities still name the map's scene to leave: once they go
-# back through the screen registry by name, write "on" here.
-off  activities-leave-by-name  ^activities/                    ^menus/level_screen\.h$                                          -                                        activities reach the map through the screen registry by name
+# Activities leave for the map through the screen registry by its name
+# (frame/leaving.h), so none of them names the map's class.
+on   activities-leave-by-name  ^activities/                    ^menus/level_screen\.h$                                          -                                        activities reach the map through the screen registry by name
 EOF
 )
 

@@ -94,24 +94,36 @@ void phase_5_Paint_The_Bus::buildDecorating() {
   for (int i = 0; i < 2; ++i) chosen_tyres[i] = busChild("phase5_Tyre_1.png", kChosenTyrePlaces[i], -1, bus, false);
 }
 
-void phase_5_Paint_The_Bus::stickersAway() {
-  if (sticker_done != 1) return;
-  for (int tag = kFirstStickerTag; tag < next_sticker_tag; ++tag)
-    if (Node* s = bus->getChildByTag(tag)) s->setPosition(kStickerAway, kStickerAway);
+int phase_5_Paint_The_Bus::paintMode() const {
+  switch (painting_) {
+    case Painting::kNone:
+      return 0;
+    case Painting::kBrushDown:
+    case Painting::kBrushHeld:
+      return 1;
+    case Painting::kFinished:
+      return 3;
+  }
+  return 0;
 }
 
-void phase_5_Paint_The_Bus::burst(const char* plist, Vec2 at, float scale, int z, float rotation, bool grow) {
-  ParticleSystem* p = ParticleSystem::create(plist);
-  if (!p) return;
-  p->setPosition(at);
-  p->setRotation(rotation);
-  addChild(p, z);
-  if (grow) {
-    p->setScale(0);
-    p->runAction(Sequence::create(DelayTime::create(0.1f), ScaleTo::create(0.12f, scale)));
-  } else {
-    p->setScale(scale);
+int phase_5_Paint_The_Bus::brushState() const {
+  switch (painting_) {
+    case Painting::kNone:
+    case Painting::kBrushDown:
+      return 0;
+    case Painting::kBrushHeld:
+      return 1;
+    case Painting::kFinished:
+      return 3;
   }
+  return 0;
+}
+
+void phase_5_Paint_The_Bus::stickersAway() {
+  if (!tools_[kSticker].chosen) return;
+  for (int tag = kFirstStickerTag; tag < next_sticker_tag; ++tag)
+    if (Node* s = bus->getChildByTag(tag)) s->setPosition(kStickerAway, kStickerAway);
 }
 
 // --- Colour -----------------------------------------------------------------------------------
@@ -119,15 +131,15 @@ void phase_5_Paint_The_Bus::burst(const char* plist, Vec2 at, float scale, int z
 void phase_5_Paint_The_Bus::color(Ref* sender) {
   const int n = static_cast<Node*>(sender)->getTag() - kEntryBase[kColour];
   stickersAway();
-  if (scratch_texture) scratch_texture->setPosition(kTextureAway);
+  scratch_texture->setPosition(kTextureAway);
   pattern_coat->setVisible(false);
 
   AudioEngine::instance().stopAllEffects();
   play("tap button.mp3");
-  colour_done = 1;
+  tools_[kColour].chosen = true;
   setTouchEnabled(true);
 
-  colour_index = n;
+  tools_[kColour].choice = n;
   play("color sparkle.mp3");
   play(reward(n, "nice color.mp3", "good choice.mp3"));
   showDoneIfReady();
@@ -141,22 +153,22 @@ void phase_5_Paint_The_Bus::color(Ref* sender) {
   closeList(kColour);
   showDoneIfReady();
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), kListCloseColour);
-  pulse(toolItem(kBrush), 1, 0.95f, 1, 0.2f);
+  pulse(tools_[kBrush].item, 1, 0.95f, 1, 0.2f);
 }
 
 // --- Pattern ------------------------------------------------------------------------------------
 
 void phase_5_Paint_The_Bus::Pattern(Ref* sender) {
   const int n = static_cast<Node*>(sender)->getTag() - kEntryBase[kBrush];
-  if (scratch_texture) scratch_texture->setPosition(P(512, 384));
+  scratch_texture->setPosition(P(512, 384));
   stickersAway();
   play("tap button.mp3");
   eraser->setPosition(P(kBrushDown.x, kBrushDown.y));
   brush_cursor->setPosition(P(kBrushDown.x, kBrushDown.y));
 
-  pattern_done = 1;
-  paint_mode = 1;
-  pattern_index = n;
+  tools_[kBrush].chosen = true;
+  painting_ = Painting::kBrushDown;
+  tools_[kBrush].choice = n;
   pattern_coat->setTexture(numbered("phase5_Bus_Pattern_%d.png", n));
   pattern_coat->setVisible(true);
 
@@ -177,12 +189,11 @@ void phase_5_Paint_The_Bus::rendertexture() {
     pulse(s, 0, 0.9f, 1, 0.2f);
   }
   for (int& c : checkpoints) c = -1;
-  if (!scratch_texture) return;
 
   scratch_texture->begin();
-  const std::string coat = colour_index >= 1 && colour_index <= kEntries
-                               ? numbered("phase5_Color_bus_%d.png", colour_index)
-                               : std::string("phase5_Default_bus.png");
+  const int colour = tools_[kColour].choice;
+  const std::string coat = colour >= 1 && colour <= kEntries ? numbered("phase5_Color_bus_%d.png", colour)
+                                                             : std::string("phase5_Default_bus.png");
   Sprite* snapshot = Sprite::create(coat);
   // Where the bus stands while the lift is up.
   snapshot->setPosition(P(512, 384) + Vec2(0, 50));
@@ -198,8 +209,8 @@ void phase_5_Paint_The_Bus::rendertexture() {
 
 void phase_5_Paint_The_Bus::brushBegan(Vec2 p) {
   // A hidden brush (no pattern chosen yet) cannot be picked up.
-  if (brush_state == 0 && brush_cursor->isVisible() && brush_cursor->boundingBox().containsPoint(p)) {
-    brush_state = 1;
+  if (painting_ == Painting::kBrushDown && brush_cursor->isVisible() && brush_cursor->boundingBox().containsPoint(p)) {
+    painting_ = Painting::kBrushHeld;
     brush_cursor->stopAllActions();
     eraser->stopAllActions();
     brush_cursor->setScale(game::U());
@@ -208,8 +219,8 @@ void phase_5_Paint_The_Bus::brushBegan(Vec2 p) {
 }
 
 void phase_5_Paint_The_Bus::paintMove(const TouchSet& touches) {
-  if (paint_mode != 1 || brush_state != 1 || touches.empty()) return;
-  if (settings_panel) settings_panel->HideSettingPanel();
+  if (painting_ != Painting::kBrushHeld || touches.empty()) return;
+  settings_panel->HideSettingPanel();
   ++paint_moves;
 
   const Director& director = Director::instance();
@@ -218,11 +229,11 @@ void phase_5_Paint_The_Bus::paintMove(const TouchSet& touches) {
   const Vec2 step = previous - current;
   const float d = std::sqrt(step.x * step.x + step.y * step.y);
 
-  if (scratch_texture) scratch_texture->begin();
+  scratch_texture->begin();
   auto stamp = [this](Vec2 at) {
     eraser->setPosition(at);
     brush_cursor->setPosition(at);
-    if (scratch_texture) scratch_texture->drawNode(eraser);
+    scratch_texture->drawNode(eraser);
   };
   if (d > 0) {
     // Stamps a point apart from the previous location to the current one.
@@ -230,7 +241,7 @@ void phase_5_Paint_The_Bus::paintMove(const TouchSet& touches) {
   } else {
     stamp(current);  // the finger did not move: one stamp where it is
   }
-  if (scratch_texture) scratch_texture->end();
+  scratch_texture->end();
 
   prompt_index = 3;
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::do_navigation), 0.8f);
@@ -252,24 +263,23 @@ void phase_5_Paint_The_Bus::paintMove(const TouchSet& touches) {
 void phase_5_Paint_The_Bus::paintingFinished() {
   burst("clean (2).plist", P(512, 384), 1.2f * game::U(), 100, -80);
   play("particle 3.mp3");
-  brush_state = 3;
-  paint_mode = 3;
+  painting_ = Painting::kFinished;
   for (Sprite* s : {eraser, brush_cursor}) {
     s->stopAllActions();
     s->setPosition(kTextureAway);
     s->setVisible(false);
   }
-  if (scratch_texture) scratch_texture->setPosition(kTexturePainted);
-  pulse(toolItem(kSticker), 1, 0.9f, 1, 0.2f);
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  scratch_texture->setPosition(kTexturePainted);
+  pulse(tools_[kSticker].item, 1, 0.9f, 1, 0.2f);
+  settings_panel->ShowSettingPanel();
   prompt_index = 3;
   unschedule(schedule_selector(phase_5_Paint_The_Bus::do_navigation));
 }
 
 void phase_5_Paint_The_Bus::brushLifted() {
-  if (paint_mode != 1 || brush_state != 1) return;
-  brush_state = 0;
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  if (painting_ != Painting::kBrushHeld) return;
+  painting_ = Painting::kBrushDown;
+  settings_panel->ShowSettingPanel();
   setTouchEnabled(false);
   if (paint_moves % 2) {
     play("awesome.mp3");
@@ -291,10 +301,10 @@ void phase_5_Paint_The_Bus::brushLifted() {
 
 void phase_5_Paint_The_Bus::Sticker_use(Ref* sender) {
   const int n = static_cast<Node*>(sender)->getTag() - kEntryBase[kSticker];
-  if (scratch_texture) scratch_texture->setPosition(kTextureAway);
+  scratch_texture->setPosition(kTextureAway);
   play("tap button.mp3");
-  sticker_done = 1;
-  sticker_index = n;
+  tools_[kSticker].chosen = true;
+  tools_[kSticker].choice = n;
   play("sticker sparkle.mp3");
   play(reward(n, "super cool.mp3", "lovely.mp3"));
   burst("BlushChange.plist", P(512, 384), game::U(), 20, 0, true);
@@ -304,11 +314,11 @@ void phase_5_Paint_The_Bus::Sticker_use(Ref* sender) {
   closeList(kSticker);
   setTouchEnabled(true);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), kListCloseOther);
-  pulse(toolItem(kTyre), 1, 0.9f, 1, 0.1f);
+  pulse(tools_[kTyre].item, 1, 0.9f, 1, 0.1f);
 }
 
 void phase_5_Paint_The_Bus::sticker_select() {
-  Sprite* s = Sprite::create(numbered("phase5_Sticker_%d.png", sticker_index));
+  Sprite* s = Sprite::create(numbered("phase5_Sticker_%d.png", tools_[kSticker].choice));
   s->setPosition(kStickerPlace);
   s->setTag(next_sticker_tag);
   bus->addChild(s, static_cast<int>(kStickerZ));
@@ -316,7 +326,7 @@ void phase_5_Paint_The_Bus::sticker_select() {
 }
 
 void phase_5_Paint_The_Bus::stickerBegan(const TouchSet& touches, Vec2 p) {
-  if (sticker_done != 1) return;
+  if (!tools_[kSticker].chosen) return;
   const Vec2 onBus = touchPointIn(touches, bus);
   touchPointIn(touches, this);  // the last-touch point stays in the scene's space
   for (int tag = next_sticker_tag; tag >= kFirstStickerTag; --tag) {
@@ -352,11 +362,11 @@ void phase_5_Paint_The_Bus::stickerMoved(const TouchSet& touches, Vec2 p) {
 
 void phase_5_Paint_The_Bus::tyre_use(Ref* sender) {
   const int n = static_cast<Node*>(sender)->getTag() - kEntryBase[kTyre];
-  if (scratch_texture) scratch_texture->setPosition(kTextureTyres);
+  scratch_texture->setPosition(kTextureTyres);
   play("tap button.mp3");
-  tyre_done = 1;
+  tools_[kTyre].chosen = true;  // this also arms the done button
   setTouchEnabled(true);
-  tyre_index = n;
+  tools_[kTyre].choice = n;
   if (!tyre_prompted) {
     tyre_prompted = true;
     prompt_index = 4;
@@ -377,5 +387,4 @@ void phase_5_Paint_The_Bus::tyre_use(Ref* sender) {
   done_button->stopAllActions();
   pulse(done_button, 0, 1.05f, 1, 1.0f);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), kListCloseOther);
-  done_armed = true;
 }

@@ -4,9 +4,16 @@
 // stickers that can be dragged about, and new tyres. Done slides the panel
 // out, the lift goes down, the bus drives off and four children clap.
 //
-// The screen is split by stage:
-//   scene_and_panel.cpp  composition, lift, tool panel, pick-lists, done
-//                        button, voice prompts, finale, touch dispatch
+// The activity walks through the stages of `Stage`, one after another, each
+// begun by enterStage; the screen's touch callbacks hand a touch to the
+// handlers of the current stage only. While decorating, the brush, the placed
+// stickers and the done button listen side by side, and the brush keeps its
+// own small flow (`Painting`). The decorating tools and their pick-lists are
+// menus that take their own taps once Touch_enable has switched them on.
+//
+// The screen is split by topic:
+//   scene_and_panel.cpp  composition, stage entry, touch dispatch, lift, tool
+//                        panel, pick-lists, done button, voice prompts, finale
 //   washing.cpp          shower and towel
 //   decorating.cpp       the four choices, painting, sticker dragging
 #pragma once
@@ -27,6 +34,20 @@ class phase_5_Paint_The_Bus : public game::Screen {
 
   // The four decorating tools and their pick-lists, in panel order.
   enum Tool { kColour = 0, kBrush = 1, kSticker = 2, kTyre = 3, kToolCount = 4 };
+  // The stages in the order the child meets them.
+  enum class Stage {
+    kLift,           // the up button pulses
+    kPanelArriving,  // the lift rises; nothing reacts until the panel slides in
+    kShower,         // the shower scrubs the dust off
+    kTowel,          // the towel wipes the drops away
+    kDecorating,     // tools, pick-lists, the brush, placed stickers, done
+    kPanelLeaving,   // the panel slides out; the down button lights, stickers still move
+    kFinale,         // the lift goes down, the bus drives off, the children clap
+  };
+  // The brush while decorating: laid down by the brush tool, picked up by
+  // the finger, and put away when all eleven checkpoints are painted.
+  enum class Painting { kNone, kBrushDown, kBrushHeld, kFinished };
+
   static constexpr int kEntries = 9;
   static constexpr int kListTagBase = 101;  // list items 101..104
   // Entry tags are base + 1..9.
@@ -89,30 +110,32 @@ class phase_5_Paint_The_Bus : public game::Screen {
   void tyre_use(eng::Ref* sender);
 
   // --- Read access for tests and tools ---------------------------------------
+  Stage stage() const { return stage_; }
+  Painting painting() const { return painting_; }
   eng::Layer* liftLayer() const { return lift_layer; }
   eng::Sprite* busSprite() const { return bus; }
   eng::Sprite* upButton() const { return up_button; }
   eng::Sprite* downButton() const { return down_button; }
   eng::Sprite* showerTool() const { return shower_tool; }
   eng::Sprite* towelTool() const { return towel_tool; }
-  // The decorating tools, their list items and boxes in panel order (kColour..kTyre).
-  eng::MenuItemImage* toolItem(int tool) const {
-    return byTool(tool, colour_tool, brush_tool, sticker_tool, tyre_tool);
-  }
-  eng::Menu* toolMenu(int tool) const { return tool_menus[tool]; }
-  eng::MenuItemImage* listItem(int tool) const {
-    return byTool(tool, colour_list, pattern_list, sticker_list, tyre_list);
-  }
-  eng::Sprite* listBox(int tool) const { return byTool(tool, colour_box, pattern_box, sticker_box, tyre_box); }
+  // The decorating tools, their menus, list items and boxes (kColour..kTyre).
+  eng::MenuItemImage* toolItem(int tool) const { return tools_[tool].item; }
+  eng::Menu* toolMenu(int tool) const { return tools_[tool].menu; }
+  eng::MenuItemImage* listItem(int tool) const { return tools_[tool].list; }
+  eng::Sprite* listBox(int tool) const { return tools_[tool].box; }
   // Entry i (1..9) of a pick-list.
-  eng::MenuItemSprite* listEntry(int tool, int i) const { return entries[tool][i - 1]; }
+  eng::MenuItemSprite* listEntry(int tool, int i) const { return tools_[tool].entries[i - 1]; }
+  // A colour, a pattern, a sticker or a tyre has been chosen.
+  bool choiceDone(int tool) const { return tools_[tool].chosen; }
   eng::Sprite* doneButton() const { return done_button; }
-  bool doneArmed() const { return done_armed; }
+  // The done button takes a tap (once it is shown): from the first tyre
+  // choice until the tap.
+  bool doneArmed() const { return stage_ == Stage::kDecorating && tools_[kTyre].chosen; }
   int promptIndex() const { return prompt_index; }
   eng::SkeletonAnimation* kid(int i) const { return kids[i]; }
   SettingPanel* settingsPanel() const { return settings_panel; }
-  int liftIsUp() const { return lift_is_up; }
-  bool choiceDone(int tool) const;
+  // 1 once the up button has been tapped.
+  int liftIsUp() const { return stage_ == Stage::kLift ? 0 : 1; }
 
   eng::Sprite* dustSprite() const { return dust; }
   eng::Sprite* bigDrop(int i) const { return big_drops[i]; }
@@ -123,7 +146,8 @@ class phase_5_Paint_The_Bus : public game::Screen {
   eng::Sprite* showerProbe() const { return shower_probe; }
   eng::Sprite* towelProbe() const { return towel_probe; }
   eng::ParticleSystem* sprayParticles() const { return spray; }
-  int washStage() const { return wash_stage; }
+  // The washing stage as a number: 0 shower (and before), 1 towel, 2 washed.
+  int washStage() const { return stage_ <= Stage::kShower ? 0 : stage_ == Stage::kTowel ? 1 : 2; }
   bool showerHeld() const { return shower_held; }
   bool towelHeld() const { return towel_held; }
   int bigDropsWiped() const { return big_drops_wiped; }
@@ -136,12 +160,15 @@ class phase_5_Paint_The_Bus : public game::Screen {
   eng::RenderTexture* scratchTexture() const { return scratch_texture; }
   eng::Sprite* eraserStamp() const { return eraser; }
   eng::Sprite* brushCursor() const { return brush_cursor; }
-  int colourIndex() const { return colour_index; }
-  int patternIndex() const { return pattern_index; }
-  int stickerIndex() const { return sticker_index; }
-  int tyreIndex() const { return tyre_index; }
-  int paintMode() const { return paint_mode; }
-  int brushState() const { return brush_state; }
+  // The last choice of each list, 1..9 (0: none yet).
+  int colourIndex() const { return tools_[kColour].choice; }
+  int patternIndex() const { return tools_[kBrush].choice; }
+  int stickerIndex() const { return tools_[kSticker].choice; }
+  int tyreIndex() const { return tools_[kTyre].choice; }
+  // The brush's flow as numbers: painting 1 while a pattern may be painted,
+  // 3 once painted; the brush 0 resting, 1 held, 3 put away painted.
+  int paintMode() const;
+  int brushState() const;
   int checkpoint(int k) const { return checkpoints[k]; }
   int paintMoves() const { return paint_moves; }
   int nextStickerTag() const { return next_sticker_tag; }
@@ -150,14 +177,20 @@ class phase_5_Paint_The_Bus : public game::Screen {
   static eng::Vec2 checkpointPoint(int k);
 
  private:
-  template <class T>
-  static T byTool(int tool, T colour, T brush, T sticker, T tyre) {
-    return tool == kColour ? colour : tool == kBrush ? brush : tool == kSticker ? sticker : tyre;
-  }
-  // The same fields for building them.
-  eng::MenuItemImage*& toolAt(int tool);
-  eng::MenuItemImage*& listAt(int tool);
-  eng::Sprite*& boxAt(int tool);
+  // One decorating tool with its pick-list.
+  struct DecoratingTool {
+    eng::MenuItemImage* item = nullptr;  // the tool on the panel
+    eng::Menu* menu = nullptr;           // holds the item alone
+    eng::MenuItemImage* list = nullptr;  // full-screen pick-list background
+    eng::Sprite* box = nullptr;          // the list's box of nine entries
+    eng::MenuItemSprite* entries[kEntries] = {};
+    bool used = false;    // the tool's first-use prompt has played
+    bool chosen = false;  // an entry of its list has been chosen
+    int choice = 0;       // the last entry chosen, 1..9
+  };
+
+  // The one place a stage begins: sets `stage_` and runs the stage's entry steps.
+  void enterStage(Stage next);
 
   // scene_and_panel.cpp
   void buildLift();
@@ -165,27 +198,35 @@ class phase_5_Paint_The_Bus : public game::Screen {
   void buildPanel();
   void buildLists();
   void buildKids();
-  void upTapped();
-  void downTapped();
-  void doneTapped();
-  // The steps every tool's opening shares: `firstUsePop` is the delay of the
-  // second pop on the first use (0: none).
-  void openList(int tool, float popDelay, float firstUsePop, bool elasticInOut);
+  void liftUp();      // entry of kPanelArriving
+  void doneTapped();  // entry of kPanelLeaving
+  void lowerLift();   // entry of kFinale
+  // The shower, the towel and the four tool menus slide in or out in 1 s.
+  void slidePanel(bool in);
+  // True on the tool's first opening, false ever after.
+  bool firstUse(int tool);
+  // The steps every tool's opening shares; the first use pops the box twice.
+  void openList(int tool, bool first);
   // A choice or a dismissal: box to scale 0, list hidden, settings panel back.
   void closeList(int tool);
   void setEntriesEnabled(int tool, bool on);
   void showDoneIfReady();
   // Forever: to mean scale `first` in `time`, back to `second` in `time`.
   void pulse(eng::Node* node, float delay, float first, float second, float time);
+  // A particle burst added to the scene; `grow`: from scale 0 after 0.1 s.
+  void burst(const char* plist, eng::Vec2 at, float scale, int z, float rotation = 0, bool grow = false);
 
   // washing.cpp
   void buildWashing();       // dust, drops and puddles
   void buildWashingTools();  // tools in hand, spray, towel probe
-  void washBegan(eng::Vec2 p);
-  void washMoved(eng::Vec2 p);
-  void washEnded();
-  void showerFinished();
-  void towelFinished();
+  void pickUpShower();
+  void scrub(eng::Vec2 p);
+  void putShowerDown();
+  void showerFinished();  // entry of kTowel
+  void pickUpTowel();
+  void wipe(eng::Vec2 p);
+  void putTowelDown();
+  void towelFinished();  // entry of kDecorating
   bool dropsGone() const;
 
   // decorating.cpp
@@ -197,69 +238,59 @@ class phase_5_Paint_The_Bus : public game::Screen {
   void brushLifted();
   void stickerBegan(const eng::TouchSet& touches, eng::Vec2 p);
   void stickerMoved(const eng::TouchSet& touches, eng::Vec2 p);
-  void burst(const char* plist, eng::Vec2 at, float scale, int z, float rotation = 0, bool grow = false);
+
+  Stage stage_ = Stage::kLift;
+  Painting painting_ = Painting::kNone;
 
   // --- Scene and panel ---
-  eng::Sprite* background;
-  eng::Layer* lift_layer;
-  eng::Sprite* bus;
-  eng::Sprite* up_button;
-  eng::Sprite* down_button;
-  eng::Sprite* lift_poles[2];
-  eng::Sprite* lift_holes[2];
-  eng::Sprite* lift_ground;
-  int lift_is_up;
-  eng::Sprite* shower_tool;
-  eng::Sprite* towel_tool;
-  eng::Sprite* panel_background;
-  eng::MenuItemImage *colour_tool, *brush_tool, *sticker_tool, *tyre_tool;
-  eng::Menu* tool_menus[kToolCount];
-  eng::MenuItemImage *colour_list, *pattern_list, *sticker_list, *tyre_list;
-  eng::Sprite *colour_box, *pattern_box, *sticker_box, *tyre_box;
-  eng::MenuItemSprite* entries[kToolCount][kEntries];
-  bool tool_used[kToolCount];  // the tool's first-use prompt has played
-  eng::Sprite* done_button;
-  bool done_armed;
-  int prompt_index;
-  eng::SkeletonAnimation* kids[kKids];
-  SettingPanel* settings_panel;
+  eng::Sprite* background = nullptr;
+  eng::Layer* lift_layer = nullptr;
+  eng::Sprite* bus = nullptr;
+  eng::Sprite* up_button = nullptr;
+  eng::Sprite* down_button = nullptr;
+  eng::Sprite* lift_poles[2] = {};
+  eng::Sprite* lift_holes[2] = {};
+  eng::Sprite* lift_ground = nullptr;
+  eng::Sprite* shower_tool = nullptr;
+  eng::Sprite* towel_tool = nullptr;
+  eng::Sprite* panel_background = nullptr;
+  DecoratingTool tools_[kToolCount];  // colour, brush, sticker, tyre
+  eng::Sprite* done_button = nullptr;
+  int prompt_index = 0;
+  eng::SkeletonAnimation* kids[kKids] = {};
+  SettingPanel* settings_panel = nullptr;
   eng::Vec2 touch_point;
-  int colour_done, pattern_done, tyre_done, sticker_done;
 
   // --- Washing ---
-  eng::Sprite* dust;
-  eng::Sprite* big_drops[kBigDrops];
-  eng::Sprite* small_drops[kSmallDrops];
-  eng::Sprite* puddles[kPuddles];
-  eng::Sprite* shower_in_hand;
-  eng::Sprite* towel_in_hand;
-  eng::ParticleSystem* spray;
-  eng::Sprite* shower_probe;
-  eng::Sprite* towel_probe;
-  int wash_stage;
-  bool shower_held, towel_held;
+  eng::Sprite* dust = nullptr;
+  eng::Sprite* big_drops[kBigDrops] = {};
+  eng::Sprite* small_drops[kSmallDrops] = {};
+  eng::Sprite* puddles[kPuddles] = {};
+  eng::Sprite* shower_in_hand = nullptr;
+  eng::Sprite* towel_in_hand = nullptr;
+  eng::ParticleSystem* spray = nullptr;
+  eng::Sprite* shower_probe = nullptr;
+  eng::Sprite* towel_probe = nullptr;
+  bool shower_held = false;  // also: the looping shower sound plays
+  bool towel_held = false;
   eng::Vec2 rub_anchor;
-  bool shower_finished, towel_finished;
-  int big_drops_wiped;
-  bool shower_sound_on;
-  unsigned shower_sound_id;
-  bool shower_prompt_wait, towel_prompt_wait;
+  int big_drops_wiped = 0;
+  unsigned shower_sound_id = 0;
+  bool shower_prompt_wait = false;
+  bool towel_prompt_wait = false;
 
   // --- Decorating ---
-  eng::Sprite* colour_coat;
-  eng::Sprite* colour_window;
-  eng::Sprite* pattern_coat;
-  eng::Sprite* default_tyres[2];
-  eng::Sprite* chosen_tyres[2];
-  eng::RenderTexture* scratch_texture;
-  eng::Sprite* eraser;
-  eng::Sprite* brush_cursor;
-  int colour_index, pattern_index, sticker_index, tyre_index;
-  int paint_mode;
-  int brush_state;
-  int checkpoints[kCheckpoints];
-  int paint_moves;
-  int next_sticker_tag;
-  int dragged_sticker;
-  bool tyre_prompted;
+  eng::Sprite* colour_coat = nullptr;
+  eng::Sprite* colour_window = nullptr;
+  eng::Sprite* pattern_coat = nullptr;
+  eng::Sprite* default_tyres[2] = {};
+  eng::Sprite* chosen_tyres[2] = {};
+  eng::RenderTexture* scratch_texture = nullptr;
+  eng::Sprite* eraser = nullptr;
+  eng::Sprite* brush_cursor = nullptr;
+  int checkpoints[kCheckpoints] = {};
+  int paint_moves = 0;
+  int next_sticker_tag = kFirstStickerTag;
+  int dragged_sticker = 0;
+  bool tyre_prompted = false;
 };

@@ -1,6 +1,10 @@
-// Bus Paint: composition, the lift, the tool panel, the four pick-lists, the
-// done button, the voice prompts, the finale and the touch dispatch.
+// Bus Paint: composition, the stages and the touch dispatch, the lift, the
+// tool panel, the four pick-lists, the done button, the voice prompts and the
+// finale.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "activities/bus_paint/phase_5_paint_the_bus.h"
 #include "app/demo_class.h"
@@ -10,7 +14,6 @@
 #include "frame/character.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -41,18 +44,23 @@ constexpr ToolPlace kTowelPlace{315, 65, -65};
 constexpr ToolPlace kPanelPlace{509, kPanelShownY, -kPanelShownY};
 constexpr float kPanelMoveTime = 1.0f;
 
-struct DecoratingTool {
+// A decorating tool on the panel, and how its pick-list's box pops in: after
+// `popDelay`, and on the tool's first use once more after `firstUsePop`
+// (0: no second pop).
+struct ToolRow {
   const char* picture;
   float x;
   float rotation;
   SEL_MenuHandler open;
+  float popDelay, firstUsePop;
+  bool elasticInOut;  // else elastic out
 };
 constexpr float kToolY = 69;
-const DecoratingTool kTools[phase_5_Paint_The_Bus::kToolCount] = {
-    {"phase5_Color_paint.png", 444, 0, menu_selector(phase_5_Paint_The_Bus::color_paint)},
-    {"phase5_Brush.png", 575, -60, menu_selector(phase_5_Paint_The_Bus::brush)},
-    {"phase5_Sticker.png", 705, 0, menu_selector(phase_5_Paint_The_Bus::sticker)},
-    {"phase5_panel_Tyre.png", 835, 0, menu_selector(phase_5_Paint_The_Bus::tyre)},
+const ToolRow kTools[phase_5_Paint_The_Bus::kToolCount] = {
+    {"phase5_Color_paint.png", 444, 0, menu_selector(phase_5_Paint_The_Bus::color_paint), 0.5f, 1.98f, true},
+    {"phase5_Brush.png", 575, -60, menu_selector(phase_5_Paint_The_Bus::brush), 0.5f, 2.41f, false},
+    {"phase5_Sticker.png", 705, 0, menu_selector(phase_5_Paint_The_Bus::sticker), 0, 1.95f, false},
+    {"phase5_panel_Tyre.png", 835, 0, menu_selector(phase_5_Paint_The_Bus::tyre), 0, 0, false},
 };
 
 // --- Pick-lists ----------------------------------------------------------------------------
@@ -111,7 +119,7 @@ constexpr float kBusDriveDistance = 1000;
 constexpr float kClapTime = 5.0f;
 constexpr float kLeaveDelay = 1.5f;
 
-bool hits(const Node* node, Vec2 p) { return node && node->boundingBox().containsPoint(p); }
+bool hits(const Node* node, Vec2 p) { return node->boundingBox().containsPoint(p); }
 
 void play(const char* file) { AudioEngine::instance().playEffect(file); }
 
@@ -129,8 +137,6 @@ Sprite* stretched(const char* picture, float x, float y, float factor = 1) {
 bool phase_5_Paint_The_Bus::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
-  // Touches stay off with the entry lock until setTouchON, 1 s from now.
-  next_sticker_tag = kFirstStickerTag;
 
   buildLift();
   buildBus();
@@ -152,17 +158,17 @@ bool phase_5_Paint_The_Bus::init() {
   addChild(shower_probe, -1);
 
   settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  addChild(settings_panel, kSettingsZ);
 
+  // A render texture is refused only for a size beyond the engine's limits;
+  // the screen's own size is always accepted.
   const Size screen = Director::instance().getWinSize();
   scratch_texture = RenderTexture::create(static_cast<int>(screen.width), static_cast<int>(screen.height));
-  if (scratch_texture) {
-    scratch_texture->setPosition(P(512, 384));
-    addChild(scratch_texture, 8);
-  }
+  scratch_texture->setPosition(P(512, 384));
+  addChild(scratch_texture, 8);
 
   buildKids();
-  finishEntry(1.0f);
+  finishEntry(1.0f);  // touches and the back key come on 1 s from now
   return true;
 }
 
@@ -231,15 +237,16 @@ void phase_5_Paint_The_Bus::buildPanel() {
   addChild(towel_tool, 3);
 
   for (int t = 0; t < kToolCount; ++t) {
-    const DecoratingTool& d = kTools[t];
-    MenuItemImage* item = toolAt(t) = MenuItemImage::create(d.picture, d.picture, this, d.open);
-    item->setScale(game::U());
-    item->setRotation(d.rotation);
-    item->setOpacity(kDim);
-    tool_menus[t] = Menu::create({item});
-    tool_menus[t]->setPosition(P(d.x, -kToolY));
-    tool_menus[t]->setEnabled(false);
-    addChild(tool_menus[t], 0);
+    const ToolRow& row = kTools[t];
+    DecoratingTool& tool = tools_[t];
+    tool.item = MenuItemImage::create(row.picture, row.picture, this, row.open);
+    tool.item->setScale(game::U());
+    tool.item->setRotation(row.rotation);
+    tool.item->setOpacity(kDim);
+    tool.menu = Menu::create({tool.item});
+    tool.menu->setPosition(P(row.x, -kToolY));
+    tool.menu->setEnabled(false);
+    addChild(tool.menu, 0);
   }
   buildWashingTools();
 }
@@ -256,14 +263,14 @@ void phase_5_Paint_The_Bus::buildLists() {
     menu->setPosition(P(512, 384));
     menu->setHandlerPriority(kListItemPriority);
     addChild(menu, kListZ);
-    listAt(t) = item;
+    tools_[t].list = item;
 
     Sprite* box = Sprite::create(kListBox);
     const Size size = item->getContentSize();
     box->setPosition(size.width / 2, size.height / 2);
     box->setScale(0);
     item->addChild(box, kListZ);
-    boxAt(t) = box;
+    tools_[t].box = box;
 
     for (int i = 1; i <= kEntries; ++i) {
       char picture[40];
@@ -277,7 +284,7 @@ void phase_5_Paint_The_Bus::buildLists() {
       Menu* entryMenu = Menu::create({entry});
       entryMenu->setPosition(entryPlace(i));
       box->addChild(entryMenu, 3);
-      entries[t][i - 1] = entry;
+      tools_[t].entries[i - 1] = entry;
     }
   }
 }
@@ -292,23 +299,6 @@ void phase_5_Paint_The_Bus::buildKids() {
   }
 }
 
-// --- The tools' fields in panel order --------------------------------------------------------
-
-MenuItemImage*& phase_5_Paint_The_Bus::toolAt(int tool) {
-  MenuItemImage** fields[kToolCount] = {&colour_tool, &brush_tool, &sticker_tool, &tyre_tool};
-  return *fields[tool];
-}
-
-MenuItemImage*& phase_5_Paint_The_Bus::listAt(int tool) {
-  MenuItemImage** fields[kToolCount] = {&colour_list, &pattern_list, &sticker_list, &tyre_list};
-  return *fields[tool];
-}
-
-Sprite*& phase_5_Paint_The_Bus::boxAt(int tool) {
-  Sprite** fields[kToolCount] = {&colour_box, &pattern_box, &sticker_box, &tyre_box};
-  return *fields[tool];
-}
-
 // --- Entry, leaving ---------------------------------------------------------------------------
 
 void phase_5_Paint_The_Bus::setTouchON() { Screen::setTouchON(); }
@@ -317,22 +307,9 @@ void phase_5_Paint_The_Bus::touch_no(float) { setTouchEnabled(true); }
 
 void phase_5_Paint_The_Bus::settouch(float) { setTouchEnabled(true); }
 
-void phase_5_Paint_The_Bus::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void phase_5_Paint_The_Bus::keyBackClicked() { game::backKeyToMap(this); }
 
-void phase_5_Paint_The_Bus::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
-
-bool phase_5_Paint_The_Bus::choiceDone(int tool) const {
-  switch (tool) {
-    case kColour:
-      return colour_done == 1;
-    case kBrush:
-      return pattern_done == 1;
-    case kSticker:
-      return sticker_done == 1;
-    default:
-      return tyre_done == 1;
-  }
-}
+void phase_5_Paint_The_Bus::navigate(float) { game::navigateToMap(this, settings_panel); }
 
 void phase_5_Paint_The_Bus::pulse(Node* node, float delay, float first, float second, float time) {
   // A new pulse replaces the node's running one instead of fighting it.
@@ -348,37 +325,129 @@ void phase_5_Paint_The_Bus::pulse(Node* node, float delay, float first, float se
     node->runAction(Sequence::create(DelayTime::create(delay), CallFunc::create(start)));
 }
 
+void phase_5_Paint_The_Bus::burst(const char* plist, Vec2 at, float scale, int z, float rotation, bool grow) {
+  ParticleSystem* p = ParticleSystem::create(plist);
+  p->setPosition(at);
+  p->setRotation(rotation);
+  addChild(p, z);
+  if (grow) {
+    p->setScale(0);
+    p->runAction(Sequence::create(DelayTime::create(0.1f), ScaleTo::create(0.12f, scale)));
+  } else {
+    p->setScale(scale);
+  }
+}
+
+// --- Stages ------------------------------------------------------------------------------------
+
+void phase_5_Paint_The_Bus::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kLift:  // where init leaves the screen
+      break;
+    case Stage::kPanelArriving:  // the up button's tap
+      liftUp();
+      break;
+    case Stage::kShower:  // 3 s after the up tap
+      slidePanel(true);
+      break;
+    case Stage::kTowel:  // the stroke that washed the dust off
+      showerFinished();
+      break;
+    case Stage::kDecorating:  // the wipe that took the last drop
+      towelFinished();
+      break;
+    case Stage::kPanelLeaving:  // the done button's tap
+      doneTapped();
+      break;
+    case Stage::kFinale:  // the down button's tap
+      lowerLift();
+      break;
+  }
+}
+
 // --- Touches ------------------------------------------------------------------------------------
 
 void phase_5_Paint_The_Bus::ccTouchesBegan(const TouchSet& touches) {
   touch_point = touchPoint(touches);
   rub_anchor = touch_point;
-  if (hits(up_button, touch_point) && up_button->getOpacity() == kLit) upTapped();
-  if (hits(down_button, touch_point) && down_button->getOpacity() == kLit) downTapped();
-  brushBegan(touch_point);
-  washBegan(touch_point);
-  // Only a button the child can see reacts.
-  if (done_armed && done_button->isVisible() && hits(done_button, touch_point)) doneTapped();
-  stickerBegan(touches, touch_point);
+  switch (stage_) {
+    case Stage::kLift:
+      if (hits(up_button, touch_point)) enterStage(Stage::kPanelArriving);
+      break;
+    case Stage::kShower:
+      if (hits(shower_tool, touch_point)) pickUpShower();
+      break;
+    case Stage::kTowel:
+      if (hits(towel_tool, touch_point)) pickUpTowel();
+      break;
+    case Stage::kDecorating:
+      // The brush, the done button and the stickers all listen.
+      brushBegan(touch_point);
+      // Only a button the child can see reacts.
+      if (doneArmed() && done_button->isVisible() && hits(done_button, touch_point)) enterStage(Stage::kPanelLeaving);
+      stickerBegan(touches, touch_point);
+      break;
+    case Stage::kPanelLeaving:
+      // The down button reacts once lit; until the finale the stickers still move.
+      if (down_button->getOpacity() == kLit && hits(down_button, touch_point)) enterStage(Stage::kFinale);
+      stickerBegan(touches, touch_point);
+      break;
+    case Stage::kPanelArriving:
+    case Stage::kFinale:
+      break;
+  }
 }
 
 void phase_5_Paint_The_Bus::ccTouchesMoved(const TouchSet& touches) {
   touch_point = touchPoint(touches);
-  washMoved(touch_point);
-  paintMove(touches);
-  stickerMoved(touches, touch_point);
+  switch (stage_) {
+    case Stage::kShower:
+      if (shower_held) scrub(touch_point);
+      break;
+    case Stage::kTowel:
+      if (towel_held) wipe(touch_point);
+      break;
+    case Stage::kDecorating:
+      paintMove(touches);
+      stickerMoved(touches, touch_point);
+      break;
+    case Stage::kPanelLeaving:
+      stickerMoved(touches, touch_point);
+      break;
+    case Stage::kLift:
+    case Stage::kPanelArriving:
+    case Stage::kFinale:
+      break;
+  }
 }
 
 void phase_5_Paint_The_Bus::ccTouchesEnded(const TouchSet& touches) {
   touch_point = touchPoint(touches);
-  washEnded();
-  brushLifted();
+  switch (stage_) {
+    case Stage::kShower:
+      if (shower_held) putShowerDown();
+      break;
+    case Stage::kTowel:
+      if (towel_held) putTowelDown();
+      break;
+    case Stage::kDecorating:
+      // The towel is still in hand when its last wipe ended washing.
+      if (towel_held) putTowelDown();
+      brushLifted();
+      break;
+    case Stage::kLift:
+    case Stage::kPanelArriving:
+    case Stage::kPanelLeaving:
+    case Stage::kFinale:
+      break;
+  }
   dragged_sticker = 0;
 }
 
 // --- Lift -----------------------------------------------------------------------------------------
 
-void phase_5_Paint_The_Bus::upTapped() {
+void phase_5_Paint_The_Bus::liftUp() {
   play("other button.mp3");
   setTouchEnabled(false);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::touch_no), 2.0f);
@@ -388,17 +457,14 @@ void phase_5_Paint_The_Bus::upTapped() {
   for (Sprite* hole : lift_holes)
     hole->runAction(Sequence::create(DelayTime::create(0.5f), ScaleTo::create(1.0f, game::U())));
   lift_ground->runAction(Sequence::create(DelayTime::create(0.2f), ScaleTo::create(1.0f, game::U())));
-  if (lift_is_up == 0) {
-    up_button->stopAllActions();
-    up_button->setScale(game::SX(), game::SY());
-    scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::move_the_main_panel), 3.0f);
-    lift_is_up = 1;
-  }
+  up_button->stopAllActions();
+  up_button->setScale(game::SX(), game::SY());
+  scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::move_the_main_panel), 3.0f);
   up_button->setOpacity(kDim);
   down_button->setOpacity(kDim);
 }
 
-void phase_5_Paint_The_Bus::downTapped() {
+void phase_5_Paint_The_Bus::lowerLift() {
   play("other button.mp3");
   down_button->stopAllActions();
   down_button->setScale(game::SX(), game::SY());
@@ -416,19 +482,19 @@ void phase_5_Paint_The_Bus::downTapped() {
 
 // --- Tool panel ----------------------------------------------------------------------------------
 
-void phase_5_Paint_The_Bus::move_the_main_panel(float) {
-  shower_tool->runAction(MoveTo::create(kPanelMoveTime, P(kShowerPlace.x, kShowerPlace.yIn)));
-  panel_background->runAction(MoveTo::create(kPanelMoveTime, P(kPanelPlace.x, kPanelPlace.yIn)));
-  towel_tool->runAction(MoveTo::create(kPanelMoveTime, P(kTowelPlace.x, kTowelPlace.yIn)));
-  for (int t = 0; t < kToolCount; ++t) tool_menus[t]->runAction(MoveTo::create(kPanelMoveTime, P(kTools[t].x, kToolY)));
+void phase_5_Paint_The_Bus::slidePanel(bool in) {
+  const auto y = [in](const ToolPlace& place) { return in ? place.yIn : place.yOut; };
+  shower_tool->runAction(MoveTo::create(kPanelMoveTime, P(kShowerPlace.x, y(kShowerPlace))));
+  panel_background->runAction(MoveTo::create(kPanelMoveTime, P(kPanelPlace.x, y(kPanelPlace))));
+  towel_tool->runAction(MoveTo::create(kPanelMoveTime, P(kTowelPlace.x, y(kTowelPlace))));
+  for (int t = 0; t < kToolCount; ++t)
+    tools_[t].menu->runAction(MoveTo::create(kPanelMoveTime, P(kTools[t].x, in ? kToolY : -kToolY)));
 }
 
+void phase_5_Paint_The_Bus::move_the_main_panel(float) { enterStage(Stage::kShower); }
+
 void phase_5_Paint_The_Bus::move_the_main_panel_down(float) {
-  shower_tool->runAction(MoveTo::create(kPanelMoveTime, P(kShowerPlace.x, kShowerPlace.yOut)));
-  panel_background->runAction(MoveTo::create(kPanelMoveTime, P(kPanelPlace.x, kPanelPlace.yOut)));
-  towel_tool->runAction(MoveTo::create(kPanelMoveTime, P(kTowelPlace.x, kTowelPlace.yOut)));
-  for (int t = 0; t < kToolCount; ++t)
-    tool_menus[t]->runAction(MoveTo::create(kPanelMoveTime, P(kTools[t].x, -kToolY)));
+  slidePanel(false);
   down_button->setOpacity(kLit);
   up_button->setOpacity(kDim);
   down_button->runAction(RepeatForever::create(
@@ -436,99 +502,97 @@ void phase_5_Paint_The_Bus::move_the_main_panel_down(float) {
 }
 
 void phase_5_Paint_The_Bus::Touch_enable(float) {
-  for (int t = 0; t < kToolCount; ++t) {
-    toolItem(t)->setOpacity(kLit);
-    tool_menus[t]->setEnabled(true);
+  for (DecoratingTool& tool : tools_) {
+    tool.item->setOpacity(kLit);
+    tool.menu->setEnabled(true);
   }
   setTouchEnabled(true);
 }
 
 // --- Pick-lists ------------------------------------------------------------------------------------
 
-void phase_5_Paint_The_Bus::openList(int tool, float popDelay, float firstUsePop, bool elasticInOut) {
-  if (settings_panel) settings_panel->HideSettingPanel();
+bool phase_5_Paint_The_Bus::firstUse(int tool) { return !std::exchange(tools_[tool].used, true); }
+
+void phase_5_Paint_The_Bus::openList(int tool, bool first) {
+  DecoratingTool& t = tools_[tool];
+  settings_panel->HideSettingPanel();
   done_button->setVisible(false);
-  listItem(tool)->setVisible(true);
+  t.list->setVisible(true);
   eraser->setVisible(false);
   brush_cursor->setVisible(false);
-  toolItem(tool)->stopAllActions();
-  toolItem(tool)->setScale(game::U());
+  t.item->stopAllActions();
+  t.item->setScale(game::U());
   play("tap button.mp3");
 
   setTouchEnabled(false);
-  for (Menu* m : tool_menus) m->setEnabled(false);
+  for (DecoratingTool& other : tools_) other.menu->setEnabled(false);
 
-  Sprite* box = listBox(tool);
+  Sprite* box = t.box;
   box->stopAllActions();
   // A box at scale 0 maps every point onto its entries: they take touches
   // only once it has popped in, until then a touch closes the list.
   setEntriesEnabled(tool, false);
-  const Size size = listItem(tool)->getContentSize();
+  const Size size = t.list->getContentSize();
   const Vec2 centre(size.width / 2, size.height / 2);
-  auto pop = [this, tool, box, centre, elasticInOut](float delay) {
+  const ToolRow& row = kTools[tool];
+  auto pop = [this, tool, box, centre, &row](float delay) {
     ActionInterval* move = MoveTo::create(0.3f, centre);
-    ActionInterval* eased = elasticInOut ? static_cast<ActionInterval*>(EaseElasticInOut::create(move))
-                                         : static_cast<ActionInterval*>(EaseElasticOut::create(move));
+    ActionInterval* eased = row.elasticInOut ? static_cast<ActionInterval*>(EaseElasticInOut::create(move))
+                                             : static_cast<ActionInterval*>(EaseElasticOut::create(move));
     box->runAction(Sequence::create(DelayTime::create(delay), ScaleTo::create(0.2f, 1.0f),
                                     CallFunc::create([this, tool] { setEntriesEnabled(tool, true); }), eased));
   };
-  pop(popDelay);
-  if (firstUsePop > 0) pop(firstUsePop);
+  pop(row.popDelay);
+  if (first && row.firstUsePop > 0) pop(row.firstUsePop);
 
-  MenuItemImage* item = toolItem(tool);
-  item->runAction(Sequence::create(ScaleTo::create(0.2f, 0.9f * game::U()), ScaleTo::create(0.2f, game::U())));
+  t.item->runAction(Sequence::create(ScaleTo::create(0.2f, 0.9f * game::U()), ScaleTo::create(0.2f, game::U())));
 }
 
 void phase_5_Paint_The_Bus::color_paint(Ref*) {
   AudioEngine::instance().stopAllEffects();
-  const bool first = !tool_used[kColour];
-  tool_used[kColour] = true;
+  const bool first = firstUse(kColour);
   if (first) play("choose your favorite color .mp3");
-  openList(kColour, 0.5f, first ? 1.98f : 0, true);
+  openList(kColour, first);
 }
 
 void phase_5_Paint_The_Bus::brush(Ref*) {
-  const bool first = !tool_used[kBrush];
-  tool_used[kBrush] = true;
+  const bool first = firstUse(kBrush);
   if (first) {
     prompt_index = 5;
     do_navigation();
   }
   // The brush is put down and painting may start once a pattern is chosen.
-  brush_state = 0;
-  paint_mode = 1;
-  openList(kBrush, 0.5f, first ? 2.41f : 0, false);
+  painting_ = Painting::kBrushDown;
+  openList(kBrush, first);
 }
 
 void phase_5_Paint_The_Bus::sticker(Ref*) {
-  const bool first = !tool_used[kSticker];
-  tool_used[kSticker] = true;
+  const bool first = firstUse(kSticker);
   if (first) play("choose your favorite sticker .mp3");
-  openList(kSticker, 0, first ? 1.95f : 0, false);
+  openList(kSticker, first);
 }
 
 void phase_5_Paint_The_Bus::tyre(Ref*) {
-  const bool first = !tool_used[kTyre];
-  tool_used[kTyre] = true;
+  const bool first = firstUse(kTyre);
   if (first) play("it's time to change the tires.mp3");
-  openList(kTyre, 0, 0, false);
+  openList(kTyre, first);
 }
 
 void phase_5_Paint_The_Bus::setEntriesEnabled(int tool, bool on) {
-  for (MenuItemSprite* entry : entries[tool]) static_cast<Menu*>(entry->getParent())->setEnabled(on);
+  for (MenuItemSprite* entry : tools_[tool].entries) static_cast<Menu*>(entry->getParent())->setEnabled(on);
 }
 
 void phase_5_Paint_The_Bus::closeList(int tool) {
-  Sprite* box = listBox(tool);
+  Sprite* box = tools_[tool].box;
   // A pop still pending from the opening would bring the box back while hidden.
   box->stopAllActions();
   box->setScale(0);
-  listItem(tool)->setVisible(false);
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  tools_[tool].list->setVisible(false);
+  settings_panel->ShowSettingPanel();
 }
 
 void phase_5_Paint_The_Bus::popup_menu(Ref* sender) {
-  if (settings_panel) settings_panel->HideSettingPanel();
+  settings_panel->HideSettingPanel();
   const int tool = static_cast<Node*>(sender)->getTag() - kListTagBase;
   if (tool >= 0 && tool < kToolCount) closeList(tool);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), 1.0f);
@@ -536,7 +600,8 @@ void phase_5_Paint_The_Bus::popup_menu(Ref* sender) {
 }
 
 void phase_5_Paint_The_Bus::showDoneIfReady() {
-  if (colour_done == 1 && pattern_done == 1 && tyre_done == 1 && sticker_done == 1) done_button->setVisible(true);
+  if (std::all_of(std::begin(tools_), std::end(tools_), [](const DecoratingTool& t) { return t.chosen; }))
+    done_button->setVisible(true);
 }
 
 // --- Done ---------------------------------------------------------------------------------------------
@@ -544,15 +609,13 @@ void phase_5_Paint_The_Bus::showDoneIfReady() {
 void phase_5_Paint_The_Bus::doneTapped() {
   play("other button.mp3");
   done_button->setVisible(false);
-  done_armed = false;
   eraser->setVisible(false);
   brush_cursor->setVisible(false);
-  for (int t = 0; t < kToolCount; ++t) toolItem(t)->setEnabled(false);
+  for (DecoratingTool& tool : tools_) tool.item->setEnabled(false);
   done_button->stopAllActions();
-  for (int t = 0; t < kToolCount; ++t) {
-    MenuItemImage* item = toolItem(t);
-    item->stopAllActions();
-    item->setScale(game::U());
+  for (DecoratingTool& tool : tools_) {
+    tool.item->stopAllActions();
+    tool.item->setScale(game::U());
   }
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::move_the_main_panel_down), 1.87f);
 }
@@ -567,16 +630,15 @@ void phase_5_Paint_The_Bus::do_navigation(float) {
 // --- Finale ----------------------------------------------------------------------------------------------
 
 void phase_5_Paint_The_Bus::animation(float) {
-  for (int t = 0; t < kToolCount; ++t) {
-    tool_menus[t]->setEnabled(false);
-    toolItem(t)->setOpacity(kDim);
+  for (DecoratingTool& tool : tools_) {
+    tool.menu->setEnabled(false);
+    tool.item->setOpacity(kDim);
   }
   play("the bus looks so clean and beautiful good job .mp3");
 
   const Vec2 target = bus->getPosition() + Vec2(kBusDriveDistance * game::SX(), 0);
   bus->runAction(Sequence::create(DelayTime::create(0.5f), MoveTo::create(kBusDriveTime, target)));
-  if (scratch_texture)
-    scratch_texture->runAction(Sequence::create(DelayTime::create(0.5f), MoveTo::create(kBusDriveTime, target)));
+  scratch_texture->runAction(Sequence::create(DelayTime::create(0.5f), MoveTo::create(kBusDriveTime, target)));
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::tyre_animation), 0.5f);
   setTouchEnabled(false);
 
@@ -592,12 +654,10 @@ void phase_5_Paint_The_Bus::animation(float) {
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::animation_schedule), kClapTime);
 
   ParticleSystem* stars = ParticleSystem::create("Vurro_end2.plist");
-  if (stars) {
-    stars->setPosition(P(512, 784));
-    stars->setScale(0);
-    addChild(stars, 20);
-    stars->runAction(ScaleTo::create(0.12f, game::U()));
-  }
+  stars->setPosition(P(512, 784));
+  stars->setScale(0);
+  addChild(stars, 20);
+  stars->runAction(ScaleTo::create(0.12f, game::U()));
   play("particle 3.mp3");
 }
 

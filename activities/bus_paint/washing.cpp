@@ -87,13 +87,11 @@ void phase_5_Paint_The_Bus::buildWashingTools() {
   addChild(shower_in_hand, 20);
 
   spray = ParticleSystem::create("Showeruse.plist");
-  if (spray) {
-    spray->setPosition(P(kSprayHome.x, kSprayHome.y));
-    spray->setStartSize(2);
-    spray->setEndSize(8);
-    addChild(spray, 20);
-    spray->stopSystem();
-  }
+  spray->setPosition(P(kSprayHome.x, kSprayHome.y));
+  spray->setStartSize(2);
+  spray->setEndSize(8);
+  addChild(spray, 20);
+  spray->stopSystem();
 
   towel_in_hand = Sprite::create("phase5_Toweluse.png");
   towel_in_hand->setPosition(P(kTowelHome.x, kTowelHome.y));
@@ -115,192 +113,157 @@ bool phase_5_Paint_The_Bus::dropsGone() const {
   return true;
 }
 
-// --- Picking a tool up ------------------------------------------------------------------------
-
-void phase_5_Paint_The_Bus::washBegan(Vec2 p) {
-  const float u = game::U();
-  if (wash_stage == 0 && shower_tool->boundingBox().containsPoint(p)) {
-    shower_held = true;
-    play("tap button.mp3");
-    if (settings_panel) settings_panel->HideSettingPanel();
-    if (!shower_prompt_wait) {
-      shower_prompt_wait = true;
-      play("let's wash the bus .mp3");
-      scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::shower_tapsound), 1.62f);
-    }
-    if (!shower_sound_on) {
-      shower_sound_on = true;
-      shower_sound_id = AudioEngine::instance().playEffect("shower.mp3", true);
-    }
-    shower_tool->setScale(0);
-    shower_in_hand->setScale(u);
-    if (spray) spray->resetSystem();
-    shower_tool->stopAllActions();
-  }
-  if (wash_stage == 1 && towel_tool->boundingBox().containsPoint(p)) {
-    towel_held = true;
-    if (settings_panel) settings_panel->HideSettingPanel();
-    towel_in_hand->setScale(u);
-    towel_tool->setScale(0);
-    unschedule(schedule_selector(phase_5_Paint_The_Bus::towel_sound));
-    play("tap button.mp3");
-    if (!towel_prompt_wait) {
-      towel_prompt_wait = true;
-      prompt_index = 1;
-      scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::do_navigation), 0);
-      scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::wipe_sound), 1.44f);
-    }
-    towel_tool->stopAllActions();
-  }
-}
-
 void phase_5_Paint_The_Bus::shower_tapsound(float) { shower_prompt_wait = false; }
 
 void phase_5_Paint_The_Bus::wipe_sound(float) { towel_prompt_wait = false; }
 
 void phase_5_Paint_The_Bus::towel_sound(float) { play("towel rub.mp3"); }
 
-// --- Scrubbing and wiping -------------------------------------------------------------------------
+// --- Shower ------------------------------------------------------------------------------------
 
-void phase_5_Paint_The_Bus::washMoved(Vec2 p) {
-  const float u = game::U();
-  if (shower_held) {
-    shower_tool->setPosition(p);
-    shower_in_hand->setScale(u);
-    shower_tool->setScale(0);
-    // Spray and probe follow the shower's place before this move: they trail
-    // the finger by one move.
-    const Vec2 hand = shower_in_hand->getPosition();
-    if (spray) spray->setPosition(hand + P(kSprayOffset.x, kSprayOffset.y));
-    const Vec2 sprayAt = spray ? spray->getPosition() : hand + P(kSprayOffset.x, kSprayOffset.y);
-    shower_probe->setPosition(sprayAt - Vec2(0, kProbeBelowSpray * game::SY()));
-    shower_in_hand->setPosition(p.x < kShowerMaxX * game::SX() ? p.x : hand.x, p.y);
-
-    // The dust's box is in the lift layer's space, the probe's in the scene's.
-    const bool onDust = shower_probe->boundingBox().intersectsRect(dust->boundingBox());
-    const bool longStroke =
-        p.x - rub_anchor.x >= kStrokeRight * game::SX() || rub_anchor.x - p.x >= kStrokeLeft * game::SX();
-    if (onDust && longStroke && !shower_finished) {
-      rub_anchor = p;
-      const int opacity = dust->getOpacity() - kDustStep;
-      dust->setOpacity(static_cast<uint8_t>(opacity < 0 ? 0 : opacity));
-      if (opacity < kDustGone) showerFinished();
-    }
+void phase_5_Paint_The_Bus::pickUpShower() {
+  // The looping sound plays exactly while the shower is held.
+  const bool soundOn = shower_held;
+  shower_held = true;
+  play("tap button.mp3");
+  settings_panel->HideSettingPanel();
+  if (!shower_prompt_wait) {
+    shower_prompt_wait = true;
+    play("let's wash the bus .mp3");
+    scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::shower_tapsound), 1.62f);
   }
+  if (!soundOn) shower_sound_id = AudioEngine::instance().playEffect("shower.mp3", true);
+  shower_tool->setScale(0);
+  shower_in_hand->setScale(game::U());
+  spray->resetSystem();
+  shower_tool->stopAllActions();
+}
 
-  if (towel_held && wash_stage == 1) {
-    towel_tool->setPosition(p);
-    towel_in_hand->setScale(u);
-    towel_tool->setScale(0);
-    towel_in_hand->setPosition(p + Vec2(0, kTowelLift));
-    towel_probe->setPosition(p + Vec2(0, kTowelLift));
-    for (Sprite* d : big_drops) {
-      if (d->getOpacity() == 255 && intersects(towel_probe, d)) {
-        ++big_drops_wiped;
-        scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::towel_sound), 0.9f);
-        d->setOpacity(0);
-      }
-    }
-    for (Sprite* d : small_drops)
-      if (d->getOpacity() == 255 && intersects(towel_probe, d)) d->setOpacity(0);
-    if (big_drops_wiped == kBigDrops && !towel_finished && dropsGone()) towelFinished();
-  }
+void phase_5_Paint_The_Bus::scrub(Vec2 p) {
+  shower_tool->setPosition(p);
+  shower_in_hand->setScale(game::U());
+  shower_tool->setScale(0);
+  // Spray and probe follow the shower's place before this move: they trail
+  // the finger by one move.
+  const Vec2 hand = shower_in_hand->getPosition();
+  spray->setPosition(hand + P(kSprayOffset.x, kSprayOffset.y));
+  shower_probe->setPosition(spray->getPosition() - Vec2(0, kProbeBelowSpray * game::SY()));
+  shower_in_hand->setPosition(p.x < kShowerMaxX * game::SX() ? p.x : hand.x, p.y);
+
+  // The dust's box is in the lift layer's space, the probe's in the scene's.
+  const bool onDust = shower_probe->boundingBox().intersectsRect(dust->boundingBox());
+  const bool longStroke =
+      p.x - rub_anchor.x >= kStrokeRight * game::SX() || rub_anchor.x - p.x >= kStrokeLeft * game::SX();
+  if (!onDust || !longStroke) return;
+  rub_anchor = p;
+  const int opacity = dust->getOpacity() - kDustStep;
+  dust->setOpacity(static_cast<uint8_t>(opacity < 0 ? 0 : opacity));
+  if (opacity < kDustGone) enterStage(Stage::kTowel);
+}
+
+void phase_5_Paint_The_Bus::putShowerDown() {
+  shower_tool->setPosition(P(kShowerHome.x, kShowerHome.y));
+  shower_tool->setScale(kShowerScale * game::U());
+  settings_panel->ShowSettingPanel();
+  shower_in_hand->setScale(0);
+  shower_in_hand->setPosition(P(kShowerHome.x, kShowerHome.y));
+  spray->stopSystem();
+  spray->setPosition(P(kSprayHome.x, kSprayHome.y));
+  shower_held = false;
+  pulse(shower_tool, 0, 0.6f, kShowerScale, 0.2f);
+  AudioEngine::instance().stopEffect(shower_sound_id);
 }
 
 void phase_5_Paint_The_Bus::showerFinished() {
   const float u = game::U();
   dust->setOpacity(0);
-  if (ParticleSystem* sparkle = ParticleSystem::create("DressChange.plist")) {
-    sparkle->setPosition(P(512, 384));
-    sparkle->setScale(1.2f * u);
-    sparkle->setRotation(-80);
-    addChild(sparkle, 100);
-  }
+  burst("DressChange.plist", P(512, 384), 1.2f * u, 100, -80);
   for (Sprite* d : big_drops) d->setVisible(true);
   for (Sprite* d : small_drops) d->setVisible(true);
   for (Sprite* d : puddles) d->setVisible(true);
-  shower_finished = true;
 
   towel_tool->setOpacity(kLit);
   pulse(towel_tool, 0, 0.9f, 1, 0.5f);
   shower_tool->stopAllActions();
-  wash_stage = 1;
   shower_held = false;
-  shower_sound_on = false;
 
   shower_tool->setPosition(P(kShowerHome.x, kShowerHome.y));
   shower_tool->setScale(kShowerScale * u);
   shower_in_hand->setScale(0);
-  if (spray) {
-    spray->stopSystem();
-    spray->setPosition(P(kSprayHome.x, kSprayHome.y));
-  }
-  AudioEngine::instance().stopAllEffects();
+  spray->stopSystem();
+  spray->setPosition(P(kSprayHome.x, kSprayHome.y));
+  AudioEngine::instance().stopAllEffects();  // the looping shower sound with them
   play("particle 3.mp3");
   shower_tool->setOpacity(kDim);
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  settings_panel->ShowSettingPanel();
+}
+
+// --- Towel -------------------------------------------------------------------------------------
+
+void phase_5_Paint_The_Bus::pickUpTowel() {
+  towel_held = true;
+  settings_panel->HideSettingPanel();
+  towel_in_hand->setScale(game::U());
+  towel_tool->setScale(0);
+  unschedule(schedule_selector(phase_5_Paint_The_Bus::towel_sound));
+  play("tap button.mp3");
+  if (!towel_prompt_wait) {
+    towel_prompt_wait = true;
+    prompt_index = 1;
+    scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::do_navigation), 0);
+    scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::wipe_sound), 1.44f);
+  }
+  towel_tool->stopAllActions();
+}
+
+void phase_5_Paint_The_Bus::wipe(Vec2 p) {
+  towel_tool->setPosition(p);
+  towel_in_hand->setScale(game::U());
+  towel_tool->setScale(0);
+  towel_in_hand->setPosition(p + Vec2(0, kTowelLift));
+  towel_probe->setPosition(p + Vec2(0, kTowelLift));
+  for (Sprite* d : big_drops) {
+    if (d->getOpacity() == 255 && intersects(towel_probe, d)) {
+      ++big_drops_wiped;
+      scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::towel_sound), 0.9f);
+      d->setOpacity(0);
+    }
+  }
+  for (Sprite* d : small_drops)
+    if (d->getOpacity() == 255 && intersects(towel_probe, d)) d->setOpacity(0);
+  if (dropsGone()) enterStage(Stage::kDecorating);
 }
 
 void phase_5_Paint_The_Bus::towelFinished() {
-  const float u = game::U();
-  if (ParticleSystem* sparkle = ParticleSystem::create("clean (2).plist")) {
-    sparkle->setPosition(P(512, 384));
-    sparkle->setScale(1.2f * u);
-    sparkle->setRotation(-80);
-    addChild(sparkle, 100);
-  }
-  towel_finished = true;
+  burst("clean (2).plist", P(512, 384), 1.2f * game::U(), 100, -80);
   AudioEngine::instance().stopAllEffects();
   unschedule(schedule_selector(phase_5_Paint_The_Bus::towel_sound));
   towel_in_hand->setScale(0);
   towel_in_hand->setPosition(P(kTowelHome.x, kTowelHome.y));
   towel_probe->setPosition(P(kTowelHome.x, kTowelHome.y));
-  wash_stage = 2;
   towel_tool->setOpacity(kDim);
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  settings_panel->ShowSettingPanel();
   towel_tool->stopAllActions();
-  pulse(toolItem(kColour), 1, 0.95f, 1, 0.2f);
+  pulse(tools_[kColour].item, 1, 0.95f, 1, 0.2f);
   scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::Touch_enable), 2.0f);
 }
 
-// --- Putting a tool down ------------------------------------------------------------------------------
-
-void phase_5_Paint_The_Bus::washEnded() {
-  const float u = game::U();
-  if (shower_held) {
-    shower_tool->setPosition(P(kShowerHome.x, kShowerHome.y));
-    shower_tool->setScale(kShowerScale * u);
-    if (settings_panel) settings_panel->ShowSettingPanel();
-    shower_in_hand->setScale(0);
-    shower_in_hand->setPosition(P(kShowerHome.x, kShowerHome.y));
-    if (spray) {
-      spray->stopSystem();
-      spray->setPosition(P(kSprayHome.x, kSprayHome.y));
-    }
-    shower_held = false;
-    shower_sound_on = false;
-    if (!shower_finished) pulse(shower_tool, 0, 0.6f, kShowerScale, 0.2f);
-    AudioEngine::instance().stopEffect(shower_sound_id);
-  }
-  if (towel_held) {
-    towel_tool->setPosition(P(kTowelHome.x, kTowelHome.y));
-    towel_tool->setScale(u);
-    if (settings_panel) settings_panel->ShowSettingPanel();
-    towel_in_hand->setScale(0);
-    towel_in_hand->setPosition(P(kTowelHome.x, kTowelHome.y));
-    towel_probe->setPosition(P(kTowelHome.x, kTowelHome.y));
+void phase_5_Paint_The_Bus::putTowelDown() {
+  towel_tool->setPosition(P(kTowelHome.x, kTowelHome.y));
+  towel_tool->setScale(game::U());
+  settings_panel->ShowSettingPanel();
+  towel_in_hand->setScale(0);
+  towel_in_hand->setPosition(P(kTowelHome.x, kTowelHome.y));
+  towel_probe->setPosition(P(kTowelHome.x, kTowelHome.y));
+  towel_held = false;
+  unschedule(schedule_selector(phase_5_Paint_The_Bus::towel_sound));
+  if (stage_ == Stage::kTowel) {
     pulse(towel_tool, 0, 0.9f, 1, 0.5f);
-    towel_held = false;
-    unschedule(schedule_selector(phase_5_Paint_The_Bus::towel_sound));
-    if (dropsGone()) {
-      wash_stage = 2;
-      towel_tool->setOpacity(kDim);
-      AudioEngine::instance().stopAllEffects();
-      unschedule(schedule_selector(phase_5_Paint_The_Bus::towel_sound));
-      play("particle 3.mp3");
-      play("it's time to color the bus .mp3");
-      towel_tool->stopAllActions();
-      towel_tool->setScale(u);
-    }
+    return;
   }
+  // This touch wiped the last drop: the towel stays dim and still, and the
+  // colour prompt comes as the finger lifts.
+  AudioEngine::instance().stopAllEffects();
+  play("particle 3.mp3");
+  play("it's time to color the bus .mp3");
 }

@@ -15,7 +15,6 @@
 #include "frame/screen_registry.h"
 #include "frame/shared_actions.h"
 #include "frame/transition.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -81,11 +80,7 @@ bool contains(const Node* node, Vec2 p) { return node && node->boundingBox().con
 bool Phase9::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
-  countdown_step = 1;
-  speed_sound = 1;
-  gear = 1;
-  stick_touch_id = -1;
-  window_size = My_ScreenSize;
+  windowSize_ = My_ScreenSize;
   game::demoClass::setMultiTouchOn(true);
 
   buildRoad();
@@ -99,7 +94,7 @@ bool Phase9::init() {
   addChild(countdown, kCountdownZ);
 
   settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  addChild(settings_panel, kSettingsZ);
 
   runAction(Sequence::create(game::SoundAction::create("P9_it's a bus racing time.mp3", 2.5f),
                              game::SoundAction::create("P9_let's race .mp3", 1.0f),
@@ -253,7 +248,7 @@ void Phase9::PinkBusProgress(float) {
 
 // --- Driving -----------------------------------------------------------------------------
 
-float Phase9::finishX() const { return window_size.width / 1024 * kFinishX; }
+float Phase9::finishX() const { return windowSize_.width / 1024 * kFinishX; }
 
 void Phase9::followCamera() {
   // The target stays at the horizontal centre; the road never moves vertically.
@@ -269,7 +264,7 @@ void Phase9::update(float) {
       speed_loop_id[speed_sound - 1] = AudioEngine::instance().playEffect(kEngineLoops[speed_sound - 1], true);
       speed_sound = kEngineStarted;
     }
-    const float step = window_size.width / 1024 * kStepPerGear * static_cast<float>(gear);
+    const float step = windowSize_.width / 1024 * kStepPerGear * static_cast<float>(gear);
     for (Node* n : {static_cast<Node*>(camera_target), static_cast<Node*>(player_bus)})
       n->setPositionX(n->getPositionX() + step);
     player_percent = percentOf(player_bus->getPositionX());
@@ -280,35 +275,33 @@ void Phase9::update(float) {
   // Both buses past the line in the same frame count as a win for the child:
   // only a pink bus that finished in an earlier frame beats it.
   if (pedal_down && player_bus->getPositionX() >= finish && !won && !lost) {
-    setTouchEnabled(false);
     player_bus->setAnimation(game::kCharacterTrack, "Idle", true);
     celebrate();
-    stopsound();
-    SoundYouWon();
-    unschedule(schedule_selector(Phase9::PinkBusProgress));
-    if (settings_panel) {
-      settings_panel->HideSettingPanel();
-      settings_panel->getSettingsItem()->setEnabled(false);
-    }
-    result_label->setString(kWon);
+    showResult(true);
+    settings_panel->getSettingsItem()->setEnabled(false);
   }
 
-  if (pink_bus->getPositionX() > finish && !pink_finished) {
+  if (pink_bus->getPositionX() > finish && !pinkFinished_) {
     finishPinkBus();
-    if (player_bus->getPositionX() < finish && !won) {
-      stopsound();
-      SoundYouLost();
-      unschedule(schedule_selector(Phase9::PinkBusProgress));
-      result_label->setString(kLost);
-      if (settings_panel) settings_panel->HideSettingPanel();
-      setTouchEnabled(false);
-    }
+    if (player_bus->getPositionX() < finish && !won) showResult(false);
   }
+}
+
+void Phase9::showResult(bool childWon) {
+  stopsound();
+  if (childWon)
+    SoundYouWon();
+  else
+    SoundYouLost();
+  unschedule(schedule_selector(Phase9::PinkBusProgress));
+  settings_panel->HideSettingPanel();
+  result_label->setString(childWon ? kWon : kLost);
+  setTouchEnabled(false);
 }
 
 void Phase9::finishPinkBus() {
   // Once: queuing every frame would grow the track's queue without end.
-  pink_finished = true;
+  pinkFinished_ = true;
   pink_bus->stopAllActions();
   game::queueAnimation(pink_bus, "Idle", true, 0);
 }
@@ -358,7 +351,7 @@ void Phase9::SoundYouLost() {
 void Phase9::PopUp_Opne(float) { popup_layer->setPosition(0, 0); }
 
 void Phase9::LevelCall(Ref*) {
-  game::leaveScreen(this, &Level_Screen::scene, game::Arrival::RoundFade, 1.0f, [this] {
+  game::leaveScreen(this, &game::mapScene, game::Arrival::RoundFade, 1.0f, [this] {
     setKeypadEnabled(false);
     AudioEngine::instance().playEffect("tap button.mp3");
   });
@@ -369,7 +362,7 @@ void Phase9::ReplayCall(Ref*) {
                     [] { AudioEngine::instance().playEffect("tap button.mp3"); });
 }
 
-void Phase9::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase9::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- Pedal and gear stick ----------------------------------------------------------------
 
@@ -418,7 +411,7 @@ void Phase9::ccTouchesBegan(const TouchSet& touches) {
     on_stick = true;
     gear_drag = true;
     gear_drag_start = touch_point;
-    stick_touch_id = touches.front()->getID();
+    stickTouchId_ = touches.front()->getID();
   }
 }
 
@@ -428,7 +421,7 @@ void Phase9::ccTouchesMoved(const TouchSet& touches) {
     // The finger that began on the stick shifts, whichever finger the event
     // lists first (a host may report every finger down in one move event).
     auto stick =
-        std::find_if(touches.begin(), touches.end(), [this](const Touch* t) { return t->getID() == stick_touch_id; });
+        std::find_if(touches.begin(), touches.end(), [this](const Touch* t) { return t->getID() == stickTouchId_; });
     if (stick != touches.end()) {
       const Vec2 p = convertToNodeSpace(Director::instance().convertToGL((*stick)->getLocationInView()));
       const float dy = p.y - gear_drag_start.y;

@@ -103,40 +103,41 @@ class Phase9 : public game::Screen {
   void releasePedal();
   void shiftTo(int newGear);
   void finishPinkBus();
-  // Result shared by both outcomes: engine off, pink bus's timer stopped,
-  // settings panel hidden, label text, touch off.
-  void showResult(const char* text);
+  // The race is decided, by the child's bus or the pink one: engine off, the
+  // result spoken, the pink bus's timer stopped, the settings panel hidden,
+  // the result label's text, touch off.
+  void showResult(bool childWon);
   void celebrate();
   float finishX() const;
   float percentOf(float x) const;
 
-  eng::Layer* road_layer;
-  eng::Sprite* camera_target;
-  eng::SkeletonAnimation* player_bus;
-  eng::SkeletonAnimation* pink_bus;
-  eng::Sprite* gas_pedal;
-  eng::Sprite* gear_box;
-  eng::Sprite* gear_stick;
-  bool pedal_down;
-  int gear;
-  int speed_sound;
-  unsigned speed_loop_id[kGearCount];
-  bool gear_drag;
+  eng::Layer* road_layer = nullptr;
+  eng::Sprite* camera_target = nullptr;
+  eng::SkeletonAnimation* player_bus = nullptr;
+  eng::SkeletonAnimation* pink_bus = nullptr;
+  eng::Sprite* gas_pedal = nullptr;
+  eng::Sprite* gear_box = nullptr;
+  eng::Sprite* gear_stick = nullptr;
+  bool pedal_down = false;
+  int gear = 1;
+  int speed_sound = 1;
+  unsigned speed_loop_id[kGearCount] = {};
+  bool gear_drag = false;
   eng::Vec2 gear_drag_start;
-  bool on_stick;
-  int stick_touch_id;  // the finger that began on the stick works the shift
-  int touch_count;
-  eng::Sprite* countdown;
-  int countdown_step;
-  eng::ProgressTimer* pink_bar;
-  eng::ProgressTimer* player_bar;
-  float pink_percent;
-  float player_percent;
-  eng::Layer* popup_layer;
-  eng::LabelTTF* result_label;
-  bool won, lost, celebrated;
-  bool pink_finished;
-  SettingPanel* settings_panel;
+  bool on_stick = false;
+  int stickTouchId_ = -1;  // the finger that began on the stick works the shift
+  int touch_count = 0;
+  eng::Sprite* countdown = nullptr;
+  int countdown_step = 1;
+  eng::ProgressTimer* pink_bar = nullptr;
+  eng::ProgressTimer* player_bar = nullptr;
+  float pink_percent = 0;
+  float player_percent = 0;
+  eng::Layer* popup_layer = nullptr;
+  eng::LabelTTF* result_label = nullptr;
+  bool won = false, lost = false, celebrated = false;
+  bool pinkFinished_ = false;
+  SettingPanel* settings_panel = nullptr;
   eng::Vec2 touch_point;
-  eng::Size window_size;
+  eng::Size windowSize_;
 };

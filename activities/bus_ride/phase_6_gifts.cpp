@@ -39,17 +39,13 @@ constexpr float kBoxScale = 1.1f;
 constexpr const char* kCompliments[] = {"aw thay looks so happy .mp3", "wow they looks so happy .mp3",
                                         "they like it thank you so much .mp3"};
 
-// The toy to give next pulses until it is picked up.
-RepeatForever* toyPulse() {
-  return RepeatForever::create(Sequence::create(DelayTime::create(0.1f), scaleTo(0.5f, 1.1f), scaleTo(0.5f, 1)));
-}
-
 }  // namespace
 
 // --- The stage -------------------------------------------------------------------------------
 
-void Phase_6_Travelling::gift_view_method(float) {
-  gift_stage = true;
+void Phase_6_Travelling::gift_view_method(float) { enterStage(Stage::kGiftGirlWalks); }
+
+void Phase_6_Travelling::buildGiftStage() {
   gift_layer = Layer::create();
   gift_layer->setPosition(P(1200, 0));
   addChild(gift_layer);
@@ -112,12 +108,7 @@ void Phase_6_Travelling::surprise(float) { AudioEngine::instance().playEffect("o
 
 void Phase_6_Travelling::isgift_value(float) { isgift = false; }
 
-void Phase_6_Travelling::box_part_visible(float) {
-  carried_box->setVisible(false);
-  carried_box->setPosition(kAway, kAway);
-  for (Sprite* t : toy) t->setVisible(true);
-  for (Sprite* part : {box_front, box_back_part, box_back}) part->setVisible(true);
-}
+void Phase_6_Travelling::box_part_visible(float) { enterStage(Stage::kBoxClosed); }
 
 void Phase_6_Travelling::tap_open_box(float) { AudioEngine::instance().playEffect("tap on the box .mp3"); }
 
@@ -146,24 +137,9 @@ void Phase_6_Travelling::full_screen_particles(float) {
   rain->resetSystem();
 }
 
-// --- Touches --------------------------------------------------------------------------------------
+// --- Touches while giving ----------------------------------------------------------------------
 
-void Phase_6_Travelling::giftTouchBegan() {
-  if (!gift_stage) return;
-  const bool onBox = contains(box_front, touch_point) || contains(box_back, touch_point);
-  if (onBox && !isgift && current_toy == -1) {
-    AudioEngine::instance().playEffect("box open pop up.mp3");
-    const Vec2 landing = P(850, 50);
-    box_front->runAction(Sequence::create(JumpTo::create(0.5f, landing, 300 * game::SY(), 1),
-                                          RotateTo::create(0.2f, 60), scaleTo(0.2f, 1.1f), scaleTo(0.2f, 1),
-                                          scaleTo(0.2f, 0.5f), scaleTo(0.2f, 0), Place::create({kAway, kAway})));
-    gift_hand->setOpacity(0);
-    gift_hand->setPosition(kAway, kAway);
-    toy[0]->runAction(toyPulse());
-    isgift = false;
-    current_toy = 0;
-    return;  // the toy under the lid waits for a touch of its own
-  }
+void Phase_6_Travelling::pickToy() {
   for (int i = 0; i < kSeats; ++i) {
     if (!contains(toy[i], touch_point) || isgift || current_toy != i) continue;
     isgift = true;
@@ -177,24 +153,21 @@ void Phase_6_Travelling::giftTouchBegan() {
   }
 }
 
-void Phase_6_Travelling::giftTouchMoved() {
-  if (!gift_stage) return;
-  // Only a toy taken out of the open box follows the finger; while the girl
-  // walks in there is none yet.
-  if (isgift && current_toy >= 0 && current_toy < kSeats) {
+void Phase_6_Travelling::dragToy() {
+  if (isgift) {
     const int i = current_toy;
-    if (settings_panel) settings_panel->HideSettingPanel();
+    settings_panel->HideSettingPanel();
     const Rect circle = gift_target[i]->boundingBox();
     gift_target_rect[i] = Rect(circle.midX(), circle.midY(), 2, 2);
     toy[i]->setPosition(touch_point.x, touch_point.y + kFoodLift * game::SY());
     if (toy[i]->boundingBox().intersectsRect(gift_target_rect[i])) giveToy(i);
   }
-  if (gifts_given == kSeats) arrive();
+  if (gifts_given == kSeats) enterStage(Stage::kArrival);
 }
 
 void Phase_6_Travelling::giveToy(int i) {
   const Toy& t = kToys[i];
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  settings_panel->ShowSettingPanel();
   toy[i]->stopAllActions();
   isgift = false;
 
@@ -214,25 +187,15 @@ void Phase_6_Travelling::giveToy(int i) {
   }
   gift_target[i]->setPosition(kAway, kAway);
   scheduleOnce(schedule_selector(Phase_6_Travelling::isgift_value), t.release);
-  if (i + 1 < kSeats) toy[i + 1]->runAction(toyPulse());
+  if (i + 1 < kSeats) toy[i + 1]->runAction(nextToyPulse());
   ++current_toy;
   ++gifts_given;
 }
 
-void Phase_6_Travelling::arrive() {
-  gifts_given = kSeats + 1;  // once
-  for (Node* n : {static_cast<Node*>(gift_girl), static_cast<Node*>(box_back_part), static_cast<Node*>(box_back)})
-    n->runAction(Sequence::create(DelayTime::create(0.5f), Hide::create()));
-  scheduleOnce(schedule_selector(Phase_6_Travelling::full_screen_particles), 1.5f);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::they_reached), 2);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::Navigate), 5);
-}
-
-void Phase_6_Travelling::giftTouchEnded() {
-  if (!gift_stage) return;
+void Phase_6_Travelling::releaseToy() {
   // Nothing is held once the finger lifts: the settings button comes back.
-  if (settings_panel) settings_panel->ShowSettingPanel();
-  if (!isgift || current_toy < 0 || current_toy >= kSeats) return;
+  settings_panel->ShowSettingPanel();
+  if (!isgift) return;
   const int i = current_toy;
   toy[i]->stopAllActions();
   if (toy[i]->boundingBox().intersectsRect(gift_target_rect[i])) return;

@@ -60,6 +60,12 @@ inline eng::Repeat* homePulses() {
                              3);
 }
 
-inline bool contains(const eng::Node* node, eng::Vec2 p) { return node && node->boundingBox().containsPoint(p); }
+// The toy to give next pulses until it is picked up.
+inline eng::RepeatForever* nextToyPulse() {
+  return eng::RepeatForever::create(
+      eng::Sequence::create(eng::DelayTime::create(0.1f), scaleTo(0.5f, 1.1f), scaleTo(0.5f, 1)));
+}
+
+inline bool contains(const eng::Node* node, eng::Vec2 p) { return node->boundingBox().containsPoint(p); }
 
 }  // namespace bus_ride

@@ -76,7 +76,9 @@ std::string numbered(const char* pattern, int n) {
 
 // --- The stage ---------------------------------------------------------------------------
 
-void Phase_6_Travelling::Eating_layer_method(float) {
+void Phase_6_Travelling::Eating_layer_method(float) { enterStage(Stage::kWaitressWalks); }
+
+void Phase_6_Travelling::buildSnackStage() {
   eating_layer = Layer::create();
   eating_layer->setPosition(P(1200, 0));
   addChild(eating_layer);
@@ -156,20 +158,10 @@ void Phase_6_Travelling::serving_the_food(float) {
   AudioEngine::instance().playEffect("serve the foods to passengers .mp3");
 }
 
-void Phase_6_Travelling::eating_hide(float) {
-  original_plate();
-  carried_tray_layer->setPosition(kAway, kAway);
-  carried_tray->setVisible(false);
-  carried_tray->setPosition(kAway, kAway);
-  for (Sprite* dish : carried_food) {
-    dish->setVisible(false);
-    dish->setPosition(kAway, kAway);
-  }
-}
+void Phase_6_Travelling::eating_hide(float) { enterStage(Stage::kServing); }
 
 void Phase_6_Travelling::original_plate() {
   iseating = false;
-  eating_stage = true;
   tray = sprite("phase_6_tray.png", {526, 350}, 1.4f);
   eating_layer->addChild(tray);
   for (int i = 0; i < kSeats; ++i) {
@@ -211,12 +203,11 @@ void Phase_6_Travelling::waitrees_hide(float) {
   }
 }
 
-// --- Touches -------------------------------------------------------------------------------
+// --- Touches while serving ---------------------------------------------------------------------
 
-void Phase_6_Travelling::snackTouchBegan() {
-  if (!eating_stage) return;
+void Phase_6_Travelling::pickDish() {
   for (int i = 0; i < kSeats; ++i) {
-    if (food_eaten[i] || !contains(food[i], touch_point)) continue;
+    if (foodEaten_[i] || !contains(food[i], touch_point)) continue;
     if (iseating) return;
     AudioEngine::instance().playEffect("toy tap.mp3");
     iseating = true;
@@ -231,11 +222,10 @@ void Phase_6_Travelling::snackTouchBegan() {
   }
 }
 
-void Phase_6_Travelling::snackTouchMoved() {
-  if (!eating_stage) return;
+void Phase_6_Travelling::dragDish() {
   if (iseating) {
     const int i = current_food;
-    if (settings_panel) settings_panel->HideSettingPanel();
+    settings_panel->HideSettingPanel();
     const Rect circle = food_target[i]->boundingBox();
     if (i == kSeats - 1)
       food_target_rect[i] = Rect(P(988, 338).x, P(988, 338).y, 5, 5);
@@ -244,19 +234,14 @@ void Phase_6_Travelling::snackTouchMoved() {
     food[i]->setPosition(touch_point.x, touch_point.y + kFoodLift * game::SY());
     if (food[i]->boundingBox().intersectsRect(food_target_rect[i])) eatDish(i);
   }
-  if (foods_eaten == kSeats) {
-    eating_stage = false;
-    scheduleOnce(schedule_selector(Phase_6_Travelling::small_particles), 1);
-    scheduleOnce(schedule_selector(Phase_6_Travelling::waitrees_hide), 1);
-    scheduleOnce(schedule_selector(Phase_6_Travelling::gift_view_method), 2);
-  }
+  if (foods_eaten == kSeats) enterStage(Stage::kWaitressLeaves);
 }
 
 void Phase_6_Travelling::eatDish(int i) {
   const Eaten& e = kEatenRows[i];
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  settings_panel->ShowSettingPanel();
   iseating = false;
-  food_eaten[i] = true;
+  foodEaten_[i] = true;
   current_food = i + 1;
   think_bubble[i]->stopAllActions();
   think_bubble[i]->setVisible(false);
@@ -280,9 +265,8 @@ void Phase_6_Travelling::eatDish(int i) {
   if (i >= 2) scheduleOnce(schedule_selector(Phase_6_Travelling::enjoy_snack), 1);
 }
 
-void Phase_6_Travelling::snackTouchEnded() {
-  if (!eating_stage) return;
-  if (settings_panel) settings_panel->ShowSettingPanel();
+void Phase_6_Travelling::releaseDish() {
+  settings_panel->ShowSettingPanel();
   if (!iseating) return;
   const int i = current_food;
   if (food[i]->boundingBox().intersectsRect(food_target_rect[i])) return;

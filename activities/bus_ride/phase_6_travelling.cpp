@@ -1,8 +1,6 @@
-// Bus Ride: the scene, the seat-belt stage, the ticket stage and the touch
-// handlers that feed every stage.
+// Bus Ride: the scene, the entry of every stage, the seat-belt and ticket
+// stages, and the touch handlers that switch on the stage.
 #include "activities/bus_ride/phase_6_travelling.h"
-
-#include <iterator>
 
 #include "activities/bus_ride/phase_6_shared.h"
 #include "app/demo_class.h"
@@ -12,7 +10,6 @@
 #include "frame/character.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -100,12 +97,6 @@ constexpr int kFirstMirroredHand = 2;         // the picture points left; hands 
 bool Phase_6_Travelling::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
-  belt_stage = true;
-  iseating = true;
-  eating_stage = false;
-  isgift = true;
-  gift_stage = false;
-  current_toy = -1;
 
   background = Sprite::create("phase_6_ipad.png");
   scaled(background, 1);
@@ -130,7 +121,7 @@ bool Phase_6_Travelling::init() {
 
   AudioEngine::instance().playEffect("tap on the passenegers to fasten the sit belt.mp3");
   settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  addChild(settings_panel, kSettingsZ);
   // No banner room here: the seats and the gangway need the full height.
   scheduleOnce(schedule_selector(Phase_6_Travelling::unlockEntry), 1.0f);
   return true;
@@ -213,9 +204,9 @@ void Phase_6_Travelling::buildTicketAndHands() {
 
 // --- Leaving ---------------------------------------------------------------------------
 
-void Phase_6_Travelling::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase_6_Travelling::keyBackClicked() { game::backKeyToMap(this); }
 
-void Phase_6_Travelling::Navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void Phase_6_Travelling::Navigate(float) { game::navigateToMap(this, settings_panel); }
 
 // --- Idle life ----------------------------------------------------------------------------
 
@@ -277,36 +268,230 @@ void Phase_6_Travelling::give_tickect(float) {
 }
 void Phase_6_Travelling::snacks_time(float) { AudioEngine::instance().playEffect("it's snacks time .mp3"); }
 
-// --- Touches: each stage's block in turn, each behind its own gates ------------------------
+// --- Stages ----------------------------------------------------------------------------------
+
+void Phase_6_Travelling::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kBelts:
+      break;  // the ride starts here: init plays the prompt and shows hands 1 to 4
+
+    case Stage::kConductorWalks:
+      unschedule(schedule_selector(Phase_6_Travelling::conductor_common));
+      conductor->stopAllActions();
+      conductor->runAction(Spawn::create(ScaleTo::create(kWalkTime, game::SX(), game::SY()),
+                                         MoveTo::create(kWalkTime, P(kConductorFront.x, kConductorFront.y))));
+      conductor->setAnimation(game::kCharacterTrack, "walk_1", true);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::conductor_idle), kBagReadyDelay);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::hand_bag_value), kBagReadyDelay);
+      break;
+
+    case Stage::kBag:
+      // On the conductor's arrival the hand and the prompt come at once; after
+      // a ticket they follow its star burst.
+      if (ticket_count == 0) {
+        hand[kBagHand]->setVisible(true);
+        tap_on_the_bag();
+      } else {
+        hand[kBagHand]->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
+        scheduleOnce(schedule_selector(Phase_6_Travelling::tap_on_the_bag), 0.6f);
+      }
+      break;
+
+    case Stage::kMachine:
+      AudioEngine::instance().playEffect("other button.mp3");
+      hand[kBagHand]->setVisible(false);
+      // The previous visit's pulse would fight this one.
+      machine_layer->stopAllActions();
+      machine_layer->runAction(EaseBounceOut::create(MoveTo::create(kMachineDropTime, {kMachineUpX, kMachineDownY})));
+      machine_layer->runAction(RepeatForever::create(
+          Sequence::create(ScaleTo::create(2, 1.03f), DelayTime::create(0.2f), ScaleTo::create(20, 1.0f))));
+      scheduleOnce(schedule_selector(Phase_6_Travelling::click_the_button), 1.5f);
+      break;
+
+    case Stage::kPrinting:
+      machine_button->setTag(kButtonPrinting);
+      machine_button->setEnabled(false);
+      AudioEngine::instance().playEffect("machine switch tap.mp3");
+      printing_top->runAction(MoveTo::create(0.8f, P(kPrintingTopOut.x, kPrintingTopOut.y)));
+      printing_slot->runAction(
+          Sequence::create(DelayTime::create(0.2f), MoveTo::create(0.6f, P(kPrintingSlotOut.x, kPrintingSlotOut.y))));
+      machine_ticket->runAction(Sequence::create(DelayTime::create(0.5f), scaleTo(0.5f, 0.5f), DelayTime::create(0.1f),
+                                                 scaleTo(0.3f, 1), Show::create()));
+      scheduleOnce(schedule_selector(Phase_6_Travelling::paper_out_sound), 1);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::her_ticket), 3);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::machine_panel_hide), kPrintTime);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::give_tickect), 4);
+      ticket->runAction(Sequence::create(DelayTime::create(kPrintTime), scaleTo(0, kTicketScale),
+                                         Place::create(P(kTicketHomeX, kTicketHomeY))));
+      break;
+
+    case Stage::kTicket:
+      break;  // the ticket follows any drag from now on
+
+    case Stage::kConductorLeaves:
+      scheduleOnce(schedule_selector(Phase_6_Travelling::small_particles), 0.3f);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::conductor_hide), 0.5f);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::Eating_layer_method), 1);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::snacks_time), 1.5f);
+      break;
+
+    case Stage::kWaitressWalks:
+      buildSnackStage();
+      break;
+
+    case Stage::kServing:
+      original_plate();
+      carried_tray_layer->setPosition(kAway, kAway);
+      carried_tray->setVisible(false);
+      carried_tray->setPosition(kAway, kAway);
+      for (Sprite* dish : carried_food) {
+        dish->setVisible(false);
+        dish->setPosition(kAway, kAway);
+      }
+      break;
+
+    case Stage::kWaitressLeaves:
+      scheduleOnce(schedule_selector(Phase_6_Travelling::small_particles), 1);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::waitrees_hide), 1);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::gift_view_method), 2);
+      break;
+
+    case Stage::kGiftGirlWalks:
+      buildGiftStage();
+      break;
+
+    case Stage::kBoxClosed:
+      carried_box->setVisible(false);
+      carried_box->setPosition(kAway, kAway);
+      for (Sprite* t : toy) t->setVisible(true);
+      for (Sprite* part : {box_front, box_back_part, box_back}) part->setVisible(true);
+      break;
+
+    case Stage::kGiving:
+      AudioEngine::instance().playEffect("box open pop up.mp3");
+      box_front->runAction(Sequence::create(JumpTo::create(0.5f, P(850, 50), 300 * game::SY(), 1),
+                                            RotateTo::create(0.2f, 60), scaleTo(0.2f, 1.1f), scaleTo(0.2f, 1),
+                                            scaleTo(0.2f, 0.5f), scaleTo(0.2f, 0), Place::create({kAway, kAway})));
+      gift_hand->setOpacity(0);
+      gift_hand->setPosition(kAway, kAway);
+      toy[0]->runAction(nextToyPulse());
+      isgift = false;
+      current_toy = 0;
+      break;
+
+    case Stage::kArrival:
+      gifts_given = kSeats + 1;
+      for (Node* n : {static_cast<Node*>(gift_girl), static_cast<Node*>(box_back_part), static_cast<Node*>(box_back)})
+        n->runAction(Sequence::create(DelayTime::create(0.5f), Hide::create()));
+      scheduleOnce(schedule_selector(Phase_6_Travelling::full_screen_particles), 1.5f);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::they_reached), 2);
+      scheduleOnce(schedule_selector(Phase_6_Travelling::Navigate), 5);
+      break;
+  }
+}
+
+// --- Touches: what the child can do in each stage ------------------------------------------------
 
 void Phase_6_Travelling::ccTouchesBegan(const TouchSet& touches) {
   touch_point = touchPoint(touches);
-  beltTouchBegan();
-  bagTouchBegan();
-  ticketTouchBegan();
-  snackTouchBegan();
-  giftTouchBegan();
+  switch (stage_) {
+    case Stage::kBelts:
+      fastenBelt();
+      break;
+    case Stage::kBag:
+      if (contains(bag_dummy, touch_point)) enterStage(Stage::kMachine);
+      break;
+    case Stage::kTicket:
+      // A drag may start anywhere.
+      AudioEngine::instance().playEffect("other button.mp3");
+      hand[kTicketHand]->setVisible(false);
+      break;
+    case Stage::kServing:
+      pickDish();
+      break;
+    case Stage::kBoxClosed:
+      // The toy under the lid waits for a touch of its own.
+      if (contains(box_front, touch_point) || contains(box_back, touch_point)) enterStage(Stage::kGiving);
+      break;
+    case Stage::kGiving:
+      pickToy();
+      break;
+    case Stage::kConductorWalks:
+    case Stage::kMachine:  // the machine's menu takes the button press
+    case Stage::kPrinting:
+    case Stage::kConductorLeaves:
+    case Stage::kWaitressWalks:
+    case Stage::kWaitressLeaves:
+    case Stage::kGiftGirlWalks:
+    case Stage::kArrival:
+      break;
+  }
 }
 
 void Phase_6_Travelling::ccTouchesMoved(const TouchSet& touches) {
   touch_point = touchPoint(touches);
-  ticketTouchMoved();
-  snackTouchMoved();
-  giftTouchMoved();
+  switch (stage_) {
+    case Stage::kTicket:
+      dragTicket();
+      break;
+    case Stage::kServing:
+      dragDish();
+      break;
+    case Stage::kGiving:
+      dragToy();
+      break;
+    case Stage::kBelts:
+    case Stage::kConductorWalks:
+    case Stage::kBag:
+    case Stage::kMachine:
+    case Stage::kPrinting:
+    case Stage::kConductorLeaves:
+    case Stage::kWaitressWalks:
+    case Stage::kWaitressLeaves:
+    case Stage::kGiftGirlWalks:
+    case Stage::kBoxClosed:
+    case Stage::kArrival:
+      break;
+  }
 }
 
 void Phase_6_Travelling::ccTouchesEnded(const TouchSet& touches) {
   touch_point = touchPoint(touches);
-  beltTouchEnded();
-  ticketTouchEnded();
-  snackTouchEnded();
-  giftTouchEnded();
+  switch (stage_) {
+    case Stage::kBelts:
+      // The conductor sets off when the finger leaves the fourth passenger.
+      if (belt_count == kSeats) enterStage(Stage::kConductorWalks);
+      break;
+    case Stage::kTicket:
+      releaseTicket();
+      break;
+    case Stage::kServing:
+      releaseDish();
+      break;
+    case Stage::kGiving:
+      releaseToy();
+      break;
+    case Stage::kGiftGirlWalks:
+    case Stage::kBoxClosed:
+    case Stage::kArrival:
+      // Nothing is held once the finger lifts: the settings button comes back.
+      settings_panel->ShowSettingPanel();
+      break;
+    case Stage::kConductorWalks:
+    case Stage::kBag:
+    case Stage::kMachine:
+    case Stage::kPrinting:
+    case Stage::kConductorLeaves:
+    case Stage::kWaitressWalks:
+    case Stage::kWaitressLeaves:
+      break;
+  }
 }
 
 // --- Seat belts ---------------------------------------------------------------------------------
 
-void Phase_6_Travelling::beltTouchBegan() {
-  if (!belt_stage) return;
+void Phase_6_Travelling::fastenBelt() {
   // Passengers overlap: the first seat under the finger whose belt is open.
   for (int i = 0; i < kSeats; ++i) {
     ProgressTimer* belt = belt_timer[i];
@@ -323,62 +508,17 @@ void Phase_6_Travelling::beltTouchBegan() {
   }
 }
 
-void Phase_6_Travelling::beltTouchEnded() {
-  // The conductor sets off when the finger leaves the fourth passenger.
-  if (belt_count != kSeats || !belt_stage) return;
-  belt_stage = false;
-  unschedule(schedule_selector(Phase_6_Travelling::conductor_common));
-  conductor->stopAllActions();
-  conductor->runAction(Spawn::create(ScaleTo::create(kWalkTime, game::SX(), game::SY()),
-                                     MoveTo::create(kWalkTime, P(kConductorFront.x, kConductorFront.y))));
-  conductor->setAnimation(game::kCharacterTrack, "walk_1", true);
-
-  scheduleOnce(schedule_selector(Phase_6_Travelling::conductor_idle), kBagReadyDelay);
-  hand[kBagHand]->runAction(Sequence::create(DelayTime::create(kBagReadyDelay), Show::create()));
-  scheduleOnce(schedule_selector(Phase_6_Travelling::hand_bag_value), kBagReadyDelay);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::tap_on_the_bag), kBagReadyDelay);
-}
-
 // --- Bag and ticket machine -------------------------------------------------------------------------
 
-void Phase_6_Travelling::hand_bag_value(float) { hand_bag = true; }
+void Phase_6_Travelling::hand_bag_value(float) { enterStage(Stage::kBag); }
 
-void Phase_6_Travelling::isticketvisible_value(float) { isticketvisible = true; }
+void Phase_6_Travelling::isticketvisible_value(float) { enterStage(Stage::kTicket); }
 
 void Phase_6_Travelling::her_ticket(float) {}
 
-void Phase_6_Travelling::bagTouchBegan() {
-  if (!contains(bag_dummy, touch_point) || ticket_count > 3 || !hand_bag) return;
-  hand_bag = false;
-  AudioEngine::instance().playEffect("other button.mp3");
-  hand[kBagHand]->setVisible(false);
-  // The previous visit's pulse would fight this one.
-  machine_layer->stopAllActions();
-  machine_layer->runAction(EaseBounceOut::create(MoveTo::create(kMachineDropTime, {kMachineUpX, kMachineDownY})));
-  machine_layer->runAction(RepeatForever::create(
-      Sequence::create(ScaleTo::create(2, 1.03f), DelayTime::create(0.2f), ScaleTo::create(20, 1.0f))));
-  scheduleOnce(schedule_selector(Phase_6_Travelling::click_the_button), 1.5f);
-}
-
-void Phase_6_Travelling::menu_action(Ref* sender) {
-  auto* item = dynamic_cast<MenuItem*>(sender);
-  if (!item || item->getTag() != kButtonReady) return;
-  item->setTag(kButtonPrinting);
-  item->setEnabled(false);
-  AudioEngine::instance().playEffect("machine switch tap.mp3");
-
-  printing_top->runAction(MoveTo::create(0.8f, P(kPrintingTopOut.x, kPrintingTopOut.y)));
-  printing_slot->runAction(
-      Sequence::create(DelayTime::create(0.2f), MoveTo::create(0.6f, P(kPrintingSlotOut.x, kPrintingSlotOut.y))));
-  machine_ticket->runAction(Sequence::create(DelayTime::create(0.5f), scaleTo(0.5f, 0.5f), DelayTime::create(0.1f),
-                                             scaleTo(0.3f, 1), Show::create()));
-
-  scheduleOnce(schedule_selector(Phase_6_Travelling::paper_out_sound), 1);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::her_ticket), 3);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::machine_panel_hide), kPrintTime);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::give_tickect), 4);
-  ticket->runAction(Sequence::create(DelayTime::create(kPrintTime), scaleTo(0, kTicketScale),
-                                     Place::create(P(kTicketHomeX, kTicketHomeY))));
+void Phase_6_Travelling::menu_action(Ref*) {
+  // The button is tagged ready (101) exactly while the machine waits for it.
+  if (stage_ == Stage::kMachine) enterStage(Stage::kPrinting);
 }
 
 void Phase_6_Travelling::machine_panel_hide(float) {
@@ -399,16 +539,9 @@ void Phase_6_Travelling::machine_panel_hide(float) {
 
 // --- Ticket drag and delivery ---------------------------------------------------------------------
 
-void Phase_6_Travelling::ticketTouchBegan() {
-  if (!isticketvisible) return;
-  AudioEngine::instance().playEffect("other button.mp3");
+void Phase_6_Travelling::dragTicket() {
   hand[kTicketHand]->setVisible(false);
-}
-
-void Phase_6_Travelling::ticketTouchMoved() {
-  if (!isticketvisible) return;
-  hand[kTicketHand]->setVisible(false);
-  if (settings_panel) settings_panel->HideSettingPanel();
+  settings_panel->HideSettingPanel();
   ticket->stopAllActions();
   Sprite* target = ticket_target[ticket_count];
   target->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
@@ -419,17 +552,15 @@ void Phase_6_Travelling::ticketTouchMoved() {
   if (ticket_probe.intersectsRect(target->boundingBox())) deliverTicket();
 }
 
-void Phase_6_Travelling::ticketTouchEnded() {
-  if (!isticketvisible) return;
-  if (settings_panel) settings_panel->ShowSettingPanel();
+void Phase_6_Travelling::releaseTicket() {
+  settings_panel->ShowSettingPanel();
   reorderChild(ticket, 1);
   ticket->runAction(MoveTo::create(0.2f, P(kTicketHomeX, kTicketHomeY)));
 }
 
 void Phase_6_Travelling::deliverTicket() {
-  const int n = ticket_count + 1;  // ticket n goes to seat 5 - n
-  const At spot = kTicketTargets[ticket_count];
-  if (settings_panel) settings_panel->ShowSettingPanel();
+  const At spot = kTicketTargets[ticket_count];  // ticket n goes to seat 5 - n
+  settings_panel->ShowSettingPanel();
   ticket_target[ticket_count]->setPosition(kAway, kAway);
 
   small_particles();
@@ -441,21 +572,9 @@ void Phase_6_Travelling::deliverTicket() {
   ticket->setPosition(P(spot.x, spot.y));
   ticket->runAction(Sequence::create(scaleTo(1, 0.2f), DelayTime::create(0.1f), scaleTo(1, 0)));
 
-  isticketvisible = false;
-  if (n < kSeats) {
-    // The next ticket starts again at the bag.
-    hand[kBagHand]->runAction(Sequence::create(DelayTime::create(0.2f), Show::create()));
-    scheduleOnce(schedule_selector(Phase_6_Travelling::tap_on_the_bag), 0.6f);
-    hand_bag = true;
-    ticket_count = n;
-    return;
-  }
-  hand_bag = false;
-  ticket_count = kSeats;
-  scheduleOnce(schedule_selector(Phase_6_Travelling::small_particles), 0.3f);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::conductor_hide), 0.5f);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::Eating_layer_method), 1);
-  scheduleOnce(schedule_selector(Phase_6_Travelling::snacks_time), 1.5f);
+  // The next ticket starts again at the bag.
+  ++ticket_count;
+  enterStage(ticket_count < kSeats ? Stage::kBag : Stage::kConductorLeaves);
 }
 
 GAME_REGISTER_SCREEN(Phase_6_Travelling);

@@ -10,10 +10,15 @@
 //   4. gifts: a girl brings a toy box; open it and hand out the four toys in
 //      turn (seats 1 to 4); then the bus arrives and the map returns.
 //
-// The stages live in three files: phase_6_travelling.cpp (scene, belts,
-// tickets and the touch handlers), phase_6_snacks.cpp, phase_6_gifts.cpp.
-// Unlike the other screens this one keeps its full height when the host
-// asks for banner room.
+// The ride is always in one Stage. enterStage is the one place a stage
+// begins and runs its entry steps; the touch handlers switch on the stage, so
+// what the child can do at any moment reads from the enum and its switches.
+// Within a stage a held dish or toy is the flag `iseating` or `isgift`.
+//
+// The stages live in three files: phase_6_travelling.cpp (scene, stage
+// entries, belts, tickets and the touch handlers), phase_6_snacks.cpp and
+// phase_6_gifts.cpp. Unlike the other screens this one keeps its full height
+// when the host asks for banner room.
 #pragma once
 
 #include "engine/core/types.h"
@@ -30,6 +35,24 @@ class SettingPanel;
 class Phase_6_Travelling : public game::Screen {
  public:
   GAME_SCREEN(Phase_6_Travelling)
+
+  // The stages in the order the ride walks through them.
+  enum class Stage {
+    kBelts,            // tap each passenger: a belt slides across the seat
+    kConductorWalks,   // the conductor walks to the front with his bag
+    kBag,              // tap the bag: the ticket machine drops in
+    kMachine,          // press the machine's button
+    kPrinting,         // the machine prints; the ticket comes out
+    kTicket,           // drag the ticket to the passenger marked by the circle
+    kConductorLeaves,  // all four tickets given; the waitress is on her way
+    kWaitressWalks,    // she brings the dishes down the gangway
+    kServing,          // drag each dish to the passenger who thinks of it
+    kWaitressLeaves,   // all four dishes eaten; the gift girl is on her way
+    kGiftGirlWalks,    // she brings the toy box down the gangway
+    kBoxClosed,        // tap the box to open it
+    kGiving,           // hand out the toys in turn, seat 1 to seat 4
+    kArrival,          // the bus arrives; the map follows
+  };
 
   static constexpr int kSeats = 4;
   static constexpr int kHands = 6;  // 1..4 the seats, 5 the bag, 6 the printed ticket
@@ -54,9 +77,9 @@ class Phase_6_Travelling : public game::Screen {
   void ch_4_idle_anim(float dt = 0);
   void conductor_common(float dt = 0);
   void conductor_idle(float dt = 0);
-  void hand_bag_value(float dt = 0);
-  void isticketvisible_value(float dt = 0);
-  void menu_action(eng::Ref* sender);
+  void hand_bag_value(float dt = 0);         // enters kBag
+  void isticketvisible_value(float dt = 0);  // enters kTicket
+  void menu_action(eng::Ref* sender);        // the machine's button: enters kPrinting
   void machine_panel_hide(float dt = 0);
   void her_ticket(float dt = 0);
   void small_particles(float dt = 0);
@@ -72,12 +95,12 @@ class Phase_6_Travelling : public game::Screen {
   void snacks_time(float dt = 0);
 
   // --- Snacks -------------------------------------------------------------------
-  void Eating_layer_method(float dt = 0);
+  void Eating_layer_method(float dt = 0);  // enters kWaitressWalks
   void random_array_set(int j);
   void random_array_check();
   void girl_common(float dt = 0);
   void serving_the_food(float dt = 0);
-  void eating_hide(float dt = 0);
+  void eating_hide(float dt = 0);  // enters kServing
   void original_plate();
   void eating_parti();
   void eating_sound(float dt = 0);
@@ -91,11 +114,11 @@ class Phase_6_Travelling : public game::Screen {
   void waitrees_hide(float dt = 0);
 
   // --- Gifts and arrival ------------------------------------------------------------
-  void gift_view_method(float dt = 0);
+  void gift_view_method(float dt = 0);  // enters kGiftGirlWalks
   void gift_girl_common(float dt = 0);
   void surprise(float dt = 0);
   void isgift_value(float dt = 0);
-  void box_part_visible(float dt = 0);
+  void box_part_visible(float dt = 0);  // enters kBoxClosed
   void tap_open_box(float dt = 0);
   void distribute_gifts(float dt = 0);
   void toy_put_sound(float dt = 0);
@@ -127,107 +150,106 @@ class Phase_6_Travelling : public game::Screen {
   eng::Sprite* boxBack() const { return box_back; }
   eng::Sprite* toyAt(int i) const { return toy[i]; }
   eng::Sprite* giftTargetAt(int i) const { return gift_target[i]; }
+  Stage stage() const { return stage_; }
   int beltCount() const { return belt_count; }
-  bool beltStage() const { return belt_stage; }
-  bool handBag() const { return hand_bag; }
+  bool beltStage() const { return stage_ == Stage::kBelts; }  // seat-belt taps are taken
+  bool handBag() const { return stage_ == Stage::kBag; }      // a bag tap is taken
   int ticketCount() const { return ticket_count; }
-  bool isTicketVisible() const { return isticketvisible; }
-  bool eatingStage() const { return eating_stage; }
+  bool isTicketVisible() const { return stage_ == Stage::kTicket; }  // the ticket can be dragged
+  bool eatingStage() const { return stage_ == Stage::kServing; }
   bool isEating() const { return iseating; }
   int foodsEaten() const { return foods_eaten; }
-  bool giftStage() const { return gift_stage; }
+  bool giftStage() const { return stage_ >= Stage::kGiftGirlWalks; }
   bool isGift() const { return isgift; }
   int currentToy() const { return current_toy; }
   int giftsGiven() const { return gifts_given; }
   int soundLock() const { return sound_lock; }
 
  private:
-  // Scene and first two stages (phase_6_travelling.cpp).
+  // Begins a stage: its entry steps, in the order they run.
+  void enterStage(Stage next);
+
+  // Scene, belts and tickets (phase_6_travelling.cpp).
   void buildPassengers();
   void buildBelts();
   void buildMachine();
   void buildTicketAndHands();
   void idleOnce(int seat);
   void moveOnce(int seat);
-  void beltTouchBegan();
-  void beltTouchEnded();
-  void bagTouchBegan();
-  void ticketTouchBegan();
-  void ticketTouchMoved();
-  void ticketTouchEnded();
+  void fastenBelt();
+  void dragTicket();
+  void releaseTicket();
   void deliverTicket();
   // Snacks (phase_6_snacks.cpp).
-  void snackTouchBegan();
-  void snackTouchMoved();
-  void snackTouchEnded();
+  void buildSnackStage();
+  void pickDish();
+  void dragDish();
+  void releaseDish();
   void eatDish(int i);
   // Gifts (phase_6_gifts.cpp).
-  void giftTouchBegan();
-  void giftTouchMoved();
-  void giftTouchEnded();
+  void buildGiftStage();
+  void pickToy();
+  void dragToy();
+  void releaseToy();
   void giveToy(int i);
-  void arrive();
+
+  Stage stage_ = Stage::kBelts;
 
   // Scene, belts, tickets.
-  eng::Sprite* background;
-  eng::SkeletonAnimation* passenger[kSeats];
-  eng::SkeletonAnimation* conductor;
-  eng::ProgressTimer* belt_timer[kSeats];
-  int belt_count;
-  bool belt_stage;
-  eng::Sprite* hand[kHands];
-  eng::Sprite* bag_dummy;
-  eng::Sprite* bag;
-  bool hand_bag;
-  eng::Layer* machine_layer;
-  eng::MenuItemImage* machine_button;
-  eng::Sprite* printing_top;
-  eng::Sprite* printing_slot;
-  eng::Sprite* machine_ticket;
-  eng::Sprite* ticket;
-  eng::Sprite* ticket_target[kSeats];
+  eng::Sprite* background = nullptr;
+  eng::SkeletonAnimation* passenger[kSeats] = {};
+  eng::SkeletonAnimation* conductor = nullptr;
+  eng::ProgressTimer* belt_timer[kSeats] = {};
+  int belt_count = 0;
+  eng::Sprite* hand[kHands] = {};
+  eng::Sprite* bag_dummy = nullptr;
+  eng::Sprite* bag = nullptr;
+  eng::Layer* machine_layer = nullptr;
+  eng::MenuItemImage* machine_button = nullptr;
+  eng::Sprite* printing_top = nullptr;
+  eng::Sprite* printing_slot = nullptr;
+  eng::Sprite* machine_ticket = nullptr;
+  eng::Sprite* ticket = nullptr;
+  eng::Sprite* ticket_target[kSeats] = {};
   eng::Rect ticket_probe;
-  int ticket_count;
-  bool isticketvisible;
-  SettingPanel* settings_panel;
-  eng::ParticleSystem* particle;
+  int ticket_count = 0;
+  SettingPanel* settings_panel = nullptr;
+  eng::ParticleSystem* particle = nullptr;
   eng::Vec2 touch_point;
 
   // Snacks.
-  eng::Layer* eating_layer;
-  eng::SkeletonAnimation* waitress;
-  eng::Layer* carried_tray_layer;
-  eng::Sprite* carried_tray;
-  eng::Sprite* carried_food[kSeats];
-  int food_kind[kSeats];
-  eng::Sprite* think_bubble[kSeats];
-  eng::Sprite* food_target[kSeats];
+  eng::Layer* eating_layer = nullptr;
+  eng::SkeletonAnimation* waitress = nullptr;
+  eng::Layer* carried_tray_layer = nullptr;
+  eng::Sprite* carried_tray = nullptr;
+  eng::Sprite* carried_food[kSeats] = {};
+  int food_kind[kSeats] = {};
+  eng::Sprite* think_bubble[kSeats] = {};
+  eng::Sprite* food_target[kSeats] = {};
   eng::Rect food_target_rect[kSeats];
-  eng::Sprite* tray;
-  eng::Sprite* food[kSeats];
+  eng::Sprite* tray = nullptr;
+  eng::Sprite* food[kSeats] = {};
   eng::Vec2 food_home[kSeats];
-  bool food_eaten[kSeats];  // an eaten dish shrinking at its seat cannot be taken again
-  eng::Sprite* eating_hand;
-  eng::ParticleSystem* eating_particle;
-  int current_food;
-  int foods_eaten;
-  bool iseating;
-  bool eating_stage;
+  bool foodEaten_[kSeats] = {};  // an eaten dish shrinking at its seat cannot be taken again
+  eng::Sprite* eating_hand = nullptr;
+  eng::ParticleSystem* eating_particle = nullptr;
+  int current_food = 0;
+  int foods_eaten = 0;
+  bool iseating = true;  // a dish is held; before the table is laid nothing can be
 
   // Gifts and arrival.
-  eng::Layer* gift_layer;
-  eng::SkeletonAnimation* gift_girl;
-  eng::Sprite* carried_box;
-  eng::Sprite* box_back_part;
-  eng::Sprite* box_back;
-  eng::Sprite* box_front;
-  eng::Sprite* toy[kSeats];
-  eng::Sprite* gift_hand;
-  eng::Sprite* gift_target[kSeats];
+  eng::Layer* gift_layer = nullptr;
+  eng::SkeletonAnimation* gift_girl = nullptr;
+  eng::Sprite* carried_box = nullptr;
+  eng::Sprite* box_back_part = nullptr;
+  eng::Sprite* box_back = nullptr;
+  eng::Sprite* box_front = nullptr;
+  eng::Sprite* toy[kSeats] = {};
+  eng::Sprite* gift_hand = nullptr;
+  eng::Sprite* gift_target[kSeats] = {};
   eng::Rect gift_target_rect[kSeats];
-  int current_toy;
-  int gifts_given;
-  bool isgift;
-  bool gift_stage;
-  int sound_lock;
+  int current_toy = -1;  // -1 before the box is open, then the toy to give next, 4 when done
+  int gifts_given = 0;   // 5 once the arrival is under way
+  bool isgift = true;    // a toy is held; before the box stands nothing can be
+  int sound_lock = 0;    // 1 while a gift compliment may still be playing
 };

@@ -12,7 +12,6 @@
 #include "engine/render/texture.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -152,8 +151,6 @@ bool Phase_7_Dressup::init() {
   AudioEngine::instance().playEffect("it's dress up time.mp3");
   buildPanel();
 
-  chosen[kShoes - 1] = chosen[kPants - 1] = chosen[kShirt - 1] = kDefaultPicture;
-  category = kShirt;
   buildChoices();
   buildDriver();
   buildHead();
@@ -161,7 +158,7 @@ bool Phase_7_Dressup::init() {
 
   finishEntry(1.0f);
   settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  addChild(settings_panel, kSettingsZ);
   return true;
 }
 
@@ -193,11 +190,11 @@ void Phase_7_Dressup::buildChoices() {
 }
 
 void Phase_7_Dressup::buildDriver() {
-  body = sprite("phase_7_body.png", {711, 365}, 1);
-  addChild(body);
+  body_ = sprite("phase_7_body.png", {711, 365}, 1);
+  addChild(body_);
   for (const WornRow& w : kBodyParts) {
-    worn[w.category - 1] = sprite(numbered(row(w.category).wornPicture, kDefaultPicture).c_str(), w.at, 1);
-    addChild(worn[w.category - 1], w.z);
+    worn_[w.category - 1] = sprite(numbered(row(w.category).wornPicture, kDefaultPicture).c_str(), w.at, 1);
+    addChild(worn_[w.category - 1], w.z);
   }
 }
 
@@ -206,27 +203,27 @@ void Phase_7_Dressup::buildHead() {
   addChild(head_layer);
   for (const Picture& p : kFaceBack) head_layer->addChild(sprite(p.file, p.at, kHeadScale));
   for (int i = 0; i < 2; ++i) {
-    eyeballs[i] = sprite(kPupilPicture, kPupils[i], kHeadScale);
-    head_layer->addChild(eyeballs[i]);
+    eyeballs_[i] = sprite(kPupilPicture, kPupils[i], kHeadScale);
+    head_layer->addChild(eyeballs_[i]);
   }
   for (int i = 0; i < 2; ++i) {
     const Eyelid& e = kEyelids[i];
-    eyelids[i] = sprite(e.open, e.at, kHeadScale);
-    head_layer->addChild(eyelids[i]);
+    eyelids_[i] = sprite(e.open, e.at, kHeadScale);
+    head_layer->addChild(eyelids_[i]);
   }
   head_layer->addChild(sprite(kMouth.file, kMouth.at, kHeadScale));
 
   for (int i = 0; i < 2; ++i) {
     const Eyelid& e = kEyelids[i];
     Animation* blink = Animation::create({e.open, e.shut, e.open}, kBlinkFrame);
-    eyelids[i]->runAction(
+    eyelids_[i]->runAction(
         RepeatForever::create(Sequence::create(Animate::create(blink), DelayTime::create(kBlinkPause))));
-    eyeball_home[i] = eyeballs[i]->getPosition();
+    eyeball_home[i] = eyeballs_[i]->getPosition();
   }
 
   for (const WornRow& w : kHeadParts) {
-    worn[w.category - 1] = sprite(numbered(row(w.category).wornPicture, kDefaultPicture).c_str(), w.at, 1);
-    addChild(worn[w.category - 1], w.z);
+    worn_[w.category - 1] = sprite(numbered(row(w.category).wornPicture, kDefaultPicture).c_str(), w.at, 1);
+    addChild(worn_[w.category - 1], w.z);
   }
 }
 
@@ -363,7 +360,7 @@ void Phase_7_Dressup::shoes_choise() { choose(kShoes); }
 void Phase_7_Dressup::choose(int cat) {
   const CategoryRow& r = row(cat);
   const int n = *r.global;
-  Sprite* part = worn[cat - 1];
+  Sprite* part = worn_[cat - 1];
   if (n == chosen[cat - 1]) {
     // The worn choice again: take it off.
     part->setTexture(TextureCache::instance().addImage(numbered(r.wornPicture, kDefaultPicture)));
@@ -389,16 +386,16 @@ void Phase_7_Dressup::choose(int cat) {
 void Phase_7_Dressup::fun_eyeRotateStart() {
   for (int i = 0; i < 2; ++i) {
     // A return still under way would pull the pupil off the finger's line.
-    eyeballs[i]->stopAllActions();
+    eyeballs_[i]->stopAllActions();
     const Vec2 home = eyeball_home[i];
-    eyeballs[i]->setPosition(home + (touch_point - home) * kEyeFollow);
+    eyeballs_[i]->setPosition(home + (touch_point - home) * kEyeFollow);
   }
 }
 
 void Phase_7_Dressup::fun_eyeRotateStop() {
   for (int i = 0; i < 2; ++i) {
-    eyeballs[i]->stopAllActions();
-    eyeballs[i]->runAction(MoveTo::create(kEyeReturnTime, eyeball_home[i]));
+    eyeballs_[i]->stopAllActions();
+    eyeballs_[i]->runAction(MoveTo::create(kEyeReturnTime, eyeball_home[i]));
   }
 }
 
@@ -421,9 +418,9 @@ void Phase_7_Dressup::phase_complitionpartical() {
   scheduleOnce(schedule_selector(Phase_7_Dressup::Navigate), kNavigateDelay);
 }
 
-void Phase_7_Dressup::Navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void Phase_7_Dressup::Navigate(float) { game::navigateToMap(this, settings_panel); }
 
-void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- Touches ----------------------------------------------------------------------------
 

@@ -84,12 +84,12 @@ class Phase_7_Dressup : public game::Screen {
   eng::Sprite* categoryButton(int cat) const { return category_button[cat - 1]; }
   eng::Sprite* choiceSprite(int cat, int n) const { return choice[cat - 1][n - kFirstChoice]; }
   // The worn picture of a category on the driver.
-  eng::Sprite* wornPart(int cat) const { return worn[cat - 1]; }
-  eng::Sprite* bodySprite() const { return body; }
+  eng::Sprite* wornPart(int cat) const { return worn_[cat - 1]; }
+  eng::Sprite* bodySprite() const { return body_; }
   eng::Layer* headLayer() const { return head_layer; }
-  eng::Sprite* eyeball(int i) const { return eyeballs[i]; }
+  eng::Sprite* eyeball(int i) const { return eyeballs_[i]; }
   eng::Vec2 eyeballHome(int i) const { return eyeball_home[i]; }
-  eng::Sprite* eyelid(int i) const { return eyelids[i]; }
+  eng::Sprite* eyelid(int i) const { return eyelids_[i]; }
   eng::Sprite* doneButton() const { return done_button; }
   eng::ParticleSystem* sparkleSystem() const { return sparkle; }
   eng::Sprite* nextButton() const { return next_button; }
@@ -116,24 +116,24 @@ class Phase_7_Dressup : public game::Screen {
   // Starts a prompt or compliment when no other may still be playing.
   bool takeSoundLock();
 
-  int category;
-  eng::Sprite* category_button[kCategoryCount];
-  eng::Sprite* panel;
-  eng::Sprite* choice[kCategoryCount][kChoiceCount];
-  bool on_second_page[kCategoryCount];
-  int chosen[kCategoryCount];
-  bool category_done[kCategoryCount];
-  eng::Sprite* body;
-  eng::Sprite* worn[kCategoryCount];
-  eng::Layer* head_layer;
-  eng::Sprite* eyeballs[2];
-  eng::Vec2 eyeball_home[2];
-  eng::Sprite* eyelids[2];
-  eng::Sprite* done_button;
-  eng::ParticleSystem* sparkle;
-  eng::Sprite* next_button;
-  eng::Sprite* previous_button;
-  int sound_lock;
-  SettingPanel* settings_panel;
+  int category = kShirt;
+  eng::Sprite* category_button[kCategoryCount] = {};
+  eng::Sprite* panel = nullptr;
+  eng::Sprite* choice[kCategoryCount][kChoiceCount] = {};
+  bool on_second_page[kCategoryCount] = {};
+  int chosen[kCategoryCount] = {0, 0, kDefaultPicture, kDefaultPicture, kDefaultPicture};  // cap, glasses off
+  bool category_done[kCategoryCount] = {};
+  eng::Sprite* body_ = nullptr;
+  eng::Sprite* worn_[kCategoryCount] = {};
+  eng::Layer* head_layer = nullptr;
+  eng::Sprite* eyeballs_[2] = {};
+  eng::Vec2 eyeball_home[2] = {};
+  eng::Sprite* eyelids_[2] = {};
+  eng::Sprite* done_button = nullptr;
+  eng::ParticleSystem* sparkle = nullptr;
+  eng::Sprite* next_button = nullptr;
+  eng::Sprite* previous_button = nullptr;
+  int sound_lock = 0;
+  SettingPanel* settings_panel = nullptr;
   eng::Vec2 touch_point;
 };

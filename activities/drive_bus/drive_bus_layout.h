@@ -25,6 +25,9 @@ inline constexpr eng::Vec2 kTouchProbeStart{577, 326};
 inline constexpr float kKnobX = 800;
 inline constexpr float kGearSlotY[4] = {494, 545, 600, 655};
 
+// How long the sound gate stays shut after the start's and the horn's sounds.
+inline constexpr float kGateDelay = 2.0f;
+
 // Scales grow and pulse in float steps; a picture pulsing between sx and
 // 1.1 sx counts as full size all the time.
 inline constexpr float kScaleSlack = 0.001f;

@@ -13,7 +13,6 @@
 #include "engine/director/director.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -52,7 +51,6 @@ constexpr float kPulseStart = 2.0f;
 constexpr unsigned kPulseCount = 1000;
 constexpr float kKnobMoveTime = 0.2f;
 constexpr float kRoadRestartDelay = 0.5f;
-constexpr float kGateDelay = 2.0f;  // sound gate of the start and the horn
 
 }  // namespace
 
@@ -63,13 +61,6 @@ bool Phase_4Bus::init() {
   game::demoClass::setMultiTouchOn(true);
   game::demoClass::PavoPromotion_HideMoreButton();
 
-  gear = 1;
-  startAllowed = true;
-  soundGate = true;
-  indicator_plain_[0] = indicator_plain_[1] = true;
-  ready_[0] = ready_[1] = ready_[2] = true;
-  first_growth_ = true;
-  pickup_allowed_ = true;
   passengerIndex = (Character1_Done >= 1 && Character1_Done <= 3) ? Character1_Done : 0;
 
   buildCabin();
@@ -82,8 +73,8 @@ bool Phase_4Bus::init() {
 
   setTouchEnabled(true);
   for (Menu* menu : menus_) menu->setEnabled(true);
-  settings_panel_ = SettingPanel::create();
-  if (settings_panel_) addChild(settings_panel_, kSettingsZ);
+  settingsPanel_ = SettingPanel::create();
+  addChild(settingsPanel_, kSettingsZ);
   finishEntry(1.0f);
   return true;
 }
@@ -105,10 +96,10 @@ void Phase_4Bus::buildCabin() {
 
   buildWheel();
 
-  touch_probe_ = Sprite::create("hidden copy.png");
-  touch_probe_->setPosition(kTouchProbeStart);
-  touch_probe_->setVisible(false);
-  dashboard_->addChild(touch_probe_);
+  touchProbe_ = Sprite::create("hidden copy.png");
+  touchProbe_->setPosition(kTouchProbeStart);
+  touchProbe_->setVisible(false);
+  dashboard_->addChild(touchProbe_);
 }
 
 void Phase_4Bus::buildWheel() {
@@ -152,9 +143,9 @@ void Phase_4Bus::setTouchON() { setKeypadEnabled(true); }
 
 void Phase_4Bus::firstSound(float) { AudioEngine::instance().playEffect("drive it carefully .mp3"); }
 
-void Phase_4Bus::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase_4Bus::keyBackClicked() { game::backKeyToMap(this); }
 
-void Phase_4Bus::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel_, 1.0f); }
+void Phase_4Bus::navigate(float) { game::navigateToMap(this, settingsPanel_, 1.0f); }
 
 // --- Touches -----------------------------------------------------------------------
 
@@ -163,23 +154,38 @@ Vec2 Phase_4Bus::touchInDashboard(const TouchSet& touches) { return touchPointIn
 void Phase_4Bus::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 onScene = touchPoint(touches);
   const Vec2 p = touchInDashboard(touches);
-  if (startAllowed && wheel_->boundingBox().containsPoint(p)) {
-    startDriving();
-    return;
-  }
-  if (!startAllowed && knob_->boundingBox().containsPoint(p)) {
-    gearDragArmed = true;
-    gear_drag_start_ = p;
-  }
-  for (int i = 1; i <= kPassengers; ++i) {
-    Sprite* picture = passenger_pictures_[i - 1];
-    if (picture->boundingBox().containsPoint(onScene) && passengerIndex == i &&
-        picture->getScaleX() >= game::SX() - kScaleSlack && pickup_allowed_) {
-      pickUp(i);
+  switch (stage_) {
+    case Stage::kWaitingForStart:
+      if (wheel_->boundingBox().containsPoint(p)) {
+        enterStage(Stage::kDriving);
+        return;
+      }
       break;
-    }
+    case Stage::kAtStop:
+      armGearDrag(p);
+      for (int i = 1; i <= kPassengers; ++i) {
+        Sprite* picture = passengerPictures_[i - 1];
+        if (picture->boundingBox().containsPoint(onScene) && passengerIndex == i &&
+            picture->getScaleX() >= game::SX() - kScaleSlack && pickupAllowed_) {
+          pickUp(i);
+          break;
+        }
+      }
+      break;
+    case Stage::kDriving:
+    case Stage::kCrashed:
+      armGearDrag(p);
+      break;
+    case Stage::kComplete:  // touches are off by now
+      return;
   }
-  touch_probe_->setPosition(p);
+  touchProbe_->setPosition(p);
+}
+
+void Phase_4Bus::armGearDrag(Vec2 p) {
+  if (!knob_->boundingBox().containsPoint(p)) return;
+  gearDragArmed = true;
+  gearDragStart_ = p;
 }
 
 void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
@@ -189,7 +195,7 @@ void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
       dashboard_->convertToNodeSpace(Director::instance().convertToGL(touches.front()->getPreviousLocationInView()));
 
   if (gearDragArmed) {
-    const float dy = c.y - gear_drag_start_.y;
+    const float dy = c.y - gearDragStart_.y;
     const float threshold = kShiftDistance * game::SY();
     if (dy > threshold && gear < kGears)
       shiftTo(gear + 1);
@@ -202,7 +208,7 @@ void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
     }
   }
   steer(c, previous);
-  touch_probe_->setPosition(c);
+  touchProbe_->setPosition(c);
 }
 
 void Phase_4Bus::ccTouchesEnded(const TouchSet& touches) {
@@ -213,28 +219,17 @@ void Phase_4Bus::ccTouchesEnded(const TouchSet& touches) {
 
 // --- Start, road and gear ---------------------------------------------------------------
 
-void Phase_4Bus::startDriving() {
-  startAllowed = false;
-  wheel_->stopAllActions();
-  wheel_->setScale(1);
-  SoundPlay4("bus idle.mp3", kGateDelay, false);
-  scheduleOnce(schedule_selector(Phase_4Bus::stopBusSound), 0.2f);
-  scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), 2.0f);
-  unschedule(schedule_selector(Phase_4Bus::roadAnimationMethod));
-  scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), 0.3f);
-}
-
 void Phase_4Bus::stopBusSound(float) { moving = true; }
 
 void Phase_4Bus::stopEngineSound() {
-  if (engine_sound_id_) AudioEngine::instance().stopEffect(engine_sound_id_);
-  engine_sound_id_ = 0;
+  if (engineSoundId_) AudioEngine::instance().stopEffect(engineSoundId_);
+  engineSoundId_ = 0;
 }
 
 void Phase_4Bus::roadAnimationMethod(float) {
   // One engine sound at a time, so that stopping it silences the bus.
   stopEngineSound();
-  engine_sound_id_ = AudioEngine::instance().playEffect("bus start.mp3");
+  engineSoundId_ = AudioEngine::instance().playEffect("bus start.mp3");
   if (!moving) return;
   std::vector<std::string> frames(std::begin(kRoadFrames), std::end(kRoadFrames));
   Animation* animation = Animation::create(frames, kRoadFrameTime[gear - 1]);
@@ -254,7 +249,7 @@ void Phase_4Bus::shiftTo(int newGear) {
 
 void Phase_4Bus::steer(Vec2 c, Vec2 previous) {
   // The probe still stands where the previous event left it.
-  if (!wheel_->boundingBox().intersectsRect(touch_probe_->boundingBox())) return;
+  if (!wheel_->boundingBox().intersectsRect(touchProbe_->boundingBox())) return;
   const int d = static_cast<int>(std::hypot(c.x - previous.x, c.y - previous.y));
   const SteerStep* step = nullptr;
   for (const SteerStep& s : kSteerSteps)
@@ -276,7 +271,7 @@ void Phase_4Bus::steer(Vec2 c, Vec2 previous) {
     shift = step->points * game::SX();
   }
   if (shift == 0) return;
-  for (Node* n : {static_cast<Node*>(road_), static_cast<Node*>(hurdle_layer_)})
+  for (Node* n : {static_cast<Node*>(road_), static_cast<Node*>(hurdleLayer_)})
     n->setPositionX(n->getPositionX() + shift);
 }
 
@@ -297,7 +292,7 @@ void Phase_4Bus::menuActionPhase4(Ref* sender) {
   item->runAction(Sequence::create(ScaleTo::create(0.2f, 1.1f), ScaleTo::create(0.2f, 1.0f)));
   AudioEngine::instance().playEffect("put tap.mp3");
   const WheelButton& b = kWheelButtons[index];
-  bool& plain = indicator_plain_[index - 1];
+  bool& plain = indicatorPlain_[index - 1];
   item->setNormalImageFile(plain ? b.greenPicture : b.picture);
   plain = !plain;
   if (index == 1)

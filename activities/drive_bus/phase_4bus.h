@@ -36,6 +36,18 @@ class Phase_4Bus : public game::Screen {
   static constexpr float kCrashRestart = 4.0f;
   static constexpr float kPickupWait = 2.0f;
 
+  // What the child can do now. While driving, a hurdle run and the next stop's
+  // approach may overlap; the route table says which comes next.
+  enum class Stage {
+    kWaitingForStart,  // a tap on the wheel starts the bus
+    kDriving,          // hurdles and stops come down the road
+    kAtStop,           // standing at a stop: the waiting child may be tapped
+    kCrashed,          // a hurdle hit the bus: the scene is built anew
+    kComplete,         // the fourth child is aboard: the map follows
+  };
+  // The two kinds of leg on the route.
+  enum class Leg { kHurdle, kStop };
+
   bool init() override;
   // Keypad only: touches are on from the start.
   void setTouchON() override;
@@ -92,29 +104,30 @@ class Phase_4Bus : public game::Screen {
   eng::Sprite* dashboard() const { return dashboard_; }
   eng::Sprite* wheel() const { return wheel_; }
   eng::Sprite* gearKnob() const { return knob_; }
-  eng::Sprite* touchProbe() const { return touch_probe_; }
-  eng::Layer* hurdleLayer() const { return hurdle_layer_; }
+  eng::Sprite* touchProbe() const { return touchProbe_; }
+  eng::Layer* hurdleLayer() const { return hurdleLayer_; }
   eng::Sprite* hurdle(int kind) const { return hurdles_[kind - 1]; }
-  eng::Sprite* busProbe() const { return bus_probe_; }
-  eng::Sprite* busStopSign() const { return bus_stop_; }
-  eng::SkeletonAnimation* stopPassenger(int i) const { return stop_passengers_[i - 1]; }
-  eng::Sprite* passengerPicture(int i) const { return passenger_pictures_[i - 1]; }
-  eng::Sprite* seatPicture(int i) const { return seat_pictures_[i - 1]; }
+  eng::Sprite* busProbe() const { return busProbe_; }
+  eng::Sprite* busStopSign() const { return stopSign_; }
+  eng::SkeletonAnimation* stopPassenger(int i) const { return stopPassengers_[i - 1]; }
+  eng::Sprite* passengerPicture(int i) const { return passengerPictures_[i - 1]; }
+  eng::Sprite* seatPicture(int i) const { return seatPictures_[i - 1]; }
   eng::MenuItemImage* button(int tag) const { return buttons_[tag - kHornTag]; }
   eng::Menu* buttonMenu(int tag) const { return menus_[tag - kHornTag]; }
-  SettingPanel* settingsPanel() const { return settings_panel_; }
+  SettingPanel* settingsPanel() const { return settingsPanel_; }
   eng::ParticleSystem* completionBurst() const { return burst_; }
   int currentGear() const { return gear; }
   bool isMoving() const { return moving; }
   bool isStartAllowed() const { return startAllowed; }
   bool isGearDragArmed() const { return gearDragArmed; }
   bool isSoundGateOpen() const { return soundGate; }
-  bool isPickupAllowed() const { return pickup_allowed_; }
+  bool isPickupAllowed() const { return pickupAllowed_; }
   int routeStep() const { return varForWhichAction; }
   int passengers() const { return passengerIndex; }
   int runningHurdle() const { return hurdleKind; }
   int hurdleTicks() const { return hurdleTick; }
-  unsigned engineSoundId() const { return engine_sound_id_; }
+  unsigned engineSoundId() const { return engineSoundId_; }
+  Stage stage() const { return stage_; }
 
  private:
   void buildCabin();
@@ -122,57 +135,60 @@ class Phase_4Bus : public game::Screen {
   void buildRoute();
   void buildGear();
   void buildPassengers();
-  void startDriving();
   void shiftTo(int newGear);
   void steer(eng::Vec2 current, eng::Vec2 previous);
+  void armGearDrag(eng::Vec2 p);
   void pickUp(int i);
-  void complete();
   // The waiting child N (1..4) lifts its hand; its blink and random moves begin.
   void liftHand(int n);
   void blink(int n);
   void randomMove(int n);
-  // After a hurdle run's first growth or a stop has slid away.
-  void routeStepAfterHurdle();
-  void routeStepAfterStop();
+  // Runs the entry steps of `next`; the stage before tells a start from a
+  // departure after a pickup.
+  void enterStage(Stage next);
+  // The leg on the road (`varForWhichAction`) made its route step (a hurdle
+  // run's first growth, a passed stop that slid away): the next leg starts.
+  void routeStep(Leg finished);
   void startStopApproach();
   void stopEngineSound();
   void pulse(eng::Node* picture);
   eng::Vec2 touchInDashboard(const eng::TouchSet& touches);
 
   // Fields named after their role in the route logic.
-  int gear;
-  bool gearDragArmed;
-  bool startAllowed;
-  bool moving;
-  bool soundGate;
-  int hurdleKind;
-  int hurdleTick;
-  int varForWhichAction;
-  int passengerIndex;
+  int gear = 1;
+  bool gearDragArmed = false;
+  bool startAllowed = true;
+  bool moving = false;
+  bool soundGate = true;
+  int hurdleKind = 1;  // drawn at random in init and for every run
+  int hurdleTick = 0;
+  int varForWhichAction = 0;  // index of the leg on the road in the route table
+  int passengerIndex = 0;     // children reached; init takes them from Character1_Done
 
-  eng::Sprite* road_;
-  eng::Sprite* dashboard_;
-  eng::Sprite* wheel_;
-  eng::Sprite* knob_;
-  eng::Sprite* touch_probe_;
-  eng::MenuItemImage* buttons_[3];  // horn, left, right
-  eng::Menu* menus_[3];
-  bool indicator_plain_[2];  // left, right: the next tap shows the green picture
-  bool ready_[3];            // horn, left, right
-  eng::Vec2 gear_drag_start_;
-  unsigned engine_sound_id_;
+  Stage stage_ = Stage::kWaitingForStart;
+  eng::Sprite* road_ = nullptr;
+  eng::Sprite* dashboard_ = nullptr;
+  eng::Sprite* wheel_ = nullptr;
+  eng::Sprite* knob_ = nullptr;
+  eng::Sprite* touchProbe_ = nullptr;
+  eng::MenuItemImage* buttons_[3] = {};  // horn, left, right
+  eng::Menu* menus_[3] = {};
+  bool indicatorPlain_[2] = {true, true};  // left, right: the next tap shows the green picture
+  bool ready_[3] = {true, true, true};     // horn, left, right
+  eng::Vec2 gearDragStart_;
+  unsigned engineSoundId_ = 0;
 
-  eng::Layer* hurdle_layer_;
-  eng::Sprite* hurdles_[2];
-  bool first_growth_;
-  eng::Sprite* bus_probe_;
-  eng::Sprite* bus_stop_;
-  eng::SkeletonAnimation* stop_passengers_[kPassengers];
-  eng::Sprite* passenger_pictures_[kPassengers];
-  eng::Sprite* seat_pictures_[kPassengers];
-  bool lift_;
-  bool pickup_allowed_;
-  int passed_stop_ticks_;
-  eng::ParticleSystem* burst_;
-  SettingPanel* settings_panel_;
+  eng::Layer* hurdleLayer_ = nullptr;
+  eng::Sprite* hurdles_[2] = {};
+  bool firstGrowth_ = true;
+  eng::Sprite* busProbe_ = nullptr;
+  eng::Sprite* stopSign_ = nullptr;
+  eng::SkeletonAnimation* stopPassengers_[kPassengers] = {};
+  eng::Sprite* passengerPictures_[kPassengers] = {};
+  eng::Sprite* seatPictures_[kPassengers] = {};
+  bool lift_ = false;
+  bool pickupAllowed_ = true;
+  int passedStopTicks_ = 0;
+  eng::ParticleSystem* burst_ = nullptr;
+  SettingPanel* settingsPanel_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // Drive Bus: the route of hurdles and bus stops, the waiting children, the
 // pickups, the crash that restarts the scene and the completion.
 #include <cstdio>
+#include <iterator>
 
 #include "activities/drive_bus/drive_bus_layout.h"
 #include "activities/drive_bus/phase_4bus.h"
@@ -18,6 +19,13 @@ using game::P;
 using namespace drive_bus;
 
 namespace {
+
+// The route, leg by leg; varForWhichAction is the index of the leg on the
+// road. Each leg's route step (a hurdle run's first growth, a passed stop
+// that has slid away) starts the next one; a restart begins at leg 0.
+using Leg = Phase_4Bus::Leg;
+constexpr Leg kRoute[] = {Leg::kHurdle, Leg::kHurdle, Leg::kHurdle, Leg::kStop,
+                          Leg::kStop,   Leg::kHurdle, Leg::kStop,   Leg::kStop};
 
 // Hurdles start small at the vanishing point of the road.
 constexpr float kVanishX = -30, kVanishY = 44;
@@ -91,29 +99,29 @@ int childrenKept() { return (Character1_Done >= 1 && Character1_Done <= 3) ? Cha
 // --- Construction --------------------------------------------------------------------
 
 void Phase_4Bus::buildRoute() {
-  hurdle_layer_ = Layer::create();
-  hurdle_layer_->setPosition(P(512, 384));
-  addChild(hurdle_layer_, kHurdleLayerZ);
+  hurdleLayer_ = Layer::create();
+  hurdleLayer_->setPosition(P(512, 384));
+  addChild(hurdleLayer_, kHurdleLayerZ);
 
   for (int i = 0; i < 2; ++i) {
     hurdles_[i] = Sprite::create(kHurdles[i].picture);
     hurdles_[i]->setPosition(P(kVanishX, kVanishY));
     hurdles_[i]->setScale(0);
-    hurdle_layer_->addChild(hurdles_[i]);
+    hurdleLayer_->addChild(hurdles_[i]);
   }
   hurdleKind = eng::random().range(1, 2);
 
-  bus_probe_ = Sprite::create("hidden copy.png");
-  bus_probe_->setPosition(P(kBusProbeX, kBusProbeY));
-  bus_probe_->setScale(kBusProbeScale);
-  bus_probe_->setVisible(false);
-  hurdle_layer_->addChild(bus_probe_);
+  busProbe_ = Sprite::create("hidden copy.png");
+  busProbe_->setPosition(P(kBusProbeX, kBusProbeY));
+  busProbe_->setScale(kBusProbeScale);
+  busProbe_->setVisible(false);
+  hurdleLayer_->addChild(busProbe_);
 
-  bus_stop_ = Sprite::create("Bus_StopPhase4.png");
-  bus_stop_->setAnchorPoint({1, 0});
-  bus_stop_->setPosition(P(kStopX, kStopY));
-  bus_stop_->setScale(0);
-  hurdle_layer_->addChild(bus_stop_);
+  stopSign_ = Sprite::create("Bus_StopPhase4.png");
+  stopSign_->setAnchorPoint({1, 0});
+  stopSign_->setPosition(P(kStopX, kStopY));
+  stopSign_->setScale(0);
+  hurdleLayer_->addChild(stopSign_);
 }
 
 void Phase_4Bus::buildPassengers() {
@@ -123,57 +131,128 @@ void Phase_4Bus::buildPassengers() {
     SkeletonAnimation* child = game::createCharacter(row.skeleton, row.animation, true, row.waitingScale, 1.0f);
     child->setPosition(kStopPassengerX, kStopPassengerY);
     if (i < kept) child->setScale(0);
-    bus_stop_->addChild(child);
-    stop_passengers_[i] = child;
+    stopSign_->addChild(child);
+    stopPassengers_[i] = child;
 
     char file[48];
     std::snprintf(file, sizeof file, "characters (%d)Phase4.png", i + 1);
-    passenger_pictures_[i] = Sprite::create(file);
-    passenger_pictures_[i]->setPosition(P(kPictureX, kPictureY));
-    passenger_pictures_[i]->setScale(0);
-    addChild(passenger_pictures_[i], kPassengerPictureZ);
+    passengerPictures_[i] = Sprite::create(file);
+    passengerPictures_[i]->setPosition(P(kPictureX, kPictureY));
+    passengerPictures_[i]->setScale(0);
+    addChild(passengerPictures_[i], kPassengerPictureZ);
 
     std::snprintf(file, sizeof file, "characters (%d)Phase4_small.png", i + 1);
-    seat_pictures_[i] = Sprite::create(file);
-    seat_pictures_[i]->setPosition(kSeatX, row.seatY);
-    seat_pictures_[i]->setScale(i < kept ? kSeatedScale : 0);
-    dashboard_->addChild(seat_pictures_[i], kPassengerPictureZ);
+    seatPictures_[i] = Sprite::create(file);
+    seatPictures_[i]->setPosition(kSeatX, row.seatY);
+    seatPictures_[i]->setScale(i < kept ? kSeatedScale : 0);
+    dashboard_->addChild(seatPictures_[i], kPassengerPictureZ);
+  }
+}
+
+// --- Stages --------------------------------------------------------------------------------
+
+void Phase_4Bus::enterStage(Stage next) {
+  const Stage before = stage_;
+  stage_ = next;
+  switch (next) {
+    case Stage::kWaitingForStart:
+      break;
+
+    case Stage::kDriving:
+      if (before == Stage::kWaitingForStart) {
+        // The first tap on the wheel: the engine idles, then the bus moves
+        // and the first hurdle comes.
+        startAllowed = false;
+        wheel_->stopAllActions();
+        wheel_->setScale(1);
+        SoundPlay4("bus idle.mp3", kGateDelay, false);
+        scheduleOnce(schedule_selector(Phase_4Bus::stopBusSound), 0.2f);
+        scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), 2.0f);
+        unschedule(schedule_selector(Phase_4Bus::roadAnimationMethod));
+        scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), 0.3f);
+      } else {
+        // A child was picked up: the stop slides away and the bus drives on.
+        lift_ = false;
+        AudioEngine::instance().playEffect("character tap.mp3");
+        schedule(schedule_selector(Phase_4Bus::methodForImgBusStopMove), kStopTick, kRepeatForever, kDepartureDelay);
+        scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), 0.3f);
+      }
+      break;
+
+    case Stage::kAtStop: {
+      moving = false;
+      pickupAllowed_ = false;
+      scheduleOnce(schedule_selector(Phase_4Bus::schdeularForFlagWait), kPickupWait);
+
+      unschedule(schedule_selector(Phase_4Bus::busStop));
+      unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
+      stopEngineSound();
+      for (Node* n : {static_cast<Node*>(hurdleLayer_), static_cast<Node*>(hurdles_[0]),
+                      static_cast<Node*>(hurdles_[1]), static_cast<Node*>(road_)})
+        n->stopAllActions();
+
+      if (childrenKept()) passengerIndex = childrenKept();
+      if (passengerIndex >= kPassengers) return;
+      const int i = passengerIndex + 1;
+      AudioEngine::instance().playEffect(kPassengerRows[i - 1].prompt);
+      if (eng::random().next01() < 0.5f) scheduleOnce(schedule_selector(Phase_4Bus::tapOnPassanger), kTapPromptDelay);
+      Sprite* picture = passengerPictures_[i - 1];
+      picture->setScale(game::SX(), game::SY());
+      pulse(picture);
+      passengerIndex = i;
+      Character1_Done = i;
+      break;
+    }
+
+    case Stage::kCrashed: {
+      moving = false;
+      AudioEngine::instance().playEffect("bus break stop.mp3");
+      unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
+      unschedule(schedule_selector(Phase_4Bus::busStop));
+      // The hurdle stays where it hit the bus until the scene is built anew.
+      unschedule(schedule_selector(Phase_4Bus::methodForHurdlesCall));
+      stopEngineSound();
+      road_->stopAllActions();
+      scheduleOnce(schedule_selector(Phase_4Bus::schdeularForSceneChange), kCrashRestart);
+      auto* shake = Sequence::create(RotateBy::create(0.05f, 1), RotateBy::create(0.05f, 0),
+                                     RotateBy::create(0.05f, -1), RotateBy::create(0.05f, 0));
+      dashboard_->runAction(Repeat::create(shake, 2));
+      break;
+    }
+
+    case Stage::kComplete:
+      AudioEngine::instance().stopAllEffects();
+      engineSoundId_ = 0;
+      unschedule(schedule_selector(Phase_4Bus::tapOnPassanger));
+      road_->stopAllActions();
+      moving = false;
+      AudioEngine::instance().playEffect("particle 3.mp3");
+      burst_ = ParticleSystem::create("Complete_Phase.plist");
+      burst_->setPosition(P(512, 384));
+      burst_->setScale(game::SX(), game::SY());
+      addChild(burst_, kBurstZ);
+      setTouchEnabled(false);
+      for (Menu* menu : menus_) menu->setEnabled(false);
+      // Nothing else may lead away before the map does.
+      settingsPanel_->HideSettingPanel();
+      settingsPanel_->getSettingsItem()->setEnabled(false);
+      scheduleOnce(schedule_selector(Phase_4Bus::navigate), kNavigateDelay);
+      break;
   }
 }
 
 // --- The route ---------------------------------------------------------------------------
 
-void Phase_4Bus::routeStepAfterHurdle() {
-  switch (varForWhichAction) {
-    case 0:
-    case 1:
-      scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), kHurdles[hurdleKind - 1].nextRunIn);
-      ++varForWhichAction;
-      break;
-    case 2:
-    case 5:
-      startStopApproach();
-      ++varForWhichAction;
-      break;
-    default:
-      break;
-  }
-}
-
-void Phase_4Bus::routeStepAfterStop() {
-  switch (varForWhichAction) {
-    case 3:
-    case 6:
-      startStopApproach();
-      ++varForWhichAction;
-      break;
-    case 4:
-      scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall), kHurdleAfterStop);
-      ++varForWhichAction;
-      break;
-    default:
-      break;
-  }
+void Phase_4Bus::routeStep(Leg finished) {
+  const auto next = static_cast<std::size_t>(varForWhichAction) + 1;
+  if (varForWhichAction < 0 || next >= std::size(kRoute) || kRoute[varForWhichAction] != finished) return;
+  if (kRoute[next] == Leg::kStop)
+    startStopApproach();
+  else
+    // A hurdle follows a hurdle once that one has come close, a stop after 2 s.
+    scheduleOnce(schedule_selector(Phase_4Bus::methodForHurdlesCall),
+                 finished == Leg::kHurdle ? kHurdles[hurdleKind - 1].nextRunIn : kHurdleAfterStop);
+  varForWhichAction = static_cast<int>(next);
 }
 
 void Phase_4Bus::startStopApproach() {
@@ -189,7 +268,7 @@ void Phase_4Bus::methodForHurdlesCall(float) {
     h->setScale(0);
   }
   hurdleTick = 0;
-  first_growth_ = true;
+  firstGrowth_ = true;
   hurdleKind = eng::random().range(1, 2);
   unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
   schedule(schedule_selector(Phase_4Bus::methodForHurdles), kHurdleTick, kHurdleRepeat, kHurdleDelay);
@@ -203,21 +282,21 @@ void Phase_4Bus::methodForHurdles(float) {
 
   const bool growing = hurdleKind == 1 ? h->getScaleX() <= 1 : h->getScale() <= game::SX();
   if (growing) {
-    if (first_growth_) {
-      first_growth_ = false;
-      routeStepAfterHurdle();
+    if (firstGrowth_) {
+      firstGrowth_ = false;
+      routeStep(Leg::kHurdle);
     }
     h->setScale(h->getScaleX() + kHurdleGrowth * game::SX(), h->getScaleY() + kHurdleGrowth * game::SY());
   }
 
-  if (h->boundingBox().containsPoint(bus_probe_->getPosition()) && wheel_->getRotation() >= kAvoidAngle) stopActions1();
+  if (h->boundingBox().containsPoint(busProbe_->getPosition()) && wheel_->getRotation() >= kAvoidAngle) stopActions1();
 }
 
 // --- Bus stops ------------------------------------------------------------------------------
 
 void Phase_4Bus::busStop(float) {
-  bus_stop_->setPosition(bus_stop_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
-  const float scale = bus_stop_->getScaleX();
+  stopSign_->setPosition(stopSign_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
+  const float scale = stopSign_->getScaleX();
   if (scale >= game::SX()) {
     AudioEngine::instance().playEffect("bus break stop.mp3");
     stopActions();
@@ -231,7 +310,7 @@ void Phase_4Bus::busStop(float) {
       (this->*lift)();
     }
   }
-  bus_stop_->setScale(scale + kStopGrowth * game::SX(), bus_stop_->getScaleY() + kStopGrowth * game::SY());
+  stopSign_->setScale(scale + kStopGrowth * game::SX(), stopSign_->getScaleY() + kStopGrowth * game::SY());
 }
 
 void Phase_4Bus::Character1_StopTheBus() { liftHand(1); }
@@ -241,7 +320,7 @@ void Phase_4Bus::Character4_StopTheBus() { liftHand(4); }
 
 void Phase_4Bus::liftHand(int n) {
   stopEngineSound();
-  SkeletonAnimation* child = stop_passengers_[n - 1];
+  SkeletonAnimation* child = stopPassengers_[n - 1];
   child->setScale(kLiftedScale);
   child->setVisible(true);
   game::queueAnimation(child, "Lift", false, 0);
@@ -251,13 +330,13 @@ void Phase_4Bus::liftHand(int n) {
 }
 
 void Phase_4Bus::blink(int n) {
-  game::queueAnimation(stop_passengers_[n - 1], "Idle_EB", false, 0);
-  game::queueAnimation(stop_passengers_[n - 1], "Idle", true, 0);
+  game::queueAnimation(stopPassengers_[n - 1], "Idle_EB", false, 0);
+  game::queueAnimation(stopPassengers_[n - 1], "Idle", true, 0);
 }
 
 void Phase_4Bus::randomMove(int n) {
-  game::queueAnimation(stop_passengers_[n - 1], eng::random().next01() < 0.5f ? "Left" : "Happy", false, 0);
-  game::queueAnimation(stop_passengers_[n - 1], "Idle", true, 0);
+  game::queueAnimation(stopPassengers_[n - 1], eng::random().next01() < 0.5f ? "Left" : "Happy", false, 0);
+  game::queueAnimation(stopPassengers_[n - 1], "Idle", true, 0);
 }
 
 void Phase_4Bus::Character1_EyeBlink(float) { blink(1); }
@@ -269,29 +348,7 @@ void Phase_4Bus::Character2_Random(float) { randomMove(2); }
 void Phase_4Bus::Character3_Random(float) { randomMove(3); }
 void Phase_4Bus::Character4_Random(float) { randomMove(4); }
 
-void Phase_4Bus::stopActions() {
-  moving = false;
-  pickup_allowed_ = false;
-  scheduleOnce(schedule_selector(Phase_4Bus::schdeularForFlagWait), kPickupWait);
-
-  unschedule(schedule_selector(Phase_4Bus::busStop));
-  unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
-  stopEngineSound();
-  for (Node* n : {static_cast<Node*>(hurdle_layer_), static_cast<Node*>(hurdles_[0]), static_cast<Node*>(hurdles_[1]),
-                  static_cast<Node*>(road_)})
-    n->stopAllActions();
-
-  if (childrenKept()) passengerIndex = childrenKept();
-  if (passengerIndex >= kPassengers) return;
-  const int i = passengerIndex + 1;
-  AudioEngine::instance().playEffect(kPassengerRows[i - 1].prompt);
-  if (eng::random().next01() < 0.5f) scheduleOnce(schedule_selector(Phase_4Bus::tapOnPassanger), kTapPromptDelay);
-  Sprite* picture = passenger_pictures_[i - 1];
-  picture->setScale(game::SX(), game::SY());
-  pulse(picture);
-  passengerIndex = i;
-  Character1_Done = i;
-}
+void Phase_4Bus::stopActions() { enterStage(Stage::kAtStop); }
 
 void Phase_4Bus::pulse(Node* picture) {
   picture->runAction(RepeatForever::create(
@@ -301,7 +358,7 @@ void Phase_4Bus::pulse(Node* picture) {
 
 void Phase_4Bus::tapOnPassanger(float) { AudioEngine::instance().playEffect("tap on the passenger.mp3"); }
 
-void Phase_4Bus::schdeularForFlagWait(float) { pickup_allowed_ = true; }
+void Phase_4Bus::schdeularForFlagWait(float) { pickupAllowed_ = true; }
 
 // --- Pickup, departure and completion ---------------------------------------------------------
 
@@ -314,71 +371,28 @@ void Phase_4Bus::pickUp(int i) {
   unschedule(kBlinks[i - 1]);
   unschedule(kRandoms[i - 1]);
 
-  Sprite* picture = passenger_pictures_[i - 1];
+  Sprite* picture = passengerPictures_[i - 1];
   picture->stopAllActions();
   picture->setScale(0);
-  seat_pictures_[i - 1]->setScale(kSeatedScale);
-  stop_passengers_[i - 1]->setScale(0);
-  if (i == kPassengers) {
-    complete();
-    return;
-  }
-  lift_ = false;
-  AudioEngine::instance().playEffect("character tap.mp3");
-  schedule(schedule_selector(Phase_4Bus::methodForImgBusStopMove), kStopTick, kRepeatForever, kDepartureDelay);
-  scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), 0.3f);
-}
-
-void Phase_4Bus::complete() {
-  AudioEngine::instance().stopAllEffects();
-  engine_sound_id_ = 0;
-  unschedule(schedule_selector(Phase_4Bus::tapOnPassanger));
-  road_->stopAllActions();
-  moving = false;
-  AudioEngine::instance().playEffect("particle 3.mp3");
-  burst_ = ParticleSystem::create("Complete_Phase.plist");
-  if (burst_) {
-    burst_->setPosition(P(512, 384));
-    burst_->setScale(game::SX(), game::SY());
-    addChild(burst_, kBurstZ);
-  }
-  setTouchEnabled(false);
-  for (Menu* menu : menus_) menu->setEnabled(false);
-  // Nothing else may lead away before the map does.
-  if (settings_panel_) {
-    settings_panel_->HideSettingPanel();
-    settings_panel_->getSettingsItem()->setEnabled(false);
-  }
-  scheduleOnce(schedule_selector(Phase_4Bus::navigate), kNavigateDelay);
+  seatPictures_[i - 1]->setScale(kSeatedScale);
+  stopPassengers_[i - 1]->setScale(0);
+  enterStage(i == kPassengers ? Stage::kComplete : Stage::kDriving);
 }
 
 void Phase_4Bus::methodForImgBusStopMove(float) {
-  bus_stop_->setPosition(bus_stop_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
-  if (++passed_stop_ticks_ != kStopSlideTicks || passengerIndex > 3) return;
+  stopSign_->setPosition(stopSign_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
+  if (++passedStopTicks_ != kStopSlideTicks || passengerIndex > 3) return;
   unschedule(schedule_selector(Phase_4Bus::methodForImgBusStopMove));
-  bus_stop_->setPosition(P(kStopX, kStopY));
-  bus_stop_->setScale(0);
-  passed_stop_ticks_ = 0;
-  stop_passengers_[passengerIndex]->setScale(kNextWaitingScale);
-  routeStepAfterStop();
+  stopSign_->setPosition(P(kStopX, kStopY));
+  stopSign_->setScale(0);
+  passedStopTicks_ = 0;
+  stopPassengers_[passengerIndex]->setScale(kNextWaitingScale);
+  routeStep(Leg::kStop);
 }
 
 // --- Crash -------------------------------------------------------------------------------------
 
-void Phase_4Bus::stopActions1() {
-  moving = false;
-  AudioEngine::instance().playEffect("bus break stop.mp3");
-  unschedule(schedule_selector(Phase_4Bus::methodForHurdles));
-  unschedule(schedule_selector(Phase_4Bus::busStop));
-  // The hurdle stays where it hit the bus until the scene is built anew.
-  unschedule(schedule_selector(Phase_4Bus::methodForHurdlesCall));
-  stopEngineSound();
-  road_->stopAllActions();
-  scheduleOnce(schedule_selector(Phase_4Bus::schdeularForSceneChange), kCrashRestart);
-  auto* shake = Sequence::create(RotateBy::create(0.05f, 1), RotateBy::create(0.05f, 0), RotateBy::create(0.05f, -1),
-                                 RotateBy::create(0.05f, 0));
-  dashboard_->runAction(Repeat::create(shake, 2));
-}
+void Phase_4Bus::stopActions1() { enterStage(Stage::kCrashed); }
 
 void Phase_4Bus::schdeularForSceneChange(float) {
   // The restart is one more way out: a back key or the panel during the wait wins.

@@ -16,7 +16,6 @@
 #include "frame/character.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -138,9 +137,7 @@ ActionInterval* sway(float angle, float time) {
 bool View3::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
-  window_size = My_ScreenSize;
-  acceleratorReady = true;
-  speedStepReady = true;
+  windowSize_ = My_ScreenSize;
 
   worldLayer = Layer::create();
   worldLayer->setPosition(0, 0);
@@ -157,8 +154,8 @@ bool View3::init() {
   buildBus();
   buildCars();
 
-  settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  settingsPanel_ = SettingPanel::create();
+  addChild(settingsPanel_, kSettingsZ);
 
   drawDestinations();
 
@@ -494,8 +491,8 @@ void View3::starting_sound(float) { AudioEngine::instance().playEffect("it's tim
 
 // --- Leaving ------------------------------------------------------------------------------
 
-void View3::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void View3::navigate(float) { game::navigateToMap(this, settingsPanel_); }
 
-void View3::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void View3::keyBackClicked() { game::backKeyToMap(this); }
 
 GAME_REGISTER_SCREEN(View3);

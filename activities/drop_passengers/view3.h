@@ -110,7 +110,7 @@ class View3 : public game::Screen {
   eng::Sprite* smallTree(int i) const { return smallTrees_[i]; }
   eng::Sprite* sun() const { return sun_; }
   eng::ParticleSystem* lastBurst() const { return currentBurst; }
-  SettingPanel* settingsPanel() const { return settings_panel; }
+  SettingPanel* settingsPanel() const { return settingsPanel_; }
   bool isAcceleratorDown() const { return acceleratorDown; }
   bool isWaitingAtStop() const { return waitingAtStop; }
   bool wasReleasedSinceStop() const { return releasedSinceStop; }
@@ -148,31 +148,31 @@ class View3 : public game::Screen {
   bool onAccelerator(eng::Vec2 p) const;
 
   // Journey.
-  eng::Layer* worldLayer;
-  eng::Sprite* accelerator_;
-  eng::Sprite* bus_;
-  eng::Sprite* tyres_[2];  // front, rear
-  eng::SkeletonAnimation* driver_;
-  eng::Sprite* bigTrees_[kBigTrees];
-  eng::Sprite* smallTrees_[kSmallTrees];
-  eng::Sprite* sun_;
-  unsigned engineSoundId;
-  bool acceleratorDown;
-  bool acceleratorReady;
-  bool speedStepReady;
-  bool releasedSinceStop;
-  bool treeLock;
-  eng::ParticleSystem* currentBurst;
-  SettingPanel* settings_panel;
-  eng::Size window_size;
+  eng::Layer* worldLayer = nullptr;
+  eng::Sprite* accelerator_ = nullptr;
+  eng::Sprite* bus_ = nullptr;
+  eng::Sprite* tyres_[2] = {};  // front, rear
+  eng::SkeletonAnimation* driver_ = nullptr;
+  eng::Sprite* bigTrees_[kBigTrees] = {};
+  eng::Sprite* smallTrees_[kSmallTrees] = {};
+  eng::Sprite* sun_ = nullptr;
+  unsigned engineSoundId = 0;
+  bool acceleratorDown = false;
+  bool acceleratorReady = true;
+  bool speedStepReady = true;
+  bool releasedSinceStop = false;
+  bool treeLock = false;
+  eng::ParticleSystem* currentBurst = nullptr;
+  SettingPanel* settingsPanel_ = nullptr;
+  eng::Size windowSize_;
 
   // Stops and drops.
-  int destinations[kPassengers];
-  bool stopHandled[kStops];
-  int dropCount;
-  bool waitingAtStop;
-  bool finaleDone;
-  eng::SkeletonAnimation* seated_[kPassengers];
-  eng::SkeletonAnimation* figures_[kPassengers];
-  eng::Sprite* bubbles_[kPassengers];
+  int destinations[kPassengers] = {};
+  bool stopHandled[kStops] = {};
+  int dropCount = 0;
+  bool waitingAtStop = false;
+  bool finaleDone = false;
+  eng::SkeletonAnimation* seated_[kPassengers] = {};
+  eng::SkeletonAnimation* figures_[kPassengers] = {};
+  eng::Sprite* bubbles_[kPassengers] = {};
 };

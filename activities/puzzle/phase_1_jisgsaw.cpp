@@ -9,7 +9,6 @@
 #include "engine/audio/audio_engine.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -96,15 +95,15 @@ bool phase_1_jisgsaw::init() {
   schedule(schedule_selector(phase_1_jisgsaw::ScaleMyView));
   ScaleMyView_Init();
   scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 1.0f);
-  settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  settingsPanel_ = SettingPanel::create();
+  addChild(settingsPanel_, kSettingsZ);
   return true;
 }
 
 void phase_1_jisgsaw::buildWorkshop() {
-  machine_layer = Layer::create();
-  addChild(machine_layer, 10);
-  machine_layer->setPosition(P(0, kMachineLowY));
+  machineLayer_ = Layer::create();
+  addChild(machineLayer_, 10);
+  machineLayer_->setPosition(P(0, kMachineLowY));
 
   Sprite* built[std::size(kWorkshop)];
   for (size_t i = 0; i < std::size(kWorkshop); ++i) {
@@ -117,19 +116,19 @@ void phase_1_jisgsaw::buildWorkshop() {
       s->setScale(game::SY(), 0);
     }
     s->setPosition(P(row.x, row.y));
-    (row.parent == Parent::Machine ? static_cast<Node*>(machine_layer) : this)->addChild(s, row.z);
+    (row.parent == Parent::Machine ? static_cast<Node*>(machineLayer_) : this)->addChild(s, row.z);
     built[i] = s;
   }
-  ground_plate = built[kGround];
-  holes[0] = built[kHole1];
-  holes[1] = built[kHole2];
-  poles[0] = built[kPole1];
-  poles[1] = built[kPole2];
-  up_button = built[kUp];
-  down_button = built[kDown];
-  up_button->setOpacity(kActive);
-  up_button->runAction(pulse());
-  down_button->setOpacity(kInactive);
+  groundPlate_ = built[kGround];
+  holes_[0] = built[kHole1];
+  holes_[1] = built[kHole2];
+  poles_[0] = built[kPole1];
+  poles_[1] = built[kPole2];
+  upButton_ = built[kUp];
+  downButton_ = built[kDown];
+  upButton_->setOpacity(kActive);
+  upButton_->runAction(pulse());
+  downButton_->setOpacity(kInactive);
 }
 
 void phase_1_jisgsaw::buildParts() {
@@ -140,15 +139,15 @@ void phase_1_jisgsaw::buildParts() {
     place->setScale(kPlaceStartScale * game::SX(), kPlaceStartScale * game::SY());
     place->setPosition(P(kPlaces[n - 1].x, kPlaces[n - 1].y));
     place->setVisible(false);
-    machine_layer->addChild(place, 5);
-    places[n - 1] = place;
+    machineLayer_->addChild(place, 5);
+    places_[n - 1] = place;
 
     std::snprintf(name, sizeof name, "panel_part_%d.png", n);
     Sprite* piece = Sprite::create(name);
     piece->setScale(game::SX(), game::SY());
     piece->setPosition(P(kWaitX, kWaitY));
     addChild(piece, kTrayZ);
-    tray_pieces[n - 1] = piece;
+    trayPieces_[n - 1] = piece;
   }
   for (int n : {3, 4}) {
     std::snprintf(name, sizeof name, "main_part_%d.png", n);
@@ -156,7 +155,7 @@ void phase_1_jisgsaw::buildParts() {
     large->setScale(game::SX(), game::SY());
     large->setVisible(false);
     addChild(large, kHeldZ);
-    (n == 3 ? large_3 : large_4) = large;
+    (n == 3 ? large3_ : large4_) = large;
   }
   sparkle_ = ParticleSystem::create("ToolCompleteParticle.plist");
   sparkle_->setScale(0.5f * game::U());
@@ -169,9 +168,9 @@ void phase_1_jisgsaw::buildParts() {
 void phase_1_jisgsaw::touch_on(float) { setTouchON(); }
 
 void phase_1_jisgsaw::move_part(float) {
-  const int c = ++handed_out;
+  const int c = ++handedOut_;
   if (c <= kPartCount) {
-    Sprite* piece = tray_pieces[c - 1];
+    Sprite* piece = trayPieces_[c - 1];
     piece->runAction(after(0.5f, MoveTo::create(1.0f, P(kTrayX, kTrayY))));
     piece->runAction(pulse());
     char voice[24];
@@ -179,9 +178,9 @@ void phase_1_jisgsaw::move_part(float) {
     AudioEngine::instance().playEffect(voice);
     return;
   }
-  up_button->setOpacity(kInactive);
-  down_button->setOpacity(kActive);
-  down_button->runAction(pulse());
+  upButton_->setOpacity(kInactive);
+  downButton_->setOpacity(kActive);
+  downButton_->runAction(pulse());
 }
 
 void phase_1_jisgsaw::phase_complitionpartical() {
@@ -192,84 +191,84 @@ void phase_1_jisgsaw::phase_complitionpartical() {
   scheduleOnce(schedule_selector(phase_1_jisgsaw::navigate), 1.0f);
 }
 
-void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void phase_1_jisgsaw::navigate(float) { game::navigateToMap(this, settingsPanel_); }
 
-void phase_1_jisgsaw::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void phase_1_jisgsaw::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- The machine --------------------------------------------------------------------
 
 void phase_1_jisgsaw::pressUp() {
   AudioEngine::instance().playEffect(kButtonSound);
-  up_button->setOpacity(kInactive);
-  down_button->setOpacity(kActive);
+  upButton_->setOpacity(kInactive);
+  downButton_->setOpacity(kActive);
   setTouchEnabled(false);
   scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 2.0f);
 
-  for (Sprite* pole : poles) pole->runAction(after(0.3f, ScaleTo::create(0.9f, game::SY())));
-  machine_layer->runAction(after(0.5f, MoveTo::create(1.0f, P(0, kMachineHighY))));
-  for (Sprite* hole : holes) hole->runAction(after(0.5f, ScaleTo::create(1.0f, game::U())));
-  ground_plate->runAction(after(0.2f, ScaleTo::create(1.0f, game::U())));
+  for (Sprite* pole : poles_) pole->runAction(after(0.3f, ScaleTo::create(0.9f, game::SY())));
+  machineLayer_->runAction(after(0.5f, MoveTo::create(1.0f, P(0, kMachineHighY))));
+  for (Sprite* hole : holes_) hole->runAction(after(0.5f, ScaleTo::create(1.0f, game::U())));
+  groundPlate_->runAction(after(0.2f, ScaleTo::create(1.0f, game::U())));
 
-  if (!started) {
-    up_button->stopAllActions();
+  if (!started_) {
+    upButton_->stopAllActions();
     move_part();
-    started = 1;
-    up_button->setOpacity(kInactive);
-    down_button->setOpacity(kInactive);
+    started_ = 1;
+    upButton_->setOpacity(kInactive);
+    downButton_->setOpacity(kInactive);
   }
 }
 
 void phase_1_jisgsaw::pressDown() {
   AudioEngine::instance().playEffect(kButtonSound);
-  down_button->setOpacity(kInactive);
-  up_button->setOpacity(kInactive);
-  down_button->stopAllActions();
+  downButton_->setOpacity(kInactive);
+  upButton_->setOpacity(kInactive);
+  downButton_->stopAllActions();
   setTouchEnabled(false);
   scheduleOnce(schedule_selector(phase_1_jisgsaw::touch_on), 2.5f);
 
-  for (Sprite* pole : poles) pole->runAction(after(0.5f, ScaleTo::create(0.9f, game::SY(), 0)));
-  machine_layer->runAction(after(0.5f, MoveTo::create(0.9f, P(0, kMachineDownY))));
-  holes[0]->runAction(after(0.5f, ScaleTo::create(1.0f, game::SX(), 0)));
-  holes[1]->runAction(after(0.5f, ScaleTo::create(1.1f, game::SX(), 0)));
-  ground_plate->runAction(after(0.2f, ScaleTo::create(1.1f, game::SX(), 0)));
+  for (Sprite* pole : poles_) pole->runAction(after(0.5f, ScaleTo::create(0.9f, game::SY(), 0)));
+  machineLayer_->runAction(after(0.5f, MoveTo::create(0.9f, P(0, kMachineDownY))));
+  holes_[0]->runAction(after(0.5f, ScaleTo::create(1.0f, game::SX(), 0)));
+  holes_[1]->runAction(after(0.5f, ScaleTo::create(1.1f, game::SX(), 0)));
+  groundPlate_->runAction(after(0.2f, ScaleTo::create(1.1f, game::SX(), 0)));
   phase_complitionpartical();
 }
 
 // --- Touches ------------------------------------------------------------------------
 
 void phase_1_jisgsaw::ccTouchesBegan(const TouchSet& touches) {
-  touch_point = touchPoint(touches);
-  if (contains(up_button, touch_point) && up_button->getOpacity() == kActive)
+  touchPoint_ = touchPoint(touches);
+  if (contains(upButton_, touchPoint_) && upButton_->getOpacity() == kActive)
     pressUp();
-  else if (contains(down_button, touch_point) && down_button->getOpacity() == kActive)
+  else if (contains(downButton_, touchPoint_) && downButton_->getOpacity() == kActive)
     pressDown();
-  pickUp(touch_point);
+  pickUp(touchPoint_);
 }
 
 void phase_1_jisgsaw::pickUp(Vec2 p) {
   for (int n = 1; n <= kPartCount; ++n) {
-    Sprite* piece = tray_pieces[n - 1];
+    Sprite* piece = trayPieces_[n - 1];
     // A placed part's piece is scaled to nothing; it is never picked again.
     if (piece->getScaleX() == 0 || !contains(piece, p)) continue;
     piece->stopAllActions();
     reorderChild(piece, kHeldZ);
-    dragging = true;
-    held_part = n;
+    dragging_ = true;
+    heldPart_ = n;
     AudioEngine::instance().playEffect(kPickSound);
     return;
   }
 }
 
 void phase_1_jisgsaw::ccTouchesMoved(const TouchSet& touches) {
-  touch_point = touchPoint(touches);
-  if (!dragging) return;
-  if (settings_panel) settings_panel->setVisible(false);
+  touchPoint_ = touchPoint(touches);
+  if (!dragging_) return;
+  settingsPanel_->setVisible(false);
 
-  const Vec2 held(touch_point.x, touch_point.y + kHoldOffset * game::SY());
+  const Vec2 held(touchPoint_.x, touchPoint_.y + kHoldOffset * game::SY());
   Sprite* piece = heldPiece();
-  if (Sprite* large = largePiece(held_part)) {
+  if (Sprite* large = largePiece(heldPart_)) {
     // Parts 3 and 4 are shown at full size under the finger; part 4 right at it.
-    const Vec2 at = held_part == 4 ? touch_point : held;
+    const Vec2 at = heldPart_ == 4 ? touchPoint_ : held;
     large->setVisible(true);
     large->setPosition(at);
     piece->setPosition(at);
@@ -283,37 +282,37 @@ void phase_1_jisgsaw::ccTouchesMoved(const TouchSet& touches) {
 }
 
 void phase_1_jisgsaw::trySnap() {
-  const int n = held_part;
+  const int n = heldPart_;
   if (n == 1 || n == 2 || n == 9 || n == 10) {
     const int k = freePairPlaceFor(n);
     if (!k) return;
     fillPlace(k);
     move_part();
-    filled[flagIndex(k)] = kTaken;
-    dragging = false;
+    filled_[flagIndex(k)] = kTaken;
+    dragging_ = false;
     return;
   }
-  if (!overlaps(heldPiece(), places[n - 1])) return;
+  if (!overlaps(heldPiece(), places_[n - 1])) return;
   if (Sprite* large = largePiece(n)) large->setScale(0);
   fillPlace(n);
   scheduleOnce(schedule_selector(phase_1_jisgsaw::move_part), kNextPartDelay);
-  dragging = false;
+  dragging_ = false;
 }
 
 int phase_1_jisgsaw::freePairPlaceFor(int n) {
   const int first = n <= 2 ? 1 : 9;
   const int own = n, other = n == first ? first + 1 : first;
   for (int k : {own, other})
-    if (!pairPlaceTaken(k) && overlaps(heldPiece(), places[k - 1])) return k;
+    if (!pairPlaceTaken(k) && overlaps(heldPiece(), places_[k - 1])) return k;
   return 0;
 }
 
 void phase_1_jisgsaw::fillPlace(int k) {
-  if (settings_panel) settings_panel->setVisible(true);
+  settingsPanel_->setVisible(true);
   Sprite* piece = heldPiece();
   piece->stopAllActions();
   piece->setScale(0);
-  Sprite* place = places[k - 1];
+  Sprite* place = places_[k - 1];
   place->setScale(game::SX(), game::SY());
   place->setVisible(true);
   sparkle_->setPosition(place->getPosition());
@@ -324,15 +323,15 @@ void phase_1_jisgsaw::fillPlace(int k) {
 
 int phase_1_jisgsaw::flagIndex(int k) { return k <= 2 ? k - 1 : k - 7; }
 
-bool phase_1_jisgsaw::pairPlaceTaken(int k) const { return filled[flagIndex(k)] == kTaken; }
+bool phase_1_jisgsaw::pairPlaceTaken(int k) const { return filled_[flagIndex(k)] == kTaken; }
 
 void phase_1_jisgsaw::ccTouchesEnded(const TouchSet& touches) {
-  touch_point = touchPoint(touches);
-  if (!dragging) return;
-  if (settings_panel) settings_panel->setVisible(true);
+  touchPoint_ = touchPoint(touches);
+  if (!dragging_) return;
+  settingsPanel_->setVisible(true);
   Sprite* piece = heldPiece();
   const Vec2 tray = P(kTrayX, kTrayY);
-  if (Sprite* large = largePiece(held_part)) {
+  if (Sprite* large = largePiece(heldPart_)) {
     large->setVisible(false);
     piece->stopAllActions();
     piece->setPosition(tray);
@@ -342,7 +341,7 @@ void phase_1_jisgsaw::ccTouchesEnded(const TouchSet& touches) {
   piece->setPosition(tray);
   piece->runAction(pulse());
   reorderChild(piece, kTrayZ);
-  dragging = false;
+  dragging_ = false;
 }
 
 GAME_REGISTER_SCREEN(phase_1_jisgsaw);

@@ -23,7 +23,7 @@ class phase_1_jisgsaw : public game::Screen {
   static constexpr float kHoldOffset = 70;                  // a held piece floats this far above the finger
   static constexpr float kNextPartDelay = 0.2f;             // after a snap of a part that is not one of a pair
   static constexpr uint8_t kActive = 255, kInactive = 150;  // button opacity is the button's state
-  static constexpr int kTaken = 9;                          // value of a filled flag whose place is taken
+  static constexpr int kTaken = 9;                          // value of a filled_ flag whose place is taken
   static constexpr int kTrayZ = 5, kHeldZ = 20, kSettingsZ = 100;
 
   // Design position of place n (1..14) in the machine layer.
@@ -45,22 +45,22 @@ class phase_1_jisgsaw : public game::Screen {
   void keyBackClicked() override;
 
   // --- Read access for tests and tools -----------------------------------
-  eng::Layer* machineLayer() const { return machine_layer; }
-  eng::Sprite* hole(int i) const { return holes[i - 1]; }
-  eng::Sprite* pole(int i) const { return poles[i - 1]; }
-  eng::Sprite* groundPlate() const { return ground_plate; }
-  eng::Sprite* upButton() const { return up_button; }
-  eng::Sprite* downButton() const { return down_button; }
-  eng::Sprite* trayPiece(int n) const { return tray_pieces[n - 1]; }
-  eng::Sprite* place(int n) const { return places[n - 1]; }
+  eng::Layer* machineLayer() const { return machineLayer_; }
+  eng::Sprite* hole(int i) const { return holes_[i - 1]; }
+  eng::Sprite* pole(int i) const { return poles_[i - 1]; }
+  eng::Sprite* groundPlate() const { return groundPlate_; }
+  eng::Sprite* upButton() const { return upButton_; }
+  eng::Sprite* downButton() const { return downButton_; }
+  eng::Sprite* trayPiece(int n) const { return trayPieces_[n - 1]; }
+  eng::Sprite* place(int n) const { return places_[n - 1]; }
   // The large picture shown under the finger while part 3 or 4 is dragged.
-  eng::Sprite* largePiece(int n) const { return n == 3 ? large_3 : n == 4 ? large_4 : nullptr; }
+  eng::Sprite* largePiece(int n) const { return n == 3 ? large3_ : n == 4 ? large4_ : nullptr; }
   eng::ParticleSystem* sparkle() const { return sparkle_; }
-  SettingPanel* settingsPanel() const { return settings_panel; }
-  int handedOut() const { return handed_out; }
-  bool isStarted() const { return started != 0; }
-  bool isDragging() const { return dragging != 0; }
-  int heldPart() const { return held_part; }
+  SettingPanel* settingsPanel() const { return settingsPanel_; }
+  int handedOut() const { return handedOut_; }
+  bool isStarted() const { return started_ != 0; }
+  bool isDragging() const { return dragging_ != 0; }
+  int heldPart() const { return heldPart_; }
   // Whether place 1, 2, 9 or 10 is taken.
   bool pairPlaceTaken(int n) const;
 
@@ -76,26 +76,26 @@ class phase_1_jisgsaw : public game::Screen {
   int freePairPlaceFor(int n);
   // A part is in at place k: the tray piece vanishes, the place shows.
   void fillPlace(int k);
-  // Index in `filled` of place 1, 2, 9 or 10.
+  // Index in `filled_` of place 1, 2, 9 or 10.
   static int flagIndex(int k);
-  eng::Sprite* heldPiece() const { return tray_pieces[held_part - 1]; }
+  eng::Sprite* heldPiece() const { return trayPieces_[heldPart_ - 1]; }
 
-  SettingPanel* settings_panel;
-  eng::Vec2 touch_point;
-  eng::Layer* machine_layer;
-  eng::Sprite* holes[2];
-  eng::Sprite* poles[2];
-  eng::Sprite* ground_plate;
-  eng::Sprite* up_button;
-  eng::Sprite* down_button;
-  eng::Sprite* tray_pieces[kPartCount];
-  eng::Sprite* places[kPartCount];
-  eng::Sprite* large_3;
-  eng::Sprite* large_4;
-  eng::ParticleSystem* sparkle_;
-  int handed_out;
-  int started;
-  bool dragging;
-  int held_part;
-  int filled[4];  // places 1, 2, 9, 10: 0 free, kTaken taken
+  SettingPanel* settingsPanel_ = nullptr;
+  eng::Vec2 touchPoint_;
+  eng::Layer* machineLayer_ = nullptr;
+  eng::Sprite* holes_[2] = {};
+  eng::Sprite* poles_[2] = {};
+  eng::Sprite* groundPlate_ = nullptr;
+  eng::Sprite* upButton_ = nullptr;
+  eng::Sprite* downButton_ = nullptr;
+  eng::Sprite* trayPieces_[kPartCount] = {};
+  eng::Sprite* places_[kPartCount] = {};
+  eng::Sprite* large3_ = nullptr;
+  eng::Sprite* large4_ = nullptr;
+  eng::ParticleSystem* sparkle_ = nullptr;
+  int handedOut_ = 0;
+  int started_ = 0;
+  bool dragging_ = false;
+  int heldPart_ = 0;
+  int filled_[4] = {};  // places 1, 2, 9, 10: 0 free, kTaken taken
 };

@@ -9,7 +9,6 @@
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
 #include "frame/shared_actions.h"
-#include "menus/level_screen.h"
 #include "menus/setting_panel.h"
 
 using namespace eng;
@@ -129,8 +128,8 @@ bool Phase8::init() {
   startTimeline();
   for (int c = 0; c < kChildCount; ++c) startIdleLife(static_cast<Child>(c), false);
 
-  settings_panel = SettingPanel::create();
-  if (settings_panel) addChild(settings_panel, kSettingsZ);
+  settingsPanel_ = SettingPanel::create();
+  addChild(settingsPanel_, kSettingsZ);
   finishEntry(kKeypadOnDelay);
   return true;
 }
@@ -145,19 +144,19 @@ void Phase8::buildStreet() {
     addChild(s);
     switch (piece.keep) {
       case Keep::StopSign:
-        stop_sign = s;
+        stopSign_ = s;
         break;
       case Keep::RedLamp:
-        red_lamp = s;
+        redLamp_ = s;
         break;
       case Keep::YellowLamp:
-        yellow_lamp = s;
+        yellowLamp_ = s;
         break;
       case Keep::GreenLamp:
-        green_lamp = s;
+        greenLamp_ = s;
         break;
       case Keep::WalkSign:
-        walk_sign = s;
+        walkSign_ = s;
         break;
       case Keep::None:
         break;
@@ -203,7 +202,7 @@ void Phase8::startTimeline() {
       MoveTo::create(kBusStandTime, P(kBusX, kBusY)), game::SoundAction::create(kBusStopSound, 1.0f),
       CallFunc::create(this, callfunc_selector(Phase8::Touch_Enable))));
 
-  stop_sign->runAction(
+  stopSign_->runAction(
       Sequence::create(DelayTime::create(kGreenSignalDelay), game::SoundAction::create(kGreenSignal, 2.5f)));
 }
 
@@ -216,8 +215,8 @@ void Phase8::YellowBusRunning() { game::queueAnimation(bus_, "run", true, 0); }
 void Phase8::BusStopAnimation() { game::queueAnimation(bus_, "Idle", true, 0); }
 
 void Phase8::setLamps(const char* red, const char* green) {
-  red_lamp->setTexture(red);
-  green_lamp->setTexture(green);
+  redLamp_->setTexture(red);
+  greenLamp_->setTexture(green);
 }
 
 void Phase8::Touch_Enable() {
@@ -345,16 +344,14 @@ void Phase8::depart() {
 void Phase8::CompletePartical() {
   AudioEngine::instance().playEffect(kBurstSound);
   burst_ = ParticleSystem::create(kBurst);
-  if (burst_) {
-    burst_->setScale(game::SX(), game::SY());
-    burst_->setPosition(P(512, 384));
-    addChild(burst_, kBurstZ);
-  }
+  burst_->setScale(game::SX(), game::SY());
+  burst_->setPosition(P(512, 384));
+  addChild(burst_, kBurstZ);
   setTouchEnabled(false);
 }
 
-void Phase8::navigate() { game::navigateToMap(this, &Level_Screen::scene, settings_panel); }
+void Phase8::navigate() { game::navigateToMap(this, settingsPanel_); }
 
-void Phase8::keyBackClicked() { game::backKeyToMap(this, &Level_Screen::scene); }
+void Phase8::keyBackClicked() { game::backKeyToMap(this); }
 
 GAME_REGISTER_SCREEN(Phase8);

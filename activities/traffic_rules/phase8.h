@@ -81,14 +81,14 @@ class Phase8 : public game::Screen {
   // --- Read access for tests and tools -----------------------------------
   eng::SkeletonAnimation* child(Child c) const { return children_[c]; }
   eng::SkeletonAnimation* bus() const { return bus_; }
-  eng::Sprite* redLamp() const { return red_lamp; }
-  eng::Sprite* yellowLamp() const { return yellow_lamp; }
-  eng::Sprite* greenLamp() const { return green_lamp; }
+  eng::Sprite* redLamp() const { return redLamp_; }
+  eng::Sprite* yellowLamp() const { return yellowLamp_; }
+  eng::Sprite* greenLamp() const { return greenLamp_; }
   eng::Sprite* hand() const { return hand_; }
-  eng::Sprite* stopSign() const { return stop_sign; }
-  eng::Sprite* walkSign() const { return walk_sign; }
+  eng::Sprite* stopSign() const { return stopSign_; }
+  eng::Sprite* walkSign() const { return walkSign_; }
   eng::ParticleSystem* completionBurst() const { return burst_; }
-  SettingPanel* settingsPanel() const { return settings_panel; }
+  SettingPanel* settingsPanel() const { return settingsPanel_; }
   int turn() const { return crossingTurn; }
 
  private:
@@ -106,15 +106,15 @@ class Phase8 : public game::Screen {
   void setLamps(const char* red, const char* green);
   void depart();
 
-  eng::Sprite* red_lamp;
-  eng::Sprite* yellow_lamp;
-  eng::Sprite* green_lamp;
-  eng::Sprite* stop_sign;
-  eng::Sprite* walk_sign;
-  eng::Sprite* hand_;
-  eng::SkeletonAnimation* children_[kChildCount];
-  eng::SkeletonAnimation* bus_;
-  eng::ParticleSystem* burst_;
-  SettingPanel* settings_panel;
-  int crossingTurn;
+  eng::Sprite* redLamp_ = nullptr;
+  eng::Sprite* yellowLamp_ = nullptr;
+  eng::Sprite* greenLamp_ = nullptr;
+  eng::Sprite* stopSign_ = nullptr;
+  eng::Sprite* walkSign_ = nullptr;
+  eng::Sprite* hand_ = nullptr;
+  eng::SkeletonAnimation* children_[kChildCount] = {};
+  eng::SkeletonAnimation* bus_ = nullptr;
+  eng::ParticleSystem* burst_ = nullptr;
+  SettingPanel* settingsPanel_ = nullptr;
+  int crossingTurn = 0;
 };

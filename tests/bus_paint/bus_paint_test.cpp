@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "engine/scene/particle_system.h"
 #include "menus/setting_panel.h"
 #include "tests/bus_paint/bus_paint_driver.h"
@@ -216,6 +217,33 @@ TEST_F(BusPaintTest, LiftingTheFingerWhileScrubbingStopsSprayAndSound) {
   game.advance(1.7);
   game.touchDown(GameHarness::centerOf(paint()->showerTool()));
   EXPECT_EQ(count("let's wash the bus .mp3"), 2u);
+}
+
+TEST(BusPaintBanner, TheShowerWaitsForThePanelEvenWhereTheBannerRoomShowsIt) {
+  // The screen shrinks towards its top edge: the panel waiting below the
+  // screen comes into view in the strip left for the banner.
+  GameHarness game(paintFirst());
+  ScalePixels = 80;
+  game.launch();
+  Paint* paint = game.screenAs<Paint>();
+  game.advanceTo(kTouchOn);
+  const auto tryShower = [&] {
+    const Vec2 shower = GameHarness::centerOf(paint->showerTool());
+    EXPECT_GT(shower.y, 0) << "on the screen";
+    game.touchDown(shower);
+    const bool held = paint->showerHeld();
+    game.touchUp(shower);
+    return held;
+  };
+  EXPECT_FALSE(tryShower()) << "before the lift";
+  game.tap(paint->upButton());
+  EXPECT_EQ(paint->stage(), Paint::Stage::kPanelArriving);
+  game.advance(2.5);
+  EXPECT_FALSE(tryShower()) << "while the lift rises";
+  EXPECT_EQ(game.soundsOf("shower.mp3").size(), 0u);
+  game.advance(0.6);  // the panel starts to slide in 3 s after the up tap
+  EXPECT_EQ(paint->stage(), Paint::Stage::kShower);
+  EXPECT_TRUE(tryShower());
 }
 
 // --- Towel -------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,6 +177,45 @@ TEST_F(BusRideTest, CompositionBeforeTheFirstTouch) {
   EXPECT_TRUE(ride()->isEating());
   EXPECT_TRUE(ride()->isGift());
   EXPECT_EQ(ride()->currentToy(), -1);
+}
+
+// Built with its plain constructor on memory filled with a pattern, the ride
+// starts where init expects it: at the belts, nothing counted, nothing held,
+// the box not yet open, no child built.
+TEST(BusRideFrame, APlainlyConstructedRideStartsAtTheBeltsWithNothingBuilt) {
+  void* memory = ::operator new(sizeof(Phase_6_Travelling), std::align_val_t(alignof(Phase_6_Travelling)));
+  std::memset(memory, 0xA5, sizeof(Phase_6_Travelling));
+  asm volatile("" : : "r"(memory) : "memory");  // the fill must not be dropped
+  auto* ride = new (memory) Phase_6_Travelling;
+
+  EXPECT_EQ(ride->stage(), Phase_6_Travelling::Stage::kBelts);
+  EXPECT_TRUE(ride->beltStage());
+  EXPECT_FALSE(ride->handBag());
+  EXPECT_FALSE(ride->isTicketVisible());
+  EXPECT_FALSE(ride->eatingStage());
+  EXPECT_FALSE(ride->giftStage());
+  const struct {
+    const char* what;
+    int value, start;
+  } counts[] = {{"belts", ride->beltCount(), 0},      {"tickets", ride->ticketCount(), 0},
+                {"dishes", ride->foodsEaten(), 0},    {"gifts", ride->giftsGiven(), 0},
+                {"toy", ride->currentToy(), -1},      {"compliment lock", ride->soundLock(), 0},
+                {"dish 1 kind", ride->foodKind(0), 0}};
+  for (const auto& c : counts) EXPECT_EQ(c.value, c.start) << c.what;
+  EXPECT_TRUE(ride->isEating()) << "no dish can be taken before the table is laid";
+  EXPECT_TRUE(ride->isGift()) << "no toy or box can be taken before the box stands";
+  for (int i = 0; i < kSeats; ++i) {
+    EXPECT_EQ(ride->passengerAt(i), nullptr) << i;
+    EXPECT_EQ(ride->beltAt(i), nullptr) << i;
+    EXPECT_EQ(ride->foodAt(i), nullptr) << i;
+    EXPECT_EQ(ride->toyAt(i), nullptr) << i;
+  }
+  EXPECT_EQ(ride->settingsPanel(), nullptr);
+  EXPECT_EQ(ride->waitressNode(), nullptr);
+  EXPECT_EQ(ride->giftGirl(), nullptr);
+
+  ride->~Phase_6_Travelling();
+  ::operator delete(memory, std::align_val_t(alignof(Phase_6_Travelling)));
 }
 
 TEST(BusRideFrame, NoBannerRoomEntryLockAndBackKey) {

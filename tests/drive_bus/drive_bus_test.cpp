@@ -586,3 +586,33 @@ TEST(DriveBusLeaving, BackKeyDuringAPendingRestartOrMapLeavesOnce) {
     EXPECT_EQ(d.game.screenName(), "Level_Screen") << c.childrenDone;
   }
 }
+
+// The route's legs in order, each stop holding the bus until its child is
+// aboard; a crash on the way and the end of the route are stages of their own.
+TEST(DriveBusStages, TheRouteWalksItsLegsThroughTheStages) {
+  using Stage = Phase_4Bus::Stage;
+  Drive d;
+  EXPECT_EQ(d.bus()->stage(), Stage::kWaitingForStart);
+  d.start();
+  EXPECT_EQ(d.bus()->stage(), Stage::kDriving);
+  d.holdLeft();
+  // Leg index when each child is reached: three hurdles, two stops, a hurdle, two stops.
+  const int legAtStop[] = {3, 4, 6, 7};
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(d.untilArrival(i)) << "child " << i;
+    EXPECT_EQ(d.bus()->stage(), Stage::kAtStop) << "child " << i;
+    EXPECT_EQ(d.bus()->routeStep(), legAtStop[i - 1]) << "child " << i;
+    d.pickUp(i);
+    EXPECT_EQ(d.bus()->stage(), i < 4 ? Stage::kDriving : Stage::kComplete) << "child " << i;
+  }
+
+  Drive crash;
+  crash.start();
+  ASSERT_TRUE(crash.advanceUntil([&] { return crash.played(kCrashSound) == 1; }, 10));
+  EXPECT_EQ(crash.bus()->stage(), Stage::kCrashed);
+  EXPECT_EQ(crash.bus()->routeStep(), 1) << "the first hurdle hit a straight bus";
+  crash.game.tap(kRimTop);
+  crash.game.advance(2);
+  EXPECT_EQ(crash.bus()->stage(), Stage::kCrashed) << "a tap on the wheel starts nothing";
+  EXPECT_FALSE(crash.bus()->isMoving());
+}

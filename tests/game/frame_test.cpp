@@ -180,6 +180,33 @@ TEST_F(FrameTest, BackKeyOfAnActivityFadesToTheMap) {
   EXPECT_EQ(game.transitions()[0].to, "Level_Screen");
 }
 
+// Activities know the map only by its registered name; both of their ways
+// out find it there.
+TEST(Leaving, ActivitiesReachTheMapByItsRegisteredName) {
+  const struct {
+    bool backKey;
+    const char* kind;
+  } cases[] = {{true, "fade"}, {false, "round-fade"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    GameHarness game(probeFirst());
+    game.launch();
+    game.advance(1.1);
+    auto* activity = game.screenAs<FrameProbe>();
+    ASSERT_NE(activity, nullptr);
+    auto* panel = eng::Node::create();
+    activity->addChild(panel);
+    EXPECT_TRUE(c.backKey ? game::backKeyToMap(activity) : game::navigateToMap(activity, panel));
+    EXPECT_FALSE(c.backKey ? game::backKeyToMap(activity) : game::navigateToMap(activity, panel));
+    EXPECT_EQ(panel->isVisible(), c.backKey);
+    game.advance(1.1);
+    ASSERT_EQ(game.transitions().size(), 1u);
+    EXPECT_EQ(game.transitions()[0].kind, c.kind);
+    EXPECT_EQ(game.transitions()[0].to, game::kMapScreen);
+    EXPECT_EQ(game.screenName(), "Level_Screen");
+  }
+}
+
 namespace {
 
 // A screen with a settings panel whose ways out are called as the game would.

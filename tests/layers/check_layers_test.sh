@@ -33,12 +33,8 @@ expect() {
 # Every rule that is on.
 expect 1 "$here/expected.txt"
 
-# The rule kept off for now, turned on: one more include refused.
-{
-  cat "$here/expected.txt"
-  echo 'activities/race/race.cpp:5: includes "menus/level_screen.h": activities-leave-by-name: activities reach the map through the screen registry by name'
-} | LC_ALL=C sort >"$wanted"
-expect 1 "$wanted" --with activities-leave-by-name
+# --with turns on a rule that is off; naming one that is on changes nothing.
+expect 1 "$here/expected.txt" --with activities-leave-by-name
 
 # A rule name that does not exist is a usage error, not a pass.
 : >"$wanted"
