@@ -55,9 +55,12 @@ void shapeButton(const Ctx& k) {
 }
 
 // flip=1 gives a bus facing left; its label still reads left to right.
+// inset=N leaves the picture's N leftmost columns clear (what stands beside
+// the bus's back end shows).
 void shapeBus(const Ctx& k) {
   const bool wheels = k.row.get("wheels", "1") != "0", flip = k.row.get("flip") == "1";
-  drawBus(k.c, 0, 0, k.w, k.h, k.colour, k.row.get("windows") == "open", wheels, flip ? "" : k.label);
+  const float inset = static_cast<float>(k.row.number("inset", 0));
+  drawBus(k.c, inset, 0, k.w - inset, k.h, k.colour, k.row.get("windows") == "open", wheels, flip ? "" : k.label);
   if (!flip) return;
   k.c.flipHorizontally();
   const float bodyH = wheels ? k.h * (1 - 0.17f * 0.8f) : k.h;
@@ -247,13 +250,14 @@ void shapeHouse(const Ctx& k) {
   k.label_in(k.w * 0.2f, k.h * 0.76f, k.w * 0.4f, k.h * 0.2f, k.colour);
 }
 
-// A road with a zebra crossing and a traffic light.
+// A road with a zebra crossing and a traffic light, which stands at light=
+// (a fraction of the width) beside the crossing.
 void shapeCrossing(const Ctx& k) {
   float top = k.h * 0.35f;
   k.c.rect(0, top, k.w, k.h - top, kAsphalt);
   for (float x = k.w * 0.3f; x < k.w * 0.65f; x += k.w * 0.06f)
     k.c.rect(x, top + 4, k.w * 0.03f, k.h - top - 8, kWhite);
-  float px = k.w * 0.88f;
+  float px = k.w * static_cast<float>(k.row.number("light", 0.88));
   k.c.rect(px - 3, k.h * 0.05f, 6, k.h * 0.6f, kInk);
   k.c.roundRect(px - k.h * 0.09f, 0, k.h * 0.18f, k.h * 0.42f, 4, kInk);
   const Colour lights[] = {{0.95f, 0.2f, 0.2f, 1}, {1, 0.8f, 0.1f, 1}, {0.2f, 0.85f, 0.3f, 1}};

@@ -1,11 +1,14 @@
 // The pack's pictures fit the places the game gives them: read back from the
 // generated PNGs and laid out the way the screens place them.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,209 @@ TEST(PictureFit, PuzzlePartsKeepTheOutlinesOfLaterPartsInSight) {
       ASSERT_GT(covered, 0) << m;
       EXPECT_GE(kept, covered * 9 / 10) << "after part " << n << ", the outline of part " << m << " shows on " << kept
                                         << " of its " << covered << " pixels";
+    }
+  }
+}
+
+namespace {
+
+// The pixels of a label's text in design points (x right, y up), laid out as
+// the engine's labels lay it out: FreeType at the label's pixel size,
+// unhinted advances, greedy word wrap inside fixed dimensions, lines centred
+// in the box; and fitted first to a width of `maxWidth` the way the map fits
+// its labels (the rendered width, or the box's, scales the size down; inside
+// a box the widest word must fit on its line).
+struct TextInk {
+  std::vector<std::pair<int, int>> points;
+};
+
+class Font {
+ public:
+  explicit Font(const std::string& file) {
+    if (FT_Init_FreeType(&lib_) == 0 && FT_New_Face(lib_, file.c_str(), 0, &face_) != 0) face_ = nullptr;
+  }
+  ~Font() {
+    if (face_) FT_Done_Face(face_);
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  bool valid() const { return face_ != nullptr; }
+
+  TextInk layout(const std::string& text, float size, float boxW, float boxH, float maxWidth, float cx, float cy) {
+    const float width = boxW > 0 ? boxW : measure(text, size);
+    if (width > maxWidth) size = std::floor(size * maxWidth / width);
+    if (boxW > 0)
+      for (float word = widestWord(text, size); word > boxW && size > 1; word = widestWord(text, size))
+        size = std::min(size - 1, std::floor(size * boxW / word));
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(std::lround(size)));
+    std::vector<std::string> lines;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+      if (boxW > 0 && !lines.empty() && runWidth(lines.back() + " " + word) <= boxW)
+        lines.back() += " " + word;
+      else if (boxW <= 0 && !lines.empty())
+        lines.back() += " " + word;
+      else
+        lines.push_back(word);
+    }
+    const int lineH = px26(face_->size->metrics.height), ascender = px26(face_->size->metrics.ascender);
+    int widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, runWidth(l));
+    const int blockH = lineH * static_cast<int>(lines.size());
+    const int w = boxW > 0 ? static_cast<int>(std::lround(boxW)) : widest;
+    const int h = boxH > 0 ? static_cast<int>(std::lround(boxH)) : blockH;
+    const float left = cx - w / 2.0f, top = cy + h / 2.0f;
+    TextInk ink;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      long pen = static_cast<long>((w - runWidth(lines[i])) / 2) << 6;
+      const int baseline = (h - blockH) / 2 + static_cast<int>(i) * lineH + ascender;
+      for (char ch : lines[i]) {
+        if (FT_Load_Char(face_, static_cast<unsigned char>(ch), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot g = face_->glyph;
+        for (unsigned row = 0; row < g->bitmap.rows; ++row)
+          for (unsigned col = 0; col < g->bitmap.width; ++col)
+            if (g->bitmap.buffer[row * g->bitmap.pitch + col] > 96) {
+              const int x = static_cast<int>(pen >> 6) + g->bitmap_left + static_cast<int>(col);
+              const int y = baseline - g->bitmap_top + static_cast<int>(row);
+              ink.points.emplace_back(static_cast<int>(std::floor(left)) + x,
+                                      static_cast<int>(std::floor(top)) - 1 - y);
+            }
+        pen += g->linearHoriAdvance >> 10;
+      }
+    }
+    return ink;
+  }
+
+ private:
+  static int px26(long v) { return static_cast<int>((v + 63) >> 6); }
+  int runWidth(const std::string& s) {
+    long width = 0;
+    for (char ch : s)
+      if (FT_Load_Char(face_, static_cast<unsigned char>(ch), FT_LOAD_NO_HINTING) == 0)
+        width += face_->glyph->linearHoriAdvance >> 10;
+    return px26(width);
+  }
+  float measure(const std::string& s, float size) {
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(std::lround(size)));
+    return static_cast<float>(runWidth(s));
+  }
+  float widestWord(const std::string& text, float size) {
+    float widest = 0;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) widest = std::max(widest, measure(word, size));
+    return widest;
+  }
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+}  // namespace
+
+// On the map each spot's picture and its decorations stand by a sign whose
+// label names the activity. Spots above z 0 are drawn over the signs and
+// labels (z 0, added after the spots); none of their opaque pixels may lie on
+// a letter of a label or within two points of one, at rest or while the
+// chosen spot pulses.
+TEST(PictureFit, MapSpotPicturesLeaveTheSignTextsReadable) {
+  struct Child {
+    const char* picture;
+    float x, y;  // in the spot picture's own space, from its lower left corner
+  };
+  struct Spot {
+    const char* picture;
+    float x, y;
+    int z;
+    std::vector<Child> children;
+  };
+  const Spot spots[] = {
+      {"levle_screen1.png", 664, 147, 5, {{"levle_screen2.png", 66, 1}}},
+      {"levle_2_house.png", 179, 180, 0, {}},
+      {"level_3_road.png", 697, 301, 5, {}},
+      {"levle_4_levle_screen_background.png", 351, 398, 5, {{"levle_4_1.png", 13, 2}, {"levle_4_2.png", 63, 2}}},
+      {"levle_5_level_screen_bus.png",
+       785,
+       540,
+       5,
+       {{"levle_5_level_screen_brush.png", 80, 34}, {"levle_5_level_screen_colour.png", 36, 2}}},
+      {"levle_screen_level_7_bg.png", 183, 514, 0, {}},
+      {"levle_6_levle_scrren_bus.png",
+       227,
+       650,
+       5,
+       {{"levle_6_levle_scrren_character.png", 5, 30}, {"levle_6_levle_scrren_cap.png", 65, 1}}},
+      {"levle_8_levle_screen_2.png",
+       462,
+       717,
+       7,
+       {{"levle_8_levle_screen_1.png", 31, 15},
+        {"levle_8_levle_screen_3.png", 11, 2},
+        {"levle_8_levle_screen_flag.png", 66, 2}}},
+  };
+  // Labels: text, centre, and fixed dimensions as the sign picture's own size
+  // plus (dw, dh) when `box`.
+  struct Label {
+    const char* text;
+    float x, y;
+    bool box;
+    float dw, dh;
+  };
+  const Label labels[] = {
+      {"Puzzle", 759, 202, false, 0, 0},           {"Drop Passengers", 85, 190, true, 0, 0},
+      {"Traffic Rules", 790, 350, true, -20, -25}, {"Drive Bus", 263, 382, true, -20, -25},
+      {"Bus Paint", 870, 565, true, -20, -25},     {"Bus Ride", 100, 518, true, 0, -20},
+      {"Driver Dressup", 140, 690, true, 0, -20},  {"Bus Race", 571, 678, true, -20, 0},
+  };
+  const Picture sign = load("levle_scren_pop-up.png");
+  ASSERT_TRUE(sign.valid());
+  Font font(kPack + "/Arial Rounded MT Bold.ttf");
+  ASSERT_TRUE(font.valid());
+
+  // Everything drawn over the labels: a spot picture centred on its place,
+  // or a decoration centred on its point of the spot picture. A chosen spot
+  // pulses up to 1.1 times its size about its centre.
+  std::vector<Picture> pictures;
+  pictures.reserve(32);
+  struct Over {
+    size_t picture, spot;
+    float spotX, spotY;  // the spot's place
+    bool child;
+    float x, y;  // a decoration's point in the spot picture
+    std::string name;
+  };
+  std::vector<Over> over;
+  for (const Spot& s : spots) {
+    if (s.z <= 0) continue;
+    pictures.push_back(load(s.picture));
+    ASSERT_TRUE(pictures.back().valid()) << s.picture;
+    const size_t spot = pictures.size() - 1;
+    over.push_back({spot, spot, s.x, s.y, false, 0, 0, s.picture});
+    for (const Child& c : s.children) {
+      pictures.push_back(load(c.picture));
+      ASSERT_TRUE(pictures.back().valid()) << c.picture;
+      over.push_back({pictures.size() - 1, spot, s.x, s.y, true, c.x, c.y, c.picture});
+    }
+  }
+  // Alpha of an element at the design point (x, y) with its spot at `scale`.
+  auto alphaAt = [&](const Over& o, float scale, float x, float y) {
+    const Picture &sp = pictures[o.spot], &p = pictures[o.picture];
+    float lx = (x - o.spotX) / scale + sp.w / 2.0f, ly = (y - o.spotY) / scale + sp.h / 2.0f;
+    if (o.child) lx += p.w / 2.0f - o.x, ly += p.h / 2.0f - o.y;
+    return p.alpha(static_cast<int>(std::floor(lx)), static_cast<int>(std::floor(p.h - ly)));
+  };
+
+  for (const Label& l : labels) {
+    const TextInk ink = font.layout(l.text, 18, l.box ? sign.w + l.dw : 0, l.box ? sign.h + l.dh : 0, 80, l.x, l.y);
+    ASSERT_GT(ink.points.size(), 50u) << l.text;
+    for (const Over& o : over) {
+      int covered = 0;
+      for (float scale : {1.0f, 1.05f, 1.1f})
+        for (auto [x, y] : ink.points) {
+          bool hit = false;
+          for (int dy = -2; dy <= 2 && !hit; ++dy)
+            for (int dx = -2; dx <= 2 && !hit; ++dx) hit = alphaAt(o, scale, x + dx + 0.5f, y + dy + 0.5f) >= 64;
+          covered += hit;
+        }
+      EXPECT_EQ(covered, 0) << "\"" << o.name << "\" covers text pixels of \"" << l.text << "\" (" << covered
+                            << " over three sizes)";
     }
   }
 }
