@@ -3,6 +3,7 @@
 #include <map>
 
 #include "assets/generator/manifest.h"
+#include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
 #include "engine/render/picture_loader.h"
 #include "engine/render/texture.h"
@@ -49,11 +50,26 @@ std::vector<std::string> picturesOfScreen(const std::string& screen) {
   return known[screen] = pictures;
 }
 
+std::vector<std::string> soundsOfScreen(const std::string& screen) {
+  static std::map<std::string, std::vector<std::string>> known;
+  if (auto it = known.find(screen); it != known.end()) return it->second;
+  std::vector<std::string> sounds;
+  for (const ManifestText& m : manifestTexts()) {
+    if (m.screen != screen) continue;
+    const assets::Manifest manifest = assets::Manifest::parse(m.text);
+    for (const assets::Row& row : manifest.rows())
+      if (row.kind == assets::Kind::Sound || row.kind == assets::Kind::Voice)
+        for (const std::string& f : row.files()) sounds.push_back(f);
+  }
+  return known[screen] = sounds;
+}
+
 void preloadScreen(const std::string& screen) {
   // One screen ahead at a time: a child tapping spot after spot on the map
-  // leaves only the last one's pictures decoded.
+  // leaves only the last one's pictures and sounds decoded.
   eng::PictureLoader::instance().dropUntaken();
   eng::TextureCache::instance().prefetch(picturesOfScreen(screen), eng::Director::instance().sceneGeneration());
+  eng::AudioEngine::instance().prefetchSounds(soundsOfScreen(screen));
 }
 
 }  // namespace game

@@ -1,8 +1,8 @@
-// Decoding a screen's pictures ahead of it. The asset manifest (built into
-// the game) lists what each screen loads; naming a screen here has those
-// pictures decoded on the engine's worker threads, and the screen, built a
-// little later, takes them ready. Asking for a picture before it is ready
-// still loads it at once.
+// Decoding a screen's pictures and sounds ahead of it. The asset manifest
+// (built into the game) lists what each screen loads; naming a screen here
+// has those files decoded on the engine's worker threads, and the screen,
+// built a little later, takes them ready. Asking for a picture or playing a
+// sound before it is ready still loads it at once.
 #pragma once
 
 #include <string>
@@ -20,8 +20,10 @@ const std::vector<ManifestText>& manifestTexts();
 // screen past the title shares (settings panel, shared pieces, character
 // pages, the transition's cover).
 std::vector<std::string> picturesOfScreen(const std::string& screen);
-// Has them decoded ahead (those not cached yet), in place of whatever was
-// decoded ahead before and not taken.
+// The sound files the manifest lists for that screen (its own rows).
+std::vector<std::string> soundsOfScreen(const std::string& screen);
+// Has its pictures and sounds decoded ahead (those not cached yet), in place
+// of whatever was decoded ahead before and not taken.
 void preloadScreen(const std::string& screen);
 
 }  // namespace game

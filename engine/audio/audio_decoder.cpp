@@ -107,6 +107,9 @@ struct MemoryReader {
   }
 };
 
+// Where FFmpeg's lines go on this thread instead of the log (a worker's).
+thread_local std::vector<std::string>* heldFfmpegLines = nullptr;
+
 // FFmpeg's own messages go to the debug log: a bad file is reported once, by us.
 void forwardFfmpegLog(void*, int level, const char* fmt, va_list args) {
   if (level > AV_LOG_WARNING) return;
@@ -114,7 +117,11 @@ void forwardFfmpegLog(void*, int level, const char* fmt, va_list args) {
   std::vsnprintf(line, sizeof line, fmt, args);
   size_t n = std::strlen(line);
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-  if (n > 0) logDebug("ffmpeg: %s", line);
+  if (n == 0) return;
+  if (heldFfmpegLines)
+    heldFfmpegLines->push_back(std::string("ffmpeg: ") + line);
+  else
+    logDebug("ffmpeg: %s", line);
 }
 
 std::string errorText(int err) {
@@ -354,17 +361,29 @@ std::string findAudioAsset(const std::string& file) {
   return fu.fullPathForFilename(file);
 }
 
-std::optional<DecodedAudio> loadAudioFile(const std::string& path, const AudioDecodeOptions& options) {
+std::optional<DecodedAudio> readAudioFile(const std::string& path, const AudioDecodeOptions& options,
+                                          std::string& warning, std::vector<std::string>* debugLines) {
+  std::vector<std::string>* const outer = heldFfmpegLines;
+  heldFfmpegLines = debugLines;
+  std::optional<DecodedAudio> audio;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes;
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
-    logWarn("audio: \"%s\": cannot read the file", path.c_str());
-    return std::nullopt;
+    warning = "audio: \"" + path + "\": cannot read the file";
+  } else {
+    std::string error;
+    audio = decodeAudio(bytes, path, options, &error);
+    if (!audio) warning = "audio: \"" + path + "\": " + error + "; not played";
   }
-  std::string error;
-  auto audio = decodeAudio(bytes, path, options, &error);
-  if (!audio) logWarn("audio: \"%s\": %s; not played", path.c_str(), error.c_str());
+  heldFfmpegLines = outer;
+  return audio;
+}
+
+std::optional<DecodedAudio> loadAudioFile(const std::string& path, const AudioDecodeOptions& options) {
+  std::string warning;
+  auto audio = readAudioFile(path, options, warning);
+  if (!audio) logWarn("%s", warning.c_str());
   return audio;
 }
 

@@ -16,6 +16,8 @@ struct AudioDecodeOptions {
   bool keepPcm = true;  // false: count the samples, keep nothing
   int sampleRate = 44100;
   int channels = 2;
+
+  bool operator==(const AudioDecodeOptions&) const = default;
 };
 
 struct DecodedAudio {
@@ -40,6 +42,13 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
 // Full path of the sound asset `file` through FileUtils' search paths, or ""
 // when it is missing (logged the first time the name is asked for).
 std::string findAudioAsset(const std::string& file);
+
+// Reads and decodes the file at `path` and logs nothing: a bad file gives
+// nullopt and `warning` set to the line loadAudioFile would log. With
+// `debugLines`, FFmpeg's own messages go there instead of the debug log (a
+// worker thread logs nothing).
+std::optional<DecodedAudio> readAudioFile(const std::string& path, const AudioDecodeOptions& options,
+                                          std::string& warning, std::vector<std::string>* debugLines = nullptr);
 
 // Reads and decodes the file at `path`. A bad file (empty, not audio,
 // truncated, unreadable) logs one line and gives nullopt.

@@ -103,12 +103,16 @@ void AudioEngine::resumeAll() {
   notify({.kind = AudioEvent::Kind::ResumeAll});
 }
 
+void AudioEngine::prefetchSounds(const std::vector<std::string>& files) {
+  backend_->prefetchSounds(files, Director::instance().sceneGeneration());
+}
+
 void AudioEngine::update(float dt) {
   if (dt > 0) backend_->update(dt);
   // The sounds of a screen that went are decoded again when wanted.
   if (const uint64_t g = Director::instance().sceneGeneration(); g != releasedAtGeneration_) {
     releasedAtGeneration_ = g;
-    backend_->releaseUnusedSounds();
+    backend_->releaseUnusedSounds(g);
   }
 }
 

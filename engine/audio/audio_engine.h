@@ -59,6 +59,12 @@ class AudioEngine {
   void pauseAll();  // application to the background
   void resumeAll();
 
+  // Has these sound files decoded ahead, in place of those named before and
+  // not played yet, tagged with the scene generation (backends that decode
+  // nothing themselves ignore it). Playing one before it is ready decodes it
+  // then, as without this.
+  void prefetchSounds(const std::vector<std::string>& files);
+
   // Advances game time for backends that follow the game clock (recording).
   void update(float dt);
 
@@ -94,8 +100,16 @@ class AudioBackend {
   virtual void pauseAll() = 0;
   virtual void resumeAll() = 0;
   virtual void update(float dt) { (void)dt; }
-  // Drops decoded sounds nothing is playing (after a scene change).
-  virtual void releaseUnusedSounds() {}
+  // Decodes these files ahead of their first play, in place of those named
+  // before and not played yet; `tag` is the scene generation they were
+  // named in.
+  virtual void prefetchSounds(const std::vector<std::string>& files, uint64_t tag) {
+    (void)files;
+    (void)tag;
+  }
+  // Drops decoded sounds nothing is playing (after a scene change to
+  // `sceneGeneration`).
+  virtual void releaseUnusedSounds(uint64_t sceneGeneration) { (void)sceneGeneration; }
   // Back to a fresh state between tests: nothing playing.
   virtual void reset() {
     stopMusic();

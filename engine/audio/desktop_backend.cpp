@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/sound_loader.h"
+#include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -100,7 +102,8 @@ DesktopAudioBackend::DesktopAudioBackend() : clips_([this](const std::string& pa
 DesktopAudioBackend::~DesktopAudioBackend() {
   if (device_) Mix_HaltChannel(-1);
   effects_.clear();
-  music_.reset();
+  endMusic();
+  SoundLoader::instance().dropUntaken();
   clips_.clear();
   if (device_) {
     Mix_CloseAudio();
@@ -109,8 +112,16 @@ DesktopAudioBackend::~DesktopAudioBackend() {
 }
 
 std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(const std::string& path) const {
-  AudioDecodeOptions options{.keepPcm = device_, .sampleRate = sampleRate_, .channels = channels_};
-  auto audio = loadAudioFile(path, options);
+  const AudioDecodeOptions options = decodeOptions();
+  std::optional<DecodedAudio> audio;
+  if (std::optional<SoundLoader::Result> ahead = SoundLoader::instance().take(path, options)) {
+    // Decoded on the worker: its lines are logged now, as a decode now would log them.
+    for (const std::string& line : ahead->debugLines) logDebug("%s", line.c_str());
+    if (!ahead->audio) logWarn("%s", ahead->warning.c_str());
+    audio = std::move(ahead->audio);
+  } else {
+    audio = loadAudioFile(path, options);
+  }
   if (!audio) return nullptr;
   auto clip = std::make_shared<Clip>();
   clip->audio = std::move(*audio);
@@ -157,8 +168,37 @@ void DesktopAudioBackend::release(Voice& v) {
 
 // --- Music -------------------------------------------------------------------------------
 
+void DesktopAudioBackend::prefetchSounds(const std::vector<std::string>& files, uint64_t tag) {
+  SoundLoader& loader = SoundLoader::instance();
+  loader.dropUntaken();
+  const FileUtils& fu = FileUtils::instance();
+  for (const std::string& file : files) {
+    // A missing file is left to be reported when it is played.
+    if (file.empty() || !fu.isFileExist(file)) continue;
+    const std::string path = fu.fullPathForFilename(file);
+    if (!path.empty() && !clips_.has(path)) loader.prefetch(path, decodeOptions(), tag);
+  }
+}
+
+void DesktopAudioBackend::releaseUnusedSounds(uint64_t sceneGeneration) {
+  clips_.releaseUnused();
+  // Sounds decoded ahead for a screen (named at generation g; it runs from
+  // g + 1 to g + 2) that it never played go when it leaves.
+  if (sceneGeneration >= 3) SoundLoader::instance().dropUntaken(sceneGeneration - 3);
+}
+
 void DesktopAudioBackend::playMusic(const std::string& file, bool loop) {
   endMusic();
+  if (loop) {
+    const std::string path = findAudioAsset(file);  // a missing file is logged once
+    if (path.empty()) return;
+    if (!clips_.has(path)) {
+      SoundLoader::instance().prefetchFirst(path, decodeOptions());
+      music_ = Voice{.clip = nullptr, .channel = -1, .pendingFile = file, .pendingPath = path};
+      musicVoice_ = musicClock_.start(0, true);  // a looping voice never ends by itself
+      return;
+    }
+  }
   auto clip = clips_.get(file);
   if (!clip) return;
   Voice v{clip, device_ ? kMusicChannel : -1};
@@ -169,8 +209,33 @@ void DesktopAudioBackend::playMusic(const std::string& file, bool loop) {
 
 void DesktopAudioBackend::stopMusic() { endMusic(); }
 
+void DesktopAudioBackend::settleMusic(bool wait) {
+  if (!music_ || music_->pendingPath.empty()) return;
+  if (!wait && !clips_.has(music_->pendingPath) && !SoundLoader::instance().isDone(music_->pendingPath)) return;
+  const std::string file = std::move(music_->pendingFile);
+  music_->pendingFile.clear();
+  music_->pendingPath.clear();
+  auto clip = clips_.get(file);  // takes the worker's decode, logging what it found wrong
+  if (!clip) {
+    musicClock_.stop(musicVoice_);
+    music_.reset();
+    return;
+  }
+  music_->clip = clip;
+  music_->channel = startOnChannel(*clip, device_ ? kMusicChannel : -1, true, musicVolume_);
+  if (paused_ && music_->channel >= 0) Mix_Pause(music_->channel);
+}
+
+bool DesktopAudioBackend::isMusicPlaying() const {
+  // Whether music still being decoded plays depends on what the decode
+  // finds; the game itself never asks, so only tests and tools wait here.
+  const_cast<DesktopAudioBackend*>(this)->settleMusic(true);
+  return music_.has_value();
+}
+
 void DesktopAudioBackend::endMusic() {
   if (!music_) return;
+  if (!music_->pendingPath.empty()) SoundLoader::instance().forget(music_->pendingPath);
   release(*music_);
   musicClock_.stop(musicVoice_);
   music_.reset();
@@ -217,6 +282,11 @@ bool DesktopAudioBackend::isMixing(unsigned id) const {
   return it != effects_.end() && it->second.channel >= 0 && Mix_Playing(it->second.channel) != 0;
 }
 
+const std::vector<int16_t>* DesktopAudioBackend::samplesOf(unsigned id) const {
+  auto it = effects_.find(id);
+  return it == effects_.end() ? nullptr : &it->second.clip->audio.pcm;
+}
+
 float DesktopAudioBackend::mixerVolume(unsigned id) const {
   auto it = effects_.find(id);
   if (it == effects_.end() || it->second.channel < 0) return -1;
@@ -226,12 +296,14 @@ float DesktopAudioBackend::mixerVolume(unsigned id) const {
 // --- Time and pause -------------------------------------------------------------------------
 
 void DesktopAudioBackend::pauseAll() {
+  paused_ = true;
   if (device_) Mix_Pause(-1);
   effectClock_.pauseAll();
   musicClock_.pauseAll();
 }
 
 void DesktopAudioBackend::resumeAll() {
+  paused_ = false;
   if (device_) Mix_Resume(-1);
   effectClock_.resumeAll();
   musicClock_.resumeAll();
@@ -240,6 +312,7 @@ void DesktopAudioBackend::resumeAll() {
 // A one-shot sound ends when game time says so; its channel is freed then,
 // whatever the device has played meanwhile.
 void DesktopAudioBackend::update(float dt) {
+  settleMusic(false);
   for (const auto& e : effectClock_.update(dt)) {
     auto it = effects_.find(e.id);
     if (it == effects_.end()) continue;

@@ -1,5 +1,8 @@
 // Desktop audio backend: FFmpeg decodes each file to PCM once (cached), and
-// SDL2_mixer mixes, loops and sets volumes. The music plays on mixer channel 0,
+// SDL2_mixer mixes, loops and sets volumes. Sounds named ahead are decoded
+// on the sound loader's worker and taken at their first play; looping music
+// not decoded yet is decoded there too and starts once ready (nothing times
+// background music), so asking for it never holds up a frame. The music plays on mixer channel 0,
 // each effect on a channel of its own. Which sounds play is kept in game time
 // (update(dt) once a frame), so ids and durations are right even when there is
 // no audio device: then the backend stays silent. SDL_AUDIODRIVER chooses the
@@ -7,6 +10,7 @@
 // mixer is process-wide.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +36,9 @@ class DesktopAudioBackend : public AudioBackend {
 
   void playMusic(const std::string& file, bool loop) override;
   void stopMusic() override;
-  bool isMusicPlaying() const override { return music_.has_value(); }
+  // Music still being decoded counts once its decode says whether it plays
+  // (this waits for it).
+  bool isMusicPlaying() const override;
   void setMusicVolume(float v) override;
   unsigned playEffect(const std::string& file, bool loop, float volume) override;
   void stopEffect(unsigned id) override;
@@ -42,19 +48,24 @@ class DesktopAudioBackend : public AudioBackend {
   void pauseAll() override;
   void resumeAll() override;
   void update(float dt) override;
-  void releaseUnusedSounds() override { clips_.releaseUnused(); }
+  void prefetchSounds(const std::vector<std::string>& files, uint64_t tag) override;
+  void releaseUnusedSounds(uint64_t sceneGeneration) override;
 
   // What the mixer does with a playing effect: whether its channel is sounding
   // and the channel's volume (0..1). False and -1 for an effect not playing
   // or without a channel.
   bool isMixing(unsigned id) const;
   float mixerVolume(unsigned id) const;
+  // The samples a playing effect was started with (null for none).
+  const std::vector<int16_t>* samplesOf(unsigned id) const;
 
  private:
   struct Clip;
   struct Voice {
     std::shared_ptr<const Clip> clip;
     int channel = -1;  // -1: silent (no device or no free channel)
+    // Music started before its decode finished: its file and path.
+    std::string pendingFile{}, pendingPath{};
   };
 
   std::shared_ptr<const Clip> makeClip(const std::string& path) const;
@@ -62,6 +73,11 @@ class DesktopAudioBackend : public AudioBackend {
   int freeEffectChannel();
   void release(Voice& v);
   void endMusic();
+  // Starts music whose decode has finished (or, with `wait`, waits for it).
+  void settleMusic(bool wait);
+  AudioDecodeOptions decodeOptions() const {
+    return {.keepPcm = device_, .sampleRate = sampleRate_, .channels = channels_};
+  }
 
   bool device_ = false;
   int sampleRate_ = 44100, channels_ = 2;
@@ -71,6 +87,7 @@ class DesktopAudioBackend : public AudioBackend {
   std::optional<Voice> music_;
   unsigned musicVoice_ = 0;
   float musicVolume_ = 1;
+  bool paused_ = false;
   std::vector<bool> channelBusy_;  // by mixer channel; 0 is the music's
 };
 

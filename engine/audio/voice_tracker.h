@@ -66,6 +66,8 @@ class ClipCache {
     if (added) it->second = make_(path);
     return it->second;
   }
+  // Whether the file at `path` was made (or found bad) already.
+  bool has(const std::string& path) const { return clips_.count(path) != 0; }
   void clear() { clips_.clear(); }
   // Forgets every clip no voice is playing.
   void releaseUnused() {

@@ -6,13 +6,17 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "audio_test_util.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/desktop_backend.h"
 #include "engine/audio/recording_backend.h"
+#include "engine/audio/sound_loader.h"
+#include "engine/core/log.h"
 
 using namespace audio_test;
 
@@ -226,6 +230,69 @@ TEST_F(DesktopDevice, ManyLoopingEffectsAllKeepTheirIds) {
   EXPECT_TRUE(backend.isMixing(ids[100])) << "channels grow past the first 32";
   backend.stopAllEffects();
   for (unsigned id : ids) EXPECT_FALSE(backend.isEffectPlaying(id));
+}
+
+// Sounds decoded ahead on the loader's worker, whatever their state when
+// played (queued, being decoded, done), play the samples a decode on demand
+// gives; a broken file is reported once, when it is played, never by the
+// worker; looping music not decoded yet settles the same way. Run under
+// ThreadSanitizer.
+TEST_F(DesktopDevice, SoundLoaderThreadsHandOverTheSameSamplesAndWarnings) {
+  std::vector<std::string> good, all;
+  for (const Tone& t : tones()) good.push_back(asset(t.name));
+  all = good;
+  for (const std::string& name : brokenFiles()) all.push_back(asset(name));
+  std::map<std::string, std::vector<int16_t>> onDemand;
+  {
+    eng::DesktopAudioBackend backend;
+    ASSERT_TRUE(backend.hasDevice());
+    for (const std::string& name : good) {
+      const std::vector<int16_t>* pcm = backend.samplesOf(backend.playEffect(name, false, 1));
+      ASSERT_NE(pcm, nullptr) << name;
+      ASSERT_FALSE(pcm->empty()) << name;
+      onDemand[name] = *pcm;
+    }
+  }
+  eng::SoundLoader& loader = eng::SoundLoader::instance();
+  for (size_t round = 0; round < 4; ++round) {
+    eng::resetLogOnce();
+    const size_t logged = log.lines().size();
+    std::map<std::string, int> seen;
+    for (const std::string& name : brokenFiles()) seen[name] = log.count(name);
+    eng::DesktopAudioBackend backend;
+    backend.prefetchSounds(all, 0);
+    // The first round plays what the worker finished; the others race it.
+    while (round == 0 && loader.pendingCount() > 0) std::this_thread::yield();
+    EXPECT_EQ(log.lines().size(), logged) << "the worker logs nothing";
+    for (size_t k = 0; k < all.size(); ++k) {
+      const std::string& name = all[(k * 5 + round) % all.size()];
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        const unsigned id = backend.playEffect(name, false, 1);
+        if (onDemand.count(name)) {
+          ASSERT_NE(backend.samplesOf(id), nullptr) << name;
+          EXPECT_EQ(*backend.samplesOf(id), onDemand[name]) << name << " round " << round;
+        } else {
+          EXPECT_EQ(id, 0u) << name;
+        }
+      }
+    }
+    for (const std::string& name : brokenFiles()) EXPECT_EQ(log.count(name), seen[name] + 1) << name;
+
+    // Music asked for before its decode: it plays once ready, or not at all.
+    backend.playMusic(asset("cut off.mp3"), true);  // known broken: nothing, no second line
+    EXPECT_FALSE(backend.isMusicPlaying());
+    backend.releaseUnusedSounds(0);  // forgets the broken file too
+    eng::resetLogOnce();
+    const int cut = log.count("cut off.m4a");
+    backend.playMusic(asset("cut off.m4a"), true);
+    EXPECT_EQ(log.count("cut off.m4a"), cut) << "reported when the decode is taken";
+    for (int i = 0; i < 3; ++i) backend.update(kFrame);
+    EXPECT_FALSE(backend.isMusicPlaying());
+    EXPECT_EQ(log.count("cut off.m4a"), cut + 1);
+    backend.playMusic(asset("voice line.mp3"), true);
+    EXPECT_TRUE(backend.isMusicPlaying());
+    EXPECT_EQ(loader.pendingCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Decoding sounds ahead of need on a worker thread. The game names the sounds
+// a screen will play a little before it builds it (with its pictures); the
+// worker reads and decodes those files while frames go on, and the backend
+// takes the samples when the sound is first played. A sound asked for while
+// still queued is decoded at once on the asking thread, as without the
+// loader; one being decoded is waited for. The worker only reads files and
+// decodes samples: it never touches the mixer, the log or the file lookup,
+// so a broken file's warning is handed over and logged when the sound is
+// asked for, exactly as a decode on demand would log it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_decoder.h"
+
+namespace eng {
+
+class SoundLoader {
+ public:
+  static SoundLoader& instance();
+  // Worker threads, started with the first request.
+  explicit SoundLoader(int workers = 1);
+  ~SoundLoader();
+  SoundLoader(const SoundLoader&) = delete;
+  SoundLoader& operator=(const SoundLoader&) = delete;
+
+  // Main thread: queue the sound file found at `path`, decoded with
+  // `options`, with a tag (the scene generation it was asked in). Paths
+  // queued or decoded already are left as they are.
+  void prefetch(const std::string& path, const AudioDecodeOptions& options, uint64_t tag = 0);
+  // The same ahead of everything queued, and kept until taken or forgotten
+  // whatever is dropped meanwhile (a sound that starts once it is decoded).
+  void prefetchFirst(const std::string& path, const AudioDecodeOptions& options);
+
+  struct Result {
+    std::optional<DecodedAudio> audio;    // nullopt: unreadable or broken
+    std::string warning;                  // the line to log when broken
+    std::vector<std::string> debugLines;  // the decoder's own, for the debug log
+  };
+  // Main thread: the decoded sound when it was queued with these options
+  // (waiting for a decode under way), nullopt when it was not, was queued
+  // with other options or is still queued (then the caller decodes it).
+  std::optional<Result> take(const std::string& path, const AudioDecodeOptions& options);
+  // Whether the decode of `path` has finished (take() will not wait).
+  bool isDone(const std::string& path) const;
+  // Drops `path`, queued or decoded.
+  void forget(const std::string& path);
+
+  // Drops what was decoded but never asked for, and what is still queued,
+  // of the requests tagged up to `tag` (all without one), except those
+  // queued first; returns the decoded bytes dropped.
+  size_t dropUntaken(uint64_t tag = UINT64_MAX);
+  size_t pendingCount() const;
+  size_t heldBytes() const;
+
+ private:
+  struct Job {
+    std::string path;
+    AudioDecodeOptions options;
+    uint64_t tag = 0;
+    bool pinned = false, running = false, done = false;
+    Result result;
+  };
+  std::shared_ptr<Job> enqueue(const std::string& path, const AudioDecodeOptions& options, uint64_t tag, bool first);
+  void work();
+
+  const int workerCount_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+}  // namespace eng
