@@ -287,6 +287,10 @@ const std::vector<int16_t>* DesktopAudioBackend::samplesOf(unsigned id) const {
   return it == effects_.end() ? nullptr : &it->second.clip->audio.pcm;
 }
 
+bool DesktopAudioBackend::isMusicMixing() const {
+  return music_ && music_->channel >= 0 && Mix_Playing(music_->channel) != 0;
+}
+
 float DesktopAudioBackend::mixerVolume(unsigned id) const {
   auto it = effects_.find(id);
   if (it == effects_.end() || it->second.channel < 0) return -1;

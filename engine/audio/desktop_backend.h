@@ -55,6 +55,7 @@ class DesktopAudioBackend : public AudioBackend {
   // and the channel's volume (0..1). False and -1 for an effect not playing
   // or without a channel.
   bool isMixing(unsigned id) const;
+  bool isMusicMixing() const;
   float mixerVolume(unsigned id) const;
   // The samples a playing effect was started with (null for none).
   const std::vector<int16_t>* samplesOf(unsigned id) const;

@@ -289,7 +289,13 @@ TEST_F(DesktopDevice, SoundLoaderThreadsHandOverTheSameSamplesAndWarnings) {
     for (int i = 0; i < 3; ++i) backend.update(kFrame);
     EXPECT_FALSE(backend.isMusicPlaying());
     EXPECT_EQ(log.count("cut off.m4a"), cut + 1);
+    backend.stopAllEffects();
+    backend.releaseUnusedSounds(0);  // nothing decoded is left
     backend.playMusic(asset("voice line.mp3"), true);
+    EXPECT_FALSE(backend.isMusicMixing()) << "not decoded yet";
+    while (loader.pendingCount() > 0) std::this_thread::yield();
+    backend.update(kFrame);
+    EXPECT_TRUE(backend.isMusicMixing()) << "started by the frame after its decode";
     EXPECT_TRUE(backend.isMusicPlaying());
     EXPECT_EQ(loader.pendingCount(), 0u);
   }
