@@ -9,18 +9,13 @@
 // asked for, exactly as a decode on demand would log it.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/audio_decoder.h"
+#include "engine/core/decode_ahead.h"
 
 namespace eng {
 
@@ -29,17 +24,20 @@ class SoundLoader {
   static SoundLoader& instance();
   // Worker threads, started with the first request.
   explicit SoundLoader(int workers = 1);
-  ~SoundLoader();
   SoundLoader(const SoundLoader&) = delete;
   SoundLoader& operator=(const SoundLoader&) = delete;
 
   // Main thread: queue the sound file found at `path`, decoded with
   // `options`, with a tag (the scene generation it was asked in). Paths
   // queued or decoded already are left as they are.
-  void prefetch(const std::string& path, const AudioDecodeOptions& options, uint64_t tag = 0);
+  void prefetch(const std::string& path, const AudioDecodeOptions& options, uint64_t tag = 0) {
+    queue_.enqueue(path, Request{path, options}, tag);
+  }
   // The same ahead of everything queued, and kept until taken or forgotten
   // whatever is dropped meanwhile (a sound that starts once it is decoded).
-  void prefetchFirst(const std::string& path, const AudioDecodeOptions& options);
+  void prefetchFirst(const std::string& path, const AudioDecodeOptions& options) {
+    queue_.enqueue(path, Request{path, options}, 0, true);
+  }
 
   struct Result {
     std::optional<DecodedAudio> audio;    // nullopt: unreadable or broken
@@ -49,37 +47,28 @@ class SoundLoader {
   // Main thread: the decoded sound when it was queued with these options
   // (waiting for a decode under way), nullopt when it was not, was queued
   // with other options or is still queued (then the caller decodes it).
-  std::optional<Result> take(const std::string& path, const AudioDecodeOptions& options);
+  std::optional<Result> take(const std::string& path, const AudioDecodeOptions& options) {
+    return queue_.take(path, [&options](const Request& r) { return r.options == options; });
+  }
   // Whether the decode of `path` has finished (take() will not wait).
-  bool isDone(const std::string& path) const;
+  bool isDone(const std::string& path) const { return queue_.isDone(path); }
   // Drops `path`, queued or decoded.
-  void forget(const std::string& path);
+  void forget(const std::string& path) { queue_.forget(path); }
 
   // Drops what was decoded but never asked for, and what is still queued,
   // of the requests tagged up to `tag` (all without one), except those
   // queued first; returns the decoded bytes dropped.
-  size_t dropUntaken(uint64_t tag = UINT64_MAX);
-  size_t pendingCount() const;
-  size_t heldBytes() const;
+  size_t dropUntaken(uint64_t tag = UINT64_MAX) { return queue_.dropUntaken(tag); }
+  size_t pendingCount() const { return queue_.pendingCount(); }
+  size_t heldBytes() const { return queue_.heldBytes(); }
 
  private:
-  struct Job {
+  struct Request {
     std::string path;
     AudioDecodeOptions options;
-    uint64_t tag = 0;
-    bool pinned = false, running = false, done = false;
-    Result result;
   };
-  std::shared_ptr<Job> enqueue(const std::string& path, const AudioDecodeOptions& options, uint64_t tag, bool first);
-  void work();
 
-  const int workerCount_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  std::deque<std::shared_ptr<Job>> queue_;
-  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
-  std::vector<std::thread> workers_;
-  bool stopping_ = false;
+  DecodeAhead<Request, Result> queue_;
 };
 
 }  // namespace eng

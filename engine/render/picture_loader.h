@@ -10,17 +10,12 @@
 // would log them.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/decode_ahead.h"
 #include "engine/render/image.h"
 
 namespace eng {
@@ -30,7 +25,6 @@ class PictureLoader {
   static PictureLoader& instance();
   // Worker threads, started with the first request (at least one).
   explicit PictureLoader(int workers = defaultWorkerCount());
-  ~PictureLoader();
   PictureLoader(const PictureLoader&) = delete;
   PictureLoader& operator=(const PictureLoader&) = delete;
   static int defaultWorkerCount();
@@ -57,29 +51,18 @@ class PictureLoader {
   // Drops what was decoded but never asked for, and what is still queued,
   // of the requests tagged up to `tag` (all without one); returns the
   // decoded bytes dropped.
-  size_t dropUntaken(uint64_t tag = UINT64_MAX);
-  size_t pendingCount() const;
-  size_t heldBytes() const;
+  size_t dropUntaken(uint64_t tag = UINT64_MAX) { return queue_.dropUntaken(tag); }
+  size_t pendingCount() const { return queue_.pendingCount(); }
+  size_t heldBytes() const { return queue_.heldBytes(); }
 
  private:
-  struct Job {
+  struct Request {
     std::string name, path;
     std::optional<std::vector<uint8_t>> bytes;  // read already, else read from path
-    uint64_t tag = 0;
-    bool running = false, done = false;
-    Result result;
   };
-  void enqueue(std::shared_ptr<Job> job);
-  void start();
-  void work();
+  static Result decode(Request& request);
 
-  const int workerCount_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  std::deque<std::shared_ptr<Job>> queue_;
-  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
-  std::vector<std::thread> workers_;
-  bool stopping_ = false;
+  DecodeAhead<Request, Result> queue_;
 };
 
 }  // namespace eng

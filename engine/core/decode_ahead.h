@@ -1,0 +1,188 @@
+// Work done ahead of need on worker threads, by name: the queue under both
+// the picture and the sound loaders. The main thread queues a request under
+// a key; a worker runs the decode function on it while frames go on; the
+// main thread takes the result when it needs it. A request still queued when
+// it is taken is handed back undone (the caller does it at once rather than
+// wait its turn); one under way is waited for. The decode function runs on a
+// worker without the lock and must touch nothing but its request.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+template <class Request, class Result>
+class DecodeAhead {
+ public:
+  using Decode = std::function<Result(Request&)>;
+  using Bytes = std::function<size_t(const Result&)>;
+
+  // Worker threads (at least one) are started with the first request.
+  DecodeAhead(int workers, Decode decode, Bytes bytes)
+      : workerCount_(std::max(1, workers)), decode_(std::move(decode)), bytes_(std::move(bytes)) {}
+  ~DecodeAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  DecodeAhead(const DecodeAhead&) = delete;
+  DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+  // Queues `request` under `key`, tagged (the scene generation it was asked
+  // in). A key queued or done already is left as it is, except that `first`
+  // moves it ahead of everything queued and keeps it from dropUntaken until
+  // it is taken or forgotten.
+  void enqueue(const std::string& key, Request request, uint64_t tag, bool first = false) {
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = jobs_.find(key); it != jobs_.end()) {
+        if (!first) return;
+        const std::shared_ptr<Job>& job = it->second;
+        job->pinned = true;
+        if (auto q = std::find(queue_.begin(), queue_.end(), job); q != queue_.end()) {
+          queue_.erase(q);
+          queue_.push_front(job);
+        }
+        return;
+      }
+      auto job = std::make_shared<Job>();
+      job->request = std::move(request);
+      job->tag = tag;
+      job->pinned = first;
+      jobs_.emplace(key, job);
+      if (first)
+        queue_.push_front(std::move(job));
+      else
+        queue_.push_back(std::move(job));
+      if (workers_.empty())
+        for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+    }
+    wake_.notify_one();
+  }
+
+  // The result under `key`, waiting for one under way; nullopt when it was
+  // not queued, was still queued, or `usable` refuses its request (then it
+  // is dropped without waiting; `usable` reads the request while its decode
+  // may run, so the decode must leave what it reads as it is). Taking
+  // removes the key either way.
+  std::optional<Result> take(const std::string& key, const std::function<bool(const Request&)>& usable = {}) {
+    std::unique_lock lock(mutex_);
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) return std::nullopt;
+    std::shared_ptr<Job> job = it->second;
+    jobs_.erase(it);
+    if (!job->running) {
+      queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+      return std::nullopt;
+    }
+    // A decode under way that is of no use finishes into a job nobody holds.
+    if (usable && !usable(job->request)) return std::nullopt;
+    finished_.wait(lock, [&] { return job->done; });
+    return std::move(job->result);
+  }
+
+  // Whether the work under `key` has finished (take() will not wait).
+  bool isDone(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(key);
+    return it != jobs_.end() && it->second->done;
+  }
+
+  // Drops `key`, queued or done.
+  void forget(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) return;
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
+    jobs_.erase(it);
+  }
+
+  // Drops what was done but never taken, and what is still queued, of the
+  // requests tagged up to `tag`, except those queued first; returns the
+  // result bytes dropped.
+  size_t dropUntaken(uint64_t tag) {
+    std::lock_guard lock(mutex_);
+    auto dropped = [tag](const std::shared_ptr<Job>& job) { return !job->pinned && job->tag <= tag; };
+    std::erase_if(queue_, dropped);
+    size_t bytes = 0;
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if (!dropped(it->second)) {
+        ++it;
+        continue;
+      }
+      if (it->second->done) bytes += bytes_(it->second->result);
+      it = jobs_.erase(it);
+    }
+    return bytes;
+  }
+
+  size_t pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(
+        std::count_if(jobs_.begin(), jobs_.end(), [](const auto& kv) { return !kv.second->done; }));
+  }
+
+  size_t heldBytes() const {
+    std::lock_guard lock(mutex_);
+    size_t bytes = 0;
+    for (const auto& [key, job] : jobs_)
+      if (job->done) bytes += bytes_(job->result);
+    return bytes;
+  }
+
+ private:
+  struct Job {
+    Request request{};
+    uint64_t tag = 0;
+    bool pinned = false, running = false, done = false;
+    Result result{};
+  };
+
+  void work() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        job->running = true;
+      }
+      // Only this thread touches the request while it runs.
+      Result result = decode_(job->request);
+      {
+        std::lock_guard lock(mutex_);
+        job->result = std::move(result);
+        job->done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  const int workerCount_;
+  const Decode decode_;
+  const Bytes bytes_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+}  // namespace eng
