@@ -84,6 +84,9 @@ int runHeadless(Host& host, const Script* script) {
   constexpr double kStep = 1.0 / 60.0;
   for (uint64_t frame = 0; !host.hasEnded(); ++frame) {
     if (stopSignal() != 0) break;
+    // A frame's figures include what the script does in it (a context loss
+    // re-creates the textures here).
+    if (frame > 0) stats.beginFrame();
     if (player) {
       const double now = static_cast<double>(frame) * kStep;
       ScriptPlayer::Status status = player->advance(now);
@@ -98,7 +101,6 @@ int runHeadless(Host& host, const Script* script) {
       }
       if (status != ScriptPlayer::Status::Running) break;
     }
-    if (frame > 0) stats.beginFrame();
     host.frame();
     stats.endFrame(frame);
     gl.endFrame();
