@@ -194,22 +194,31 @@ void SettingPanel::switchEffects() {
 
 namespace {
 
+// The host shares the picture it is told of, whether its save worked or not
+// (a failed save is logged).
+void askHostToShare(bool) { game::demoClass::Open_Share_Sheet(); }
+
 // Saves the target as JPEG data under the shared picture's name, only inside
 // the writable directory: without one nothing is written (a bare file name
-// would land in the process's working directory).
-bool saveSharedPicture(RenderTexture* target) {
+// would land in the process's working directory). The encoding and the
+// writing go on a worker thread, so the share frame stays short; the host is
+// asked at the end of the next frame, once the file is complete.
+void saveAndShare(RenderTexture* target) {
   if (FileUtils::instance().getWritablePath().empty()) {
     logWarn("share: no writable directory, \"%s\" not saved", SettingPanel::kSharedPicture);
-    return false;
+    askHostToShare(false);
+    return;
   }
-  return target->saveToFile(SettingPanel::kSharedPicture, Image::Format::JPEG);
+  target->saveToFileLater(SettingPanel::kSharedPicture, Image::Format::JPEG, askHostToShare);
 }
 
 }  // namespace
 
 void SettingPanel::share() {
   buttonSound();
-  TextureCache::instance().removeAllTextures();
+  // The map's pictures, kept while an activity runs, are decoded again on
+  // the loader's workers meanwhile: going back to the map finds them ready.
+  TextureCache::instance().removeAllTextures(TextureCache::KeptPictures::DecodeAhead);
 
   Director& director = Director::instance();
   Scene* running = director.getRunningScene();
@@ -223,14 +232,15 @@ void SettingPanel::share() {
     target->drawNode(running);
     target->end();
     setVisible(true);
-    saveSharedPicture(target);
+    saveAndShare(target);
     if (Settings::instance().getBool("isAdLoaded", false))
       // Not a finite fraction of the height: the screen keeps its full height.
       running->setScaleY(
           Settings::instance().getFloat("AdScaleRatio", 1.0f, game::kAdScaleRatioMin, game::kAdScaleRatioMax));
+  } else {
+    // Nothing to save: the host is asked all the same.
+    askHostToShare(false);
   }
-  // The host is asked in any case (a failed save is logged above).
-  game::demoClass::Open_Share_Sheet();
 }
 
 // --- Touches: recorded only, never claimed ----------------------------------------

@@ -130,6 +130,12 @@ class DecodeAhead {
     return bytes;
   }
 
+  // Blocks until nothing is queued or under way.
+  void waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+  }
+
   size_t pendingCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<size_t>(
@@ -162,6 +168,7 @@ class DecodeAhead {
         job = std::move(queue_.front());
         queue_.pop_front();
         job->running = true;
+        ++running_;
       }
       // Only this thread touches the request while it runs.
       Result result = decode_(job->request);
@@ -169,6 +176,7 @@ class DecodeAhead {
         std::lock_guard lock(mutex_);
         job->result = std::move(result);
         job->done = true;
+        --running_;
       }
       finished_.notify_all();
     }
@@ -182,6 +190,7 @@ class DecodeAhead {
   std::deque<std::shared_ptr<Job>> queue_;
   std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
   std::vector<std::thread> workers_;
+  int running_ = 0;  // jobs taken from the queue and not finished
   bool stopping_ = false;
 };
 

@@ -227,12 +227,12 @@ namespace {
 // fails.
 bool saveEncoded(const std::string& path, const std::string& bytes) {
   if (bytes.empty()) {
-    logWarn("cannot encode an empty picture to \"%s\"", path.c_str());
+    pictureWarning("cannot encode an empty picture to \"%s\"", path.c_str());
     return false;
   }
   std::string error;
   if (!writeFileAtomically(path, bytes, error)) {
-    logWarn("cannot save a picture: %s", error.c_str());
+    pictureWarning("cannot save a picture: %s", error.c_str());
     return false;
   }
   return true;
@@ -258,13 +258,6 @@ void jpegErrorExit(j_common_ptr cinfo) {
 
 bool Image::saveJPEG(const std::string& path, int quality) const {
   if (empty()) return saveEncoded(path, {});
-  // JPEG has no alpha: drop it.
-  std::vector<uint8_t> rgb(size_t(width_) * height_ * 3);
-  for (size_t i = 0, n = size_t(width_) * height_; i < n; ++i) {
-    rgb[i * 3] = pixels_[i * 4];
-    rgb[i * 3 + 1] = pixels_[i * 4 + 1];
-    rgb[i * 3 + 2] = pixels_[i * 4 + 2];
-  }
   jpeg_compress_struct cinfo;
   JpegError err;
   unsigned char* buffer = nullptr;
@@ -274,20 +267,21 @@ bool Image::saveJPEG(const std::string& path, int quality) const {
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
-    logWarn("cannot encode \"%s\" as JPEG", path.c_str());
+    pictureWarning("cannot encode \"%s\" as JPEG", path.c_str());
     return false;
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = JDIMENSION(width_);
   cinfo.image_height = JDIMENSION(height_);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  // JPEG has no alpha: the encoder reads the RGBA rows and skips it.
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_RGBX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * width_ * 3;
+    JSAMPROW row = const_cast<JSAMPROW>(pixels_.data() + size_t(cinfo.next_scanline) * width_ * 4);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);

@@ -28,9 +28,9 @@ class Image {
   void reset(int w, int h);                // transparent black
   uint32_t pixelRGBA(int x, int y) const;  // 0xRRGGBBAA, (0,0) top-left
 
-  // While one is alive on a thread, the warnings decoding gives on that
-  // thread are kept here instead of logged (a worker hands them to the main
-  // thread, which logs them when the picture is asked for).
+  // While one is alive on a thread, the warnings decoding or saving gives on
+  // that thread are kept here instead of logged (a worker hands them to the
+  // main thread, which logs them when the picture is asked for or saved).
   class WarningCapture {
    public:
     WarningCapture();

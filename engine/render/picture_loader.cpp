@@ -52,7 +52,11 @@ PictureLoader::Result PictureLoader::decode(Request& job) {
 
 std::optional<PictureLoader::Result> PictureLoader::take(const std::string& name) {
   std::optional<Result> result = queue_.take(name);
-  if (result && result->deferred) return std::nullopt;
+  if (!result || result->deferred) {
+    ++takes_.leftToCaller;
+    return std::nullopt;
+  }
+  ++takes_.decodedAhead;
   return result;
 }
 

@@ -53,6 +53,15 @@ class PictureLoader {
   // decoded bytes dropped.
   size_t dropUntaken(uint64_t tag = UINT64_MAX) { return queue_.dropUntaken(tag); }
   size_t pendingCount() const { return queue_.pendingCount(); }
+  // Blocks until every picture queued has been decoded (or dropped).
+  void waitUntilIdle() { queue_.waitUntilIdle(); }
+  // How the asks through take() went since the start: answered with a picture
+  // decoded ahead, or left to the caller to decode itself.
+  struct Takes {
+    size_t decodedAhead = 0;
+    size_t leftToCaller = 0;
+  };
+  Takes takes() const { return takes_; }
   size_t heldBytes() const { return queue_.heldBytes(); }
 
  private:
@@ -63,6 +72,7 @@ class PictureLoader {
   static Result decode(Request& request);
 
   DecodeAhead<Request, Result> queue_;
+  Takes takes_;  // main thread only
 };
 
 }  // namespace eng

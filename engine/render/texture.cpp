@@ -1,6 +1,7 @@
 #include "engine/render/texture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -200,12 +201,20 @@ Texture2D* TextureCache::textureForKey(const std::string& fileName) const {
   return it == textures_.end() ? nullptr : it->second.texture;
 }
 
-void TextureCache::removeAllTextures() {
+void TextureCache::removeAllTextures(KeptPictures kept) {
   PictureLoader::instance().dropUntaken();
   auto textures = std::move(textures_);
   textures_.clear();
   brokenPictures().clear();
-  for (auto& [name, e] : textures) e.texture->release();
+  std::vector<std::string> again;
+  for (auto& [name, e] : textures) {
+    if (e.kept && kept == KeptPictures::DecodeAhead) again.push_back(name);
+    e.texture->release();
+  }
+  // Tagged past every scene generation: the decodes wait through the scene
+  // changes between now and the return, and go only when everything decoded
+  // ahead is dropped.
+  if (!again.empty()) prefetch(again, UINT64_MAX);
 }
 
 void TextureCache::prefetch(const std::vector<std::string>& fileNames, uint64_t tag) {

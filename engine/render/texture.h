@@ -74,8 +74,14 @@ class TextureCache {
   // the file is missing or broken (logged once).
   Texture2D* addImage(const std::string& fileName);
   Texture2D* textureForKey(const std::string& fileName) const;
+  // What removeAllTextures does with the pictures kept for a screen the game
+  // comes back to (keepPicturesInUse): forgets them like every other, or has
+  // them decoded again ahead of need on the loader's workers and held until
+  // they are asked for (or everything decoded ahead is dropped), so coming
+  // back decodes none of them on the main thread.
+  enum class KeptPictures { Forget, DecodeAhead };
   // Drops the cache's references; textures still shown stay alive.
-  void removeAllTextures();
+  void removeAllTextures(KeptPictures kept = KeptPictures::Forget);
   void removeTextureForKey(const std::string& fileName);
   // Drops the cache's reference to every texture nothing else holds (no
   // running scene shows it) and not kept below; returns how many went. The

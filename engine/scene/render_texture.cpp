@@ -1,10 +1,14 @@
 #include "engine/scene/render_texture.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
+#include "engine/director/director.h"
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 
@@ -20,6 +24,34 @@ std::unordered_set<RenderTexture*>& liveRenderTextures() {
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// Premultiplied pixels to straight alpha.
+Image unpremultiplied(Image img) {
+  auto& p = img.pixels();
+  for (size_t i = 0; i + 3 < p.size(); i += 4) {
+    unsigned a = p[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (int k = 0; k < 3; ++k) p[i + k] = static_cast<uint8_t>(std::min(255u, (p[i + k] * 255u + a / 2) / a));
+  }
+  return img;
+}
+
+struct Written {
+  bool ok = false;
+  std::vector<std::string> warnings;  // in the order a save on the main thread logs them
+};
+
+// Encodes and writes premultiplied pixels; touches nothing but its arguments
+// and the file, so it may run on any thread.
+Written writePicture(Image pixels, const std::string& path, Image::Format format) {
+  Written w;
+  Image::WarningCapture capture;
+  // JPEG has no alpha: the premultiplied pixels are the picture over black.
+  w.ok = format == Image::Format::PNG ? unpremultiplied(std::move(pixels)).savePNG(path) : pixels.saveJPEG(path);
+  w.warnings = capture.take();
+  if (!w.ok) w.warnings.push_back("render texture: could not write " + path);
+  return w;
+}
+
 }  // namespace
 
 RenderTexture* RenderTexture::create(int width, int height) {
@@ -34,7 +66,11 @@ bool RenderTexture::initWithSize(int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.reset(width, height);
-  texture_ = Texture2D::createEmpty(width, height, "render-texture");
+  // The texture's own blank picture is moved in, not copied: a full-screen
+  // target is megabytes of it.
+  Image blank;
+  blank.reset(width, height);
+  texture_ = Texture2D::createWithImage(std::move(blank), "render-texture");
   if (!texture_) return false;
   texture_->retain();
   if (Renderer* r = Renderer::current()) ensureTarget(*r);
@@ -100,9 +136,12 @@ void RenderTexture::clear(float r, float g, float b, float a) {
   Color4F c{r * a, g * a, b * a, a};
   drawingWith_->clearRenderTarget(c);
   // A cleared target is one known colour: the CPU copy follows without a read.
-  uint8_t px[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+  const uint8_t px[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
   auto& p = pixels_.pixels();
-  for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
+  if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3])
+    std::fill(p.begin(), p.end(), px[0]);  // one byte value (transparent, white): a plain fill
+  else
+    for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
   gpuAhead_ = false;
   if (!wasDrawing) end();
 }
@@ -145,14 +184,7 @@ void RenderTexture::visit(Renderer& renderer, const AffineTransform& parentWorld
 // --- Pictures out ------------------------------------------------------------------------
 Image RenderTexture::newImage() const {
   keepPixels();
-  Image img = pixels_;
-  auto& p = img.pixels();
-  for (size_t i = 0; i + 3 < p.size(); i += 4) {
-    unsigned a = p[i + 3];
-    if (a == 0 || a == 255) continue;
-    for (int k = 0; k < 3; ++k) p[i + k] = static_cast<uint8_t>(std::min(255u, (p[i + k] * 255u + a / 2) / a));
-  }
-  return img;
+  return unpremultiplied(pixels_);
 }
 
 bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format) {
@@ -172,6 +204,41 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
   }
   files.notifyFileWritten(path);
   return true;
+}
+
+void RenderTexture::saveToFileLater(const std::string& fileName, Image::Format format,
+                                    std::function<void(bool saved)> done) {
+  const FileUtils& files = FileUtils::instance();
+  std::string path = files.writablePathFor(fileName);
+  std::shared_future<Written> written;
+  if (path.empty()) {
+    std::promise<Written> refused;
+    refused.set_value({false, {"render texture: cannot save as \"" + fileName + "\" (no writable path for it)"}});
+    written = refused.get_future().share();
+  } else {
+    if (drawing_) end();
+    keepPixels();  // GL: here, on the main thread
+    // The worker gets a copy: the target keeps its own for a context loss.
+    try {
+      written = std::async(std::launch::async, writePicture, pixels_, path, format).share();
+    } catch (const std::system_error&) {
+      // No thread to be had: written here and now instead.
+      std::promise<Written> now;
+      now.set_value(writePicture(pixels_, path, format));
+      written = now.get_future().share();
+    }
+  }
+  // Tasks run at the end of a frame; one queued from there runs at the end
+  // of the frame after. A task dropped unrun (the director reset) still
+  // waits for its worker as the future goes.
+  auto finish = [written, path, done = std::move(done)] {
+    const Written& w = written.get();
+    for (const std::string& warning : w.warnings) logWarn("%s", warning.c_str());
+    if (w.ok) FileUtils::instance().notifyFileWritten(path);
+    if (done) done(w.ok);
+  };
+  Director::instance().runOnMainThread(
+      [finish = std::move(finish)]() mutable { Director::instance().runOnMainThread(std::move(finish)); });
 }
 
 // --- Context loss ------------------------------------------------------------------------

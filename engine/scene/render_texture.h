@@ -4,6 +4,7 @@
 // own blend setting.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/render/image.h"
@@ -35,6 +36,12 @@ class RenderTexture : public Node {
   // Saves in the writable directory under the base name of fileName;
   // reports the written path to FileUtils' observer. False on failure (logged).
   bool saveToFile(const std::string& fileName, Image::Format format);
+  // The same save with only the read-back done now: a worker thread encodes
+  // and writes the picture while frames go on, and at the end of the next
+  // frame (waiting for the worker then if it is not done) the main thread
+  // logs its warnings, reports the written path and calls `done` with the
+  // result, the file complete. The target may go meanwhile.
+  void saveToFileLater(const std::string& fileName, Image::Format format, std::function<void(bool saved)> done);
 
   void visit(Renderer& renderer, const AffineTransform& parentWorld) override;
   const char* typeName() const override { return "render-texture"; }
