@@ -206,9 +206,11 @@ void TextureCache::removeAllTextures(KeptPictures kept) {
   auto textures = std::move(textures_);
   textures_.clear();
   brokenPictures().clear();
+  // Only those this frees: a kept texture something else still holds (a
+  // skeleton's atlas page) comes back through its holder.
   std::vector<std::string> again;
   for (auto& [name, e] : textures) {
-    if (e.kept && kept == KeptPictures::DecodeAhead) again.push_back(name);
+    if (e.kept && kept == KeptPictures::DecodeAhead && e.texture->referenceCount() == 1) again.push_back(name);
     e.texture->release();
   }
   // Tagged past every scene generation: the decodes wait through the scene

@@ -10,8 +10,13 @@
 
 #include "app/globals.h"
 #include "engine/core/file_utils.h"
+#include "engine/core/safe_file.h"
 #include "engine/director/director.h"
+#include "engine/host/host_bridge.h"
+#include "engine/render/picture_loader.h"
 #include "engine/scene/menu.h"
+#include "engine/scene/scene.h"
+#include "tests/map/map_test_util.h"
 #include "tests/map/panel_host.h"
 #include "tests/support/game_harness.h"
 
@@ -205,6 +210,21 @@ bool isJpegFile(const std::string& path) {
   return in && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
+// A whole JPEG file: its start and its end-of-image marker.
+bool isCompleteJpegFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.size() > 4 && isJpegFile(path) && static_cast<unsigned char>(bytes[bytes.size() - 2]) == 0xFF &&
+         static_cast<unsigned char>(bytes.back()) == 0xD9;
+}
+
+// Opens the panel of the running screen and presses share.
+void share(GameHarness& game, SettingPanel* panel) {
+  game.tap(panel->getSettingsItem());
+  game.advance(SettingPanel::kEnableDelay + 0.05);
+  game.tap(panel->getItem(SettingPanel::kShareTag));
+}
+
 }  // namespace
 
 TEST(SettingPanelShare, SavesAJpegPictureAndAsksTheHostWithTheBannerScaleRule) {
@@ -226,6 +246,7 @@ TEST(SettingPanelShare, SavesAJpegPictureAndAsksTheHostWithTheBannerScaleRule) {
     game.tap(panel->getSettingsItem());
     game.advance(2.05);
     game.tap(panel->getItem(SettingPanel::kShareTag));
+    game.frames(1);  // written by the end of the next frame
 
     const std::string picture = game.writableDir() + "/Image_Save.png";
     EXPECT_TRUE(isJpegFile(picture)) << "JPEG data under the .png name";
@@ -250,9 +271,126 @@ TEST(SettingPanelShare, WritesNothingOutsideTheWritableDirectoryAndStillAsksTheH
     game.advance(2.05);
     const size_t warningsBefore = game.warnings().size();
     game.tap(panel->getItem(SettingPanel::kShareTag));
+    game.frames(1);
 
     EXPECT_FALSE(std::filesystem::exists(stray));
     EXPECT_GT(game.warnings().size(), warningsBefore) << "the failed save is logged";
     EXPECT_EQ(game.hostCallCount("SaveImageAndroidJNI"), 1);
   }
+}
+
+// The picture is encoded and written off the main thread; the host hears of
+// it at the end of the frame after the press, the file whole by then, even
+// when the screen went or the application left in between.
+TEST(SettingPanelShare, TheHostIsAskedOnceTheFileIsCompleteWhateverFollowsThePress) {
+  const struct {
+    const char* name;
+    std::function<void(GameHarness&)> rightAfter;
+  } cases[] = {
+      {"nothing", [](GameHarness&) {}},
+      {"the screen replaced at once",
+       [](GameHarness&) { eng::Director::instance().replaceScene(eng::Scene::create()); }},
+      // No frames in the background: the host hears of it after the return.
+      {"the application in the background and back",
+       [](GameHarness& game) {
+         game.background();
+         game.frames(5);
+         EXPECT_EQ(game.hostCallCount("SaveImageAndroidJNI"), 0);
+         game.foreground();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameHarness game(hostOptions());
+    game.launch();
+    game.advanceTo(1.05);
+    const std::string picture = game.writableDir() + "/Image_Save.png";
+    std::vector<bool> completeAtCall;
+    eng::HostBridge::instance().setObserver([&](const eng::HostCall& call) {
+      if (call.method == "SaveImageAndroidJNI") completeAtCall.push_back(isCompleteJpegFile(picture));
+    });
+    share(game, game.screenAs<PanelHost>()->panel);
+    EXPECT_TRUE(completeAtCall.empty()) << "asked in the press's frame";
+    c.rightAfter(game);
+    game.frames(1);
+    EXPECT_EQ(completeAtCall, std::vector<bool>{true});
+    game.frames(3);
+    EXPECT_EQ(game.hostCallCount("SaveImageAndroidJNI"), 1);
+  }
+}
+
+// A save that fails says so in today's words, leaves no file, and the host
+// is asked all the same.
+TEST(SettingPanelShare, AFailedSaveIsLoggedAndTheHostStillAsked) {
+  const struct {
+    const char* name;
+    std::function<void(GameHarness&)> spoil;
+    std::vector<std::string> warnings;  // a piece of each line, in order
+  } cases[] = {
+      {"no writable directory",
+       [](GameHarness&) { eng::FileUtils::instance().setWritablePath(""); },
+       {"share: no writable directory, \"Image_Save.png\" not saved"}},
+      {"a directory that is not there",
+       [](GameHarness&) { eng::FileUtils::instance().setWritablePath("/nonexistent-bb-dir/deeper"); },
+       {"cannot save a picture", "render texture: could not write /nonexistent-bb-dir/deeper/Image_Save.png"}},
+      {"a full disk",
+       [](GameHarness&) { eng::failWritesForTesting(ENOSPC, 100); },
+       {"cannot save a picture", "render texture: could not write"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameHarness game(hostOptions());
+    game.launch();
+    game.advanceTo(1.05);
+    c.spoil(game);
+    const size_t warningsBefore = game.warnings().size();
+    share(game, game.screenAs<PanelHost>()->panel);
+    game.frames(2);
+    eng::failWritesForTesting(0);
+
+    const std::vector<std::string> logged(game.warnings().begin() + static_cast<long>(warningsBefore),
+                                          game.warnings().end());
+    ASSERT_EQ(logged.size(), c.warnings.size()) << ::testing::PrintToString(logged);
+    for (size_t i = 0; i < logged.size(); ++i) EXPECT_NE(logged[i].find(c.warnings[i]), std::string::npos) << logged[i];
+    for (const auto& entry : std::filesystem::directory_iterator(game.writableDir()))
+      EXPECT_EQ(entry.path().filename().string().find("Image_Save"), std::string::npos)
+          << "half written: " << entry.path();
+    EXPECT_EQ(game.hostCallCount("SaveImageAndroidJNI"), 1);
+  }
+}
+
+// Sharing empties the texture cache, which held the map's pictures while the
+// activity ran: they are decoded again on the loader's workers, so the back
+// key, which builds the map in its frame, decodes no more pictures itself
+// than it does without a share.
+TEST(SettingPanelShare, BackToTheMapAfterAShareFindsTheMapsPicturesDecodedAhead) {
+  eng::PictureLoader& loader = eng::PictureLoader::instance();
+  size_t decodedByTheReturn[2] = {};
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "not shared");
+    maptest::MapGame g(3);
+    GameHarness& game = *g.game;
+    game.tap(GameHarness::centerOf(g.map()->label(3)));
+    game.advance(2.0 + 1.0 + 1.5);  // the redirect, the round fade, the activity's entry
+    ASSERT_EQ(game.screenName(), "Phase8");
+    const std::vector<SettingPanel*> panels = game.findAllOf<SettingPanel>();
+    ASSERT_EQ(panels.size(), 1u);
+    if (shared) {
+      share(game, panels[0]);
+    } else {
+      game.tap(panels[0]->getSettingsItem());
+      game.advance(SettingPanel::kEnableDelay + 0.05);
+    }
+    game.frames(1);
+    loader.waitUntilIdle();
+    const eng::PictureLoader::Takes before = loader.takes();
+
+    game.backKey();
+    game.advance(1.5);
+    ASSERT_EQ(game.screenName(), "Level_Screen");
+    decodedByTheReturn[shared] = loader.takes().leftToCaller - before.leftToCaller;
+    EXPECT_EQ(loader.heldBytes(), 0u) << "a picture decoded ahead the map never asked for";
+    if (shared) EXPECT_GT(loader.takes().decodedAhead, before.decodedAhead);
+  }
+  EXPECT_EQ(decodedByTheReturn[true], decodedByTheReturn[false]);
 }

@@ -102,6 +102,7 @@ TEST_F(SharedPictureTest, IsAJpegOfTheDesignSizeWithoutThePanel) {
   game->tap(panel->getSettingsItem());
   game->advance(2.05);
   game->tap(panel->getItem(SettingPanel::kShareTag));
+  game->frames(1);  // written by the end of the next frame
 
   Jpeg picture;
   ASSERT_TRUE(readJpeg(game->writableDir() + "/Image_Save.png", picture));
@@ -116,7 +117,6 @@ TEST_F(SharedPictureTest, IsAJpegOfTheDesignSizeWithoutThePanel) {
   }
 
   // On screen the panel is back.
-  game->frames(1);
   eng::Image frame;
   ASSERT_TRUE(eng::Director::instance().renderer().readFramebuffer(frame));
   const uint32_t px = frame.pixelRGBA(970, 767 - 710);
