@@ -330,6 +330,38 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsHandOverTheSamePicturesAndWarnings)
   }
 }
 
+// Emptying the cache with the kept pictures decoded ahead: those it frees are
+// queued again and wait through scene changes until asked for; one still
+// held elsewhere, and any picture not kept, is not.
+TEST_F(TextureCacheTest, KeptPicturesTheEmptyingFreesAreDecodedAheadUntilAskedFor) {
+  TextureCache& cache = TextureCache::instance();
+  PictureLoader& loader = PictureLoader::instance();
+  for (const char* name : {"kept.png", "held.png", "other.png"})
+    std::filesystem::copy_file(tempDir() + "/pic.png", tempDir() + "/" + name);
+  for (const TextureCache::KeptPictures how :
+       {TextureCache::KeptPictures::Forget, TextureCache::KeptPictures::DecodeAhead}) {
+    const bool ahead = how == TextureCache::KeptPictures::DecodeAhead;
+    SCOPED_TRACE(ahead ? "decode ahead" : "forget");
+    cache.removeAllTextures();
+    RefPtr<Sprite> kept(Sprite::create("kept.png"));
+    RefPtr<Texture2D> held(cache.addImage("held.png"));
+    AutoreleasePool::instance().drain();
+    cache.keepPicturesInUse();
+    kept.reset();
+    ASSERT_NE(cache.addImage("other.png"), nullptr);
+    AutoreleasePool::instance().drain();
+
+    cache.removeAllTextures(how);
+    loader.waitUntilIdle();
+    EXPECT_EQ(loader.heldBytes(), ahead ? 2u * 2u * 4u : 0u) << "kept.png alone";
+    loader.dropUntaken(Director::instance().sceneGeneration() + 100);  // screens come and go
+    const PictureLoader::Takes before = loader.takes();
+    ASSERT_NE(cache.addImage("kept.png"), nullptr);
+    EXPECT_EQ(loader.takes().decodedAhead - before.decodedAhead, ahead ? 1u : 0u);
+    EXPECT_EQ(cache.addImage("kept.png")->image().pixelRGBA(1, 1), 0x0a0b0cffu);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -7,8 +7,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/file_utils.h"
+#include "engine/core/log.h"
+#include "engine/director/director.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
 #include "tests/render/render_test_util.h"
@@ -172,6 +178,82 @@ TEST(RenderTextureNullTest, WithoutAGpuClearsStillShowAndSavingWorks) {
   }
   AutoreleasePool::instance().drain();
   Renderer::setCurrent(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// Saving later: the pixels are taken at the call, a worker encodes and
+// writes them, and at the end of the next frame the main thread logs,
+// reports the file and calls back, each file whole by then, whatever the
+// target did meanwhile. Run under ThreadSanitizer.
+TEST(RenderTextureNullTest, PictureSaveThreadsHandEachFileOverWholeOnTheMainThread) {
+  Director& director = Director::instance();
+  director.reset();
+  director.setRenderer(std::make_unique<NullRenderer>());
+  std::vector<std::string> warnings;
+  const int sink = addLogSink([&](LogLevel level, std::string_view msg) {
+    if (level >= LogLevel::Warn) warnings.emplace_back(msg);
+  });
+  const auto dir = freshDir("rt_later");
+  FileUtils::instance().setSearchPaths({dir.string()});
+  const struct {
+    const char* name;
+    Image::Format format;
+    bool writable;
+  } cases[] = {
+      {"shot.png", Image::Format::PNG, true},
+      {"shot.jpg", Image::Format::JPEG, true},
+      {"lost.jpg", Image::Format::JPEG, false},
+  };
+  struct Done {
+    std::string name;
+    bool saved, wholeAtCall, reportedFirst;
+  };
+  std::vector<Done> done;
+  std::vector<std::string> reported;
+  FileUtils::instance().setFileWrittenObserver([&](const std::string& path) { reported.push_back(path); });
+  const std::thread::id mainThread = std::this_thread::get_id();
+  for (const auto& c : cases) {
+    FileUtils::instance().setWritablePath((c.writable ? dir : dir / "not-there").string());
+    RenderTexture* rt = RenderTexture::create(64, 48);
+    ASSERT_NE(rt, nullptr);
+    rt->beginWithClear(0, 1, 0, 1);
+    rt->end();
+    const std::string path = (dir / c.name).string();
+    rt->saveToFileLater(c.name, c.format, [&, c, path](bool saved) {
+      EXPECT_EQ(std::this_thread::get_id(), mainThread);
+      Image back;
+      const bool whole = c.format == Image::Format::PNG ? back.loadFile(c.name) && back.pixelRGBA(10, 10) == 0x00ff00ffu
+                                                        : decodeJPEG(path, back) && near(at(back, 10, 10), kGreen, 12);
+      done.push_back({c.name, saved, whole, !reported.empty() && reported.back() == path});
+    });
+    rt->beginWithClear(1, 0, 0, 1);  // drawn again, then gone: the save keeps what it was given
+    rt->end();
+  }
+  AutoreleasePool::instance().drain();
+  FileUtils::instance().setWritablePath(dir.string());
+  EXPECT_TRUE(done.empty()) << "called back at once";
+  for (int i = 0; i < 2; ++i) director.mainLoop();
+
+  ASSERT_EQ(done.size(), 3u);
+  for (size_t i = 0; i < done.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(done[i].name, cases[i].name) << "in the order asked";
+    EXPECT_EQ(done[i].saved, cases[i].writable);
+    EXPECT_EQ(done[i].wholeAtCall, cases[i].writable);
+    EXPECT_EQ(done[i].reportedFirst, cases[i].writable);
+  }
+  EXPECT_EQ(reported.size(), 2u);
+  const std::string lost = "render texture: could not write " + (dir / "not-there" / "lost.jpg").string();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("cannot save a picture"), std::string::npos) << warnings[0];
+  EXPECT_EQ(warnings[1], lost);
+
+  FileUtils::instance().setFileWrittenObserver({});
+  FileUtils::instance().setSearchPaths({});
+  FileUtils::instance().setWritablePath("");
+  removeLogSink(sink);
+  director.reset();
+  director.setRenderer(nullptr);
   std::filesystem::remove_all(dir);
 }
 
