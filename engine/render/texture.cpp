@@ -201,8 +201,16 @@ Texture2D* TextureCache::textureForKey(const std::string& fileName) const {
   return it == textures_.end() ? nullptr : it->second.texture;
 }
 
+namespace {
+// Tag of the kept pictures decoded again ahead: past every scene generation,
+// they wait through the scene changes until the screen comes back.
+constexpr uint64_t kUntilAskedFor = UINT64_MAX;
+}  // namespace
+
 void TextureCache::removeAllTextures(KeptPictures kept) {
-  PictureLoader::instance().dropUntaken();
+  // Kept pictures already decoded again (a second emptying before the
+  // return) stay when they would be queued again.
+  PictureLoader::instance().dropUntaken(kept == KeptPictures::DecodeAhead ? kUntilAskedFor - 1 : UINT64_MAX);
   auto textures = std::move(textures_);
   textures_.clear();
   brokenPictures().clear();
@@ -213,10 +221,8 @@ void TextureCache::removeAllTextures(KeptPictures kept) {
     if (e.kept && kept == KeptPictures::DecodeAhead && e.texture->referenceCount() == 1) again.push_back(name);
     e.texture->release();
   }
-  // Tagged past every scene generation: the decodes wait through the scene
-  // changes between now and the return, and go only when everything decoded
-  // ahead is dropped.
-  if (!again.empty()) prefetch(again, UINT64_MAX);
+  // They go only when everything decoded ahead is dropped.
+  if (!again.empty()) prefetch(again, kUntilAskedFor);
 }
 
 void TextureCache::prefetch(const std::vector<std::string>& fileNames, uint64_t tag) {

@@ -331,8 +331,8 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsHandOverTheSamePicturesAndWarnings)
 }
 
 // Emptying the cache with the kept pictures decoded ahead: those it frees are
-// queued again and wait through scene changes until asked for; one still
-// held elsewhere, and any picture not kept, is not.
+// queued again and wait through scene changes and further emptyings until
+// asked for; one still held elsewhere, and any picture not kept, is not.
 TEST_F(TextureCacheTest, KeptPicturesTheEmptyingFreesAreDecodedAheadUntilAskedFor) {
   TextureCache& cache = TextureCache::instance();
   PictureLoader& loader = PictureLoader::instance();
@@ -352,6 +352,7 @@ TEST_F(TextureCacheTest, KeptPicturesTheEmptyingFreesAreDecodedAheadUntilAskedFo
     AutoreleasePool::instance().drain();
 
     cache.removeAllTextures(how);
+    cache.removeAllTextures(how);  // again before the return: nothing kept is left to queue
     loader.waitUntilIdle();
     EXPECT_EQ(loader.heldBytes(), ahead ? 2u * 2u * 4u : 0u) << "kept.png alone";
     loader.dropUntaken(Director::instance().sceneGeneration() + 100);  // screens come and go

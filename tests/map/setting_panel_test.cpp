@@ -365,9 +365,9 @@ TEST(SettingPanelShare, AFailedSaveIsLoggedAndTheHostStillAsked) {
 // than it does without a share.
 TEST(SettingPanelShare, BackToTheMapAfterAShareFindsTheMapsPicturesDecodedAhead) {
   eng::PictureLoader& loader = eng::PictureLoader::instance();
-  size_t decodedByTheReturn[2] = {};
-  for (const bool shared : {false, true}) {
-    SCOPED_TRACE(shared ? "shared" : "not shared");
+  size_t decodedByTheReturn[3] = {};
+  for (const int shares : {0, 1, 2}) {
+    SCOPED_TRACE(std::to_string(shares) + " shares");
     maptest::MapGame g(3);
     GameHarness& game = *g.game;
     game.tap(GameHarness::centerOf(g.map()->label(3)));
@@ -375,22 +375,22 @@ TEST(SettingPanelShare, BackToTheMapAfterAShareFindsTheMapsPicturesDecodedAhead)
     ASSERT_EQ(game.screenName(), "Phase8");
     const std::vector<SettingPanel*> panels = game.findAllOf<SettingPanel>();
     ASSERT_EQ(panels.size(), 1u);
-    if (shared) {
-      share(game, panels[0]);
-    } else {
-      game.tap(panels[0]->getSettingsItem());
-      game.advance(SettingPanel::kEnableDelay + 0.05);
+    game.tap(panels[0]->getSettingsItem());
+    game.advance(SettingPanel::kEnableDelay + 0.05);
+    for (int i = 0; i < shares; ++i) {
+      game.tap(panels[0]->getItem(SettingPanel::kShareTag));
+      game.advance(0.5);
     }
-    game.frames(1);
     loader.waitUntilIdle();
     const eng::PictureLoader::Takes before = loader.takes();
 
     game.backKey();
     game.advance(1.5);
     ASSERT_EQ(game.screenName(), "Level_Screen");
-    decodedByTheReturn[shared] = loader.takes().leftToCaller - before.leftToCaller;
+    decodedByTheReturn[shares] = loader.takes().leftToCaller - before.leftToCaller;
     EXPECT_EQ(loader.heldBytes(), 0u) << "a picture decoded ahead the map never asked for";
-    if (shared) EXPECT_GT(loader.takes().decodedAhead, before.decodedAhead);
+    if (shares > 0) EXPECT_GT(loader.takes().decodedAhead, before.decodedAhead);
   }
-  EXPECT_EQ(decodedByTheReturn[true], decodedByTheReturn[false]);
+  EXPECT_EQ(decodedByTheReturn[1], decodedByTheReturn[0]);
+  EXPECT_EQ(decodedByTheReturn[2], decodedByTheReturn[0]);
 }
