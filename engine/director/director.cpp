@@ -309,8 +309,13 @@ void Director::releaseUnusedResources() {
   // Pictures decoded ahead for a screen that it never asked for go once it
   // has left the stage: asked at generation g (it is built then), it comes
   // in by g + 2 and its way out, during which it still runs, ends by g + 4.
-  if (sceneGeneration_ >= 4) PictureLoader::instance().dropUntaken(sceneGeneration_ - 4);
-  malloc_trim(0);
+  // They are freed on a loader worker, which then hands the freed memory
+  // back to the system (trimming takes milliseconds).
+  auto trim = [] { malloc_trim(0); };
+  if (sceneGeneration_ >= 4)
+    PictureLoader::instance().dropUntaken(sceneGeneration_ - 4, trim);
+  else
+    PictureLoader::instance().runOnWorker(trim);
 }
 
 void Director::drawScene() {
