@@ -389,7 +389,9 @@ TEST(SettingPanelShare, BackToTheMapAfterAShareFindsTheMapsPicturesDecodedAhead)
     ASSERT_EQ(game.screenName(), "Level_Screen");
     decodedByTheReturn[shares] = loader.takes().leftToCaller - before.leftToCaller;
     EXPECT_EQ(loader.heldBytes(), 0u) << "a picture decoded ahead the map never asked for";
-    if (shares > 0) EXPECT_GT(loader.takes().decodedAhead, before.decodedAhead);
+    if (shares > 0) {
+      EXPECT_GT(loader.takes().decodedAhead, before.decodedAhead);
+    }
   }
   EXPECT_EQ(decodedByTheReturn[1], decodedByTheReturn[0]);
   EXPECT_EQ(decodedByTheReturn[2], decodedByTheReturn[0]);
