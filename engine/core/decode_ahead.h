@@ -102,6 +102,28 @@ class DecodeAhead {
     return it != jobs_.end() && it->second->done;
   }
 
+  // Whether `key` is queued, under way or done (not taken or dropped yet).
+  bool contains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return jobs_.count(key) != 0;
+  }
+
+  // Waits until the work under `key` is done, moving it ahead of everything
+  // queued when it has not started (the caller cannot go on without it).
+  void waitFor(const std::string& key) {
+    std::unique_lock lock(mutex_);
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) return;
+    std::shared_ptr<Job> job = it->second;
+    if (!job->running)
+      if (auto q = std::find(queue_.begin(), queue_.end(), job); q != queue_.end()) {
+        queue_.erase(q);
+        queue_.push_front(job);
+        wake_.notify_one();
+      }
+    finished_.wait(lock, [&] { return job->done || stopping_; });
+  }
+
   // Drops `key`, queued or done.
   void forget(const std::string& key) {
     std::lock_guard lock(mutex_);

@@ -31,11 +31,13 @@ class PictureLoader {
 
   // Main thread: queue a picture file already found at `path` under its
   // asset name, with a tag (the scene generation it was asked in). Names
-  // queued or decoded already are left as they are.
-  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0);
+  // queued or decoded already are left as they are, except that `first`
+  // moves the request ahead of the others and keeps it from dropUntaken
+  // until it is taken or forgotten (pictures the screen is waiting for).
+  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0, bool first = false);
   // The same for a picture whose bytes were read already (assets that are
   // not files, such as those inside an application package).
-  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0);
+  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0, bool first = false);
 
   struct Result {
     bool ok = false;  // decoded; else the file was unreadable or broken
@@ -47,6 +49,15 @@ class PictureLoader {
   // decode under way), nullopt when it was not or was still queued (then the
   // caller decodes it itself).
   std::optional<Result> take(const std::string& name);
+
+  // Main thread: whether `name` is queued, being decoded or decoded, and
+  // whether it is decoded (take() then returns at once).
+  bool isQueued(const std::string& name) const { return queue_.contains(name); }
+  bool isReady(const std::string& name) const { return queue_.isDone(name); }
+  // Waits for the decode of `name` (queued: it is decoded next).
+  void waitFor(const std::string& name) { queue_.waitFor(name); }
+  // Drops `name`, queued or decoded (nobody will ask for it).
+  void forget(const std::string& name) { queue_.forget(name); }
 
   // Drops what was decoded but never asked for, and what is still queued,
   // of the requests tagged up to `tag` (all without one); returns the

@@ -257,8 +257,14 @@ TEST_F(TextureCacheTest, TexturesUploadThroughTheCurrentRendererAndReloadAfterCo
   Texture2D* t = TextureCache::instance().addImage("pic.png");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->glName(), 1u);
-  Texture2D::reloadAll();
+  Texture2D::contextLost();
+  EXPECT_TRUE(t->isLost());
+  EXPECT_EQ(t->glName(), 0u);  // the lost context's name is never used again
+  EXPECT_EQ(Texture2D::lostCount(), Texture2D::liveCount());
+  Texture2D::restoreLost(SIZE_MAX, true);
+  EXPECT_EQ(Texture2D::lostCount(), 0u);
   EXPECT_EQ(r->created, Texture2D::liveCount() + 1);
+  EXPECT_NE(t->glName(), 0u);
   EXPECT_NE(t->glName(), 1u);
 }
 
