@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/core/file_utils.h"
+#include "engine/render/texture.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
 #include "tests/render/render_test_util.h"
@@ -215,9 +216,17 @@ TEST_F(GLTest, StrokesAreReadBackOnlyWhenThePictureIsWantedOrTheContextGoes) {
   rt->end();
   renderer_.dropGPUObjects();
   ASSERT_TRUE(renderer_.initGL());
-  Image after = render(root());
+  // A stroke before anything came back lands too, brush and all.
+  EXPECT_TRUE(brush->getTexture()->isLost());
+  rt->begin();
+  brush->setPosition(4, 28);
+  rt->drawNode(brush);
+  rt->end();
+  Image after = renderUntilWhole(root());
   EXPECT_TRUE(near(at(after, 28, 28), kRed));
   EXPECT_TRUE(near(at(after, 10, 8), kRed));
+  EXPECT_TRUE(near(at(after, 4, 28), kRed));
+  EXPECT_TRUE(near(at(after, 30, 10), kBlue));
 }
 
 }  // namespace

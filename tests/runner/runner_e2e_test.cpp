@@ -340,6 +340,38 @@ TEST_F(Runner, HostCommandsReachTheGame) {
   EXPECT_FALSE(fs::exists(run.dir / "never.json"));
 }
 
+// A context loss changes nothing the game does: the same run with and
+// without one gives the same trace (a tap on the lift button lands while the
+// pictures come back) and the same pixels once they are back; the frame
+// just after the loss shows the whole scene or the clear colour alone.
+TEST_F(Runner, AContextLossChangesNothingButAFewFramesOfClearColour) {
+  auto play = [&](bool lose) {
+    return runGame(std::string("wait 2\n") + (lose ? "context-lost\n" : "") +
+                       "wait 0.0167\nscreenshot during.png\ntap 51 448\nwait 1.5\nscreenshot after.png\n",
+                   {"--size", "160x120", "--seed", "7", "--scene", "phase_5_Paint_The_Bus"});
+  };
+  auto picture = [](const GameRun& run, const std::string& name) {
+    eng::Image img;
+    std::string png = readFile(run.dir / name);
+    EXPECT_TRUE(img.decodePNG(reinterpret_cast<const uint8_t*>(png.data()), png.size(), name)) << name;
+    return img;
+  };
+  GameRun kept = play(false), lost = play(true);
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  ASSERT_EQ(lost.exitCode, 0) << lost.err;
+  EXPECT_EQ(lost.trace, kept.trace);
+  EXPECT_FALSE(kept.events("effect", {{"file", "other button.mp3"}}).empty());  // the tap was taken
+
+  const eng::Image keptAfter = picture(kept, "after.png"), lostAfter = picture(lost, "after.png");
+  ASSERT_EQ(lostAfter.width(), 160);
+  EXPECT_EQ(lostAfter.pixels(), keptAfter.pixels());
+  const eng::Image keptDuring = picture(kept, "during.png"), during = picture(lost, "during.png");
+  bool clearOnly = true;
+  for (int y = 0; y < during.height() && clearOnly; ++y)
+    for (int x = 0; x < during.width() && clearOnly; ++x) clearOnly = during.pixelRGBA(x, y) == 0x000000FFu;
+  EXPECT_TRUE(clearOnly || during.pixels() == keptDuring.pixels());
+}
+
 }  // namespace
 
 // A headless run without --writable-dir keeps away from the player's own

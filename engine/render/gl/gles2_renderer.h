@@ -63,7 +63,7 @@ class GLES2Renderer : public Renderer {
   // many bytes went up (a frame's share of the upload time), and decodes are
   // waited for after this many frames.
   static constexpr size_t kRestoreBytesPerFrame = size_t(4) << 20;
-  static constexpr int kRestorePatienceFrames = 30;
+  static constexpr int kRestorePatienceFrames = 20;
 
  private:
   struct Program {
