@@ -336,6 +336,56 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsHandOverTheSamePicturesAndWarnings)
   }
 }
 
+// After a context loss the pictures come back from decodes on the workers,
+// a frame's budget at a time and the wanted one first, whatever else asks
+// for the same files meanwhile: one taken by a fresh load, one whose file
+// went, one let go before it came back. Nothing is left in the loader.
+// Run under ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackWithinABudget) {
+  auto* r = new coretest::RecordingRenderer();
+  Director::instance().setRenderer(std::unique_ptr<Renderer>(r));
+  std::vector<RefPtr<Sprite>> shown;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "lost_" + std::to_string(i) + ".png";
+    std::filesystem::copy_file(tempDir() + "/pic.png", tempDir() + "/" + name);
+    shown.emplace_back(Sprite::create(name));
+    ASSERT_NE(shown.back()->getTexture()->glName(), 0u);
+  }
+  auto texture = [&](int i) { return shown[static_cast<size_t>(i)]->getTexture(); };
+  AutoreleasePool::instance().drain();
+  Texture2D::contextLost();
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(texture(i)->isLost()) << i;
+  std::filesystem::remove(tempDir() + "/lost_4.png");
+  shown[7].reset();  // gone before it came back
+  TextureCache::instance().removeTextureForKey("lost_7.png");
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeTextureForKey("lost_2.png");
+  Texture2D* fresh = TextureCache::instance().addImage("lost_2.png");  // may take the decode meant for the lost one
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, texture(2));
+
+  const size_t picture = 2 * 2 * 4;
+  texture(11)->want();
+  EXPECT_EQ(Texture2D::restoreLost(picture, true), picture);  // the wanted one, alone in its budget
+  EXPECT_FALSE(texture(11)->isLost());
+  EXPECT_EQ(Texture2D::lostCount(), 10u);
+  int frames = 1;
+  while (Texture2D::lostCount() > 0 && frames < 40) {
+    ++frames;
+    EXPECT_LE(Texture2D::restoreLost(2 * picture, frames > 20), 2 * picture);
+  }
+  EXPECT_EQ(Texture2D::lostCount(), 0u);
+  EXPECT_LE(frames, 26);
+  for (int i = 0; i < 12; ++i) {
+    if (i == 7) continue;
+    EXPECT_EQ(texture(i)->glName() == 0, i == 4) << i;  // the gone file's stays blank
+    EXPECT_FALSE(texture(i)->isLost()) << i;
+  }
+  EXPECT_EQ(warningsContaining("lost_4.png"), 1);
+  EXPECT_EQ(PictureLoader::instance().pendingCount(), 0u);
+  EXPECT_EQ(PictureLoader::instance().heldBytes(), 0u);
+}
+
 }  // namespace
 
 namespace {
