@@ -216,7 +216,16 @@ TEST_F(GLTest, StrokesAreReadBackOnlyWhenThePictureIsWantedOrTheContextGoes) {
   rt->end();
   renderer_.dropGPUObjects();
   ASSERT_TRUE(renderer_.initGL());
-  // A stroke before anything came back lands too, brush and all.
+  // Before anything came back: the canvas drawn into another target (a
+  // picture of the screen) is there, and a stroke lands, brush and all.
+  RenderTexture* shot = RenderTexture::create(64, 64);
+  ASSERT_NE(shot, nullptr);
+  shot->beginWithClear(0, 0, 0, 1);
+  shot->drawNode(rt);
+  shot->end();
+  Image pictured = shot->newImage();
+  EXPECT_TRUE(near(at(pictured, 28, 28), kRed));
+  EXPECT_TRUE(near(at(pictured, 30, 10), kBlue));
   EXPECT_TRUE(brush->getTexture()->isLost());
   rt->begin();
   brush->setPosition(4, 28);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -265,7 +266,11 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
       screenIncomplete_ = true;
       return 0;
     }
-    texture->restoreNow();  // a render target keeps what is drawn into it
+    // A render target keeps what is drawn into it: the picture comes back
+    // now, a render texture's own with every lost target.
+    texture->restoreNow();
+    if (texture->isLost()) RenderTexture::restoreLost(SIZE_MAX);
+    if (texture->isLost()) return 0;
   }
   if (texture->glName() == 0 && !texture->image().empty()) {
     // Made before there was a GPU: upload on first use.
