@@ -353,9 +353,9 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackWithinABudget)
   }
   auto texture = [&](int i) { return shown[static_cast<size_t>(i)]->getTexture(); };
   AutoreleasePool::instance().drain();
+  std::filesystem::remove(tempDir() + "/lost_4.png");
   Texture2D::contextLost();
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(texture(i)->isLost()) << i;
-  std::filesystem::remove(tempDir() + "/lost_4.png");
   shown[7].reset();  // gone before it came back
   TextureCache::instance().removeTextureForKey("lost_7.png");
   AutoreleasePool::instance().drain();
