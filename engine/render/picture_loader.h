@@ -61,8 +61,13 @@ class PictureLoader {
 
   // Drops what was decoded but never asked for, and what is still queued,
   // of the requests tagged up to `tag` (all without one); returns the
-  // decoded bytes dropped.
-  size_t dropUntaken(uint64_t tag = UINT64_MAX) { return queue_.dropUntaken(tag); }
+  // decoded bytes dropped. They are freed on a worker, which then runs
+  // `afterwards` (memory work only, such as handing freed memory back).
+  size_t dropUntaken(uint64_t tag = UINT64_MAX, std::function<void()> afterwards = {}) {
+    return queue_.dropUntaken(tag, std::move(afterwards));
+  }
+  // Runs `chore` on a worker before its next decode (memory work only).
+  void runOnWorker(std::function<void()> chore) { queue_.runOnWorker(std::move(chore)); }
   size_t pendingCount() const { return queue_.pendingCount(); }
   size_t heldBytes() const { return queue_.heldBytes(); }
 
