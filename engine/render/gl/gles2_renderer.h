@@ -49,7 +49,7 @@ class GLES2Renderer : public Renderer {
 
   // Deletes every GPU object this renderer made (programs, buffers, textures,
   // targets) while the CPU copies stay: what a context loss leaves behind.
-  // The next initGL brings it all back.
+  // After the next initGL it all comes back over a few frames.
   void dropGPUObjects();
 
   bool isReady() const { return ready_; }
