@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,15 +44,17 @@ class DecodeAhead {
   DecodeAhead& operator=(const DecodeAhead&) = delete;
 
   // Queues `request` under `key`, tagged (the scene generation it was asked
-  // in). A key queued or done already is left as it is, except that `first`
-  // moves it ahead of everything queued and keeps it from dropUntaken until
-  // it is taken or forgotten.
+  // in). A key queued or done already is left as it is but for its tag
+  // (asked again later, it is kept as long as the later ask), except that
+  // `first` moves it ahead of everything queued and keeps it from
+  // dropUntaken until it is taken or forgotten.
   void enqueue(const std::string& key, Request request, uint64_t tag, bool first = false) {
     {
       std::lock_guard lock(mutex_);
       if (auto it = jobs_.find(key); it != jobs_.end()) {
-        if (!first) return;
         const std::shared_ptr<Job>& job = it->second;
+        job->tag = std::max(job->tag, tag);
+        if (!first) return;
         job->pinned = true;
         if (auto q = std::find(queue_.begin(), queue_.end(), job); q != queue_.end()) {
           queue_.erase(q);
@@ -112,22 +115,45 @@ class DecodeAhead {
   }
 
   // Drops what was done but never taken, and what is still queued, of the
-  // requests tagged up to `tag`, except those queued first; returns the
-  // result bytes dropped.
-  size_t dropUntaken(uint64_t tag) {
+  // requests tagged up to `tag`, except those queued first and the keys
+  // `keep` names; returns the result bytes dropped.
+  size_t dropUntaken(uint64_t tag, const std::function<bool(const std::string&)>& keep = {}) {
     std::lock_guard lock(mutex_);
-    auto dropped = [tag](const std::shared_ptr<Job>& job) { return !job->pinned && job->tag <= tag; };
-    std::erase_if(queue_, dropped);
+    auto dropped = [tag](const Job& job) { return !job.pinned && job.tag <= tag; };
     size_t bytes = 0;
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-      if (!dropped(it->second)) {
+      Job& job = *it->second;
+      if (!dropped(job) || (keep && keep(it->first))) {
         ++it;
         continue;
       }
-      if (it->second->done) bytes += bytes_(it->second->result);
+      // Still queued: out of the queue; a decode under way finishes into a
+      // job nobody holds.
+      if (!job.running) queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
+      if (job.done) bytes += bytes_(job.result);
       it = jobs_.erase(it);
     }
+    finished_.notify_all();  // a wait for idle may be over
     return bytes;
+  }
+
+  // Blocks until nothing is queued or under way (what was queued is done,
+  // taken or dropped), or until `deadline`; true when nothing is pending.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_until(lock, deadline, [this] {
+      return std::none_of(jobs_.begin(), jobs_.end(), [](const auto& kv) { return !kv.second->done; });
+    });
+  }
+
+  // While paused, workers start no new request (one under way finishes):
+  // tests use it for decodes that never come.
+  void setPaused(bool paused) {
+    {
+      std::lock_guard lock(mutex_);
+      paused_ = paused;
+    }
+    wake_.notify_all();
   }
 
   size_t pendingCount() const {
@@ -157,7 +183,7 @@ class DecodeAhead {
       std::shared_ptr<Job> job;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || (!paused_ && !queue_.empty()); });
         if (stopping_) return;
         job = std::move(queue_.front());
         queue_.pop_front();
@@ -178,11 +204,12 @@ class DecodeAhead {
   const Decode decode_;
   const Bytes bytes_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_, finished_;
+  std::condition_variable wake_;
+  mutable std::condition_variable finished_;
   std::deque<std::shared_ptr<Job>> queue_;
   std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
   std::vector<std::thread> workers_;
-  bool stopping_ = false;
+  bool stopping_ = false, paused_ = false;
 };
 
 }  // namespace eng

@@ -10,7 +10,9 @@
 // would log them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,11 +51,18 @@ class PictureLoader {
   std::optional<Result> take(const std::string& name);
 
   // Drops what was decoded but never asked for, and what is still queued,
-  // of the requests tagged up to `tag` (all without one); returns the
-  // decoded bytes dropped.
-  size_t dropUntaken(uint64_t tag = UINT64_MAX) { return queue_.dropUntaken(tag); }
+  // of the requests tagged up to `tag` (all without one), but for the names
+  // `keep` keeps; returns the decoded bytes dropped.
+  size_t dropUntaken(uint64_t tag = UINT64_MAX, const std::function<bool(const std::string&)>& keep = {}) {
+    return queue_.dropUntaken(tag, keep);
+  }
   size_t pendingCount() const { return queue_.pendingCount(); }
   size_t heldBytes() const { return queue_.heldBytes(); }
+  // Main thread: blocks until every queued picture is decoded (or gone), at
+  // most until `deadline`; true when none is left pending.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const { return queue_.waitUntilIdle(deadline); }
+  // Tests: workers start no new decode while paused.
+  void setPaused(bool paused) { queue_.setPaused(paused); }
 
  private:
   struct Request {
