@@ -98,6 +98,12 @@ class DecodeAhead {
     return std::move(job->result);
   }
 
+  // Whether `key` is queued, under way or done (not taken or dropped yet).
+  bool has(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return jobs_.count(key) != 0;
+  }
+
   // Whether the work under `key` has finished (take() will not wait).
   bool isDone(const std::string& key) const {
     std::lock_guard lock(mutex_);

@@ -39,6 +39,9 @@ class PictureLoader {
   // not files, such as those inside an application package).
   void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0);
 
+  // Whether `name` is queued, being decoded or decoded and not taken yet.
+  bool has(const std::string& name) const { return queue_.has(name); }
+
   struct Result {
     bool ok = false;  // decoded; else the file was unreadable or broken
     Image image;

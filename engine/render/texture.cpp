@@ -38,6 +38,11 @@ bool decodePicture(const std::string& fileName, Image& out) {
 // Queues a picture file for the loader when it exists (a missing one is
 // left to be reported when it is asked for).
 void queuePicture(const std::string& fileName, uint64_t tag) {
+  // Asked again: only its tag changes (no second read of a package's bytes).
+  if (PictureLoader::instance().has(fileName)) {
+    PictureLoader::instance().prefetch(fileName, {}, tag);
+    return;
+  }
   const FileUtils& files = FileUtils::instance();
   if (!files.isFileExist(fileName)) return;
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
