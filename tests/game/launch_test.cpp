@@ -331,3 +331,31 @@ TEST(StagedLaunch, AMissingOrBrokenTitlePictureGivesOneWarningAndAnEmptySprite) 
     EXPECT_NE(game.warnings()[0].find(c.warning), std::string::npos) << game.warnings()[0];
   }
 }
+
+TEST(StagedLaunch, TheBackgroundWhileLaunchingHoldsTheTitleBackUntilTheForeground) {
+  {
+    // Frames asked in the background (a desktop host) launch nothing.
+    GameHarness game;
+    game::rendererInit(1024, 768);
+    game::onPause();
+    game::waitForLaunch();
+    game.frames(3);
+    EXPECT_EQ(game.scene(), nullptr);
+    game::onResume();
+    game.frames(1);
+    EXPECT_EQ(game.screenName(), "Main_Screen");
+    EXPECT_EQ(game.musicVolume(), 1.0f) << "the music is heard";
+  }
+  {
+    // A host that launches it meanwhile gets a title that is in the background.
+    GameHarness game;
+    game::rendererInit(1024, 768);
+    game::onPause();
+    game::waitForLaunch();
+    ASSERT_TRUE(game::finishLaunch());
+    EXPECT_FALSE(eng::Director::instance().isAnimating());
+    EXPECT_EQ(game.musicVolume(), 0.0f);
+    game::onResume();
+    EXPECT_TRUE(eng::Director::instance().isAnimating());
+  }
+}
