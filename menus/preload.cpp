@@ -71,7 +71,7 @@ void preloadScreen(const std::string& screen) {
   // Pictures asked again (the launch names the title before the title names
   // itself) stay as they are, decoded or under way.
   const std::vector<std::string> pictures = picturesOfScreen(screen);
-  eng::PictureLoader::instance().dropUntaken(UINT64_MAX, [&pictures](const std::string& name) {
+  eng::PictureLoader::instance().dropUntaken(UINT64_MAX, {}, [&pictures](const std::string& name) {
     return std::find(pictures.begin(), pictures.end(), name) != pictures.end();
   });
   eng::TextureCache::instance().prefetch(pictures, eng::Director::instance().sceneGeneration());

@@ -185,10 +185,11 @@ void DesktopAudioBackend::prefetchSounds(const std::vector<std::string>& files, 
 }
 
 void DesktopAudioBackend::releaseUnusedSounds(uint64_t sceneGeneration) {
-  clips_.releaseUnused();
-  // Sounds decoded ahead for a screen (named at generation g; it runs from
-  // g + 1 to g + 2) that it never played go when it leaves.
-  if (sceneGeneration >= 3) SoundLoader::instance().dropUntaken(sceneGeneration - 3);
+  clips_.releaseUnused(sceneGeneration);
+  // Sounds decoded ahead for a screen that it never played go once it has
+  // left the stage: named at generation g (it is built then), it comes in
+  // by g + 2 and its way out ends by g + 4.
+  if (sceneGeneration >= 4) SoundLoader::instance().dropUntaken(sceneGeneration - 4);
 }
 
 void DesktopAudioBackend::playMusic(const std::string& file, bool loop) {

@@ -62,7 +62,7 @@ class SoundLoader {
   // queued first and the paths `keep` keeps; returns the decoded bytes
   // dropped.
   size_t dropUntaken(uint64_t tag = UINT64_MAX, const std::function<bool(const std::string&)>& keep = {}) {
-    return queue_.dropUntaken(tag, keep);
+    return queue_.dropUntaken(tag, {}, keep);
   }
   size_t pendingCount() const { return queue_.pendingCount(); }
   size_t heldBytes() const { return queue_.heldBytes(); }

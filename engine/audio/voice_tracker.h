@@ -3,6 +3,7 @@
 // decoded clips.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +52,10 @@ class VoiceTracker {
 };
 
 // Decoded clips by resolved file path, each made once; a bad file is kept as
-// null so it is neither decoded nor reported again.
+// null so it is neither decoded nor reported again. Scene changes are counted
+// in generations: a screen still on stage while the next one comes in (the
+// outgoing side of a transition) keeps playing its sounds, so a clip stays
+// until a generation has passed without it being played.
 template <class Clip>
 class ClipCache {
  public:
@@ -63,20 +67,30 @@ class ClipCache {
     std::string path = findAudioAsset(file);
     if (path.empty()) return nullptr;
     auto [it, added] = clips_.try_emplace(path);
-    if (added) it->second = make_(path);
-    return it->second;
+    if (added) it->second.clip = make_(path);
+    it->second.usedIn = generation_;
+    return it->second.clip;
   }
   // Whether the file at `path` was made (or found bad) already.
   bool has(const std::string& path) const { return clips_.count(path) != 0; }
   void clear() { clips_.clear(); }
-  // Forgets every clip no voice is playing.
-  void releaseUnused() {
-    std::erase_if(clips_, [](const auto& kv) { return kv.second.use_count() <= 1; });
+  // At scene generation `generation`: forgets every clip no voice is playing
+  // that was last played before the generation just gone.
+  void releaseUnused(uint64_t generation) {
+    generation_ = generation;
+    std::erase_if(clips_, [generation](const auto& kv) {
+      return kv.second.clip.use_count() <= 1 && kv.second.usedIn + 1 < generation;
+    });
   }
 
  private:
+  struct Entry {
+    std::shared_ptr<const Clip> clip;
+    uint64_t usedIn = 0;  // the generation it was last played in
+  };
   Make make_;
-  std::unordered_map<std::string, std::shared_ptr<const Clip>> clips_;
+  std::unordered_map<std::string, Entry> clips_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace eng

@@ -4,7 +4,9 @@
 // main thread takes the result when it needs it. A request still queued when
 // it is taken is handed back undone (the caller does it at once rather than
 // wait its turn); one under way is waited for. The decode function runs on a
-// worker without the lock and must touch nothing but its request.
+// worker without the lock and must touch nothing but its request. Big
+// results dropped unused are freed on a worker too, and other chores that
+// are only memory work (handing freed memory back) can be left to them.
 #pragma once
 
 #include <algorithm>
@@ -39,6 +41,7 @@ class DecodeAhead {
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
+    for (auto& chore : chores_) chore();
   }
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
@@ -71,8 +74,19 @@ class DecodeAhead {
         queue_.push_front(std::move(job));
       else
         queue_.push_back(std::move(job));
-      if (workers_.empty())
-        for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+      startWorkers();
+    }
+    wake_.notify_one();
+  }
+
+  // Runs `chore` on a worker before its next decode. For memory work only
+  // (freeing, trimming): like a decode it must touch nothing the main
+  // thread uses.
+  void runOnWorker(std::function<void()> chore) {
+    {
+      std::lock_guard lock(mutex_);
+      chores_.push_back(std::move(chore));
+      startWorkers();
     }
     wake_.notify_one();
   }
@@ -123,10 +137,15 @@ class DecodeAhead {
   // Drops what was done but never taken, and what is still queued, of the
   // requests tagged up to `tag`, except those queued first and the keys
   // `keep` names; returns the result bytes dropped.
-  size_t dropUntaken(uint64_t tag, const std::function<bool(const std::string&)>& keep = {}) {
+  // The dropped results are freed on a worker (letting go of tens of
+  // megabytes of pixels is not the main thread's frame time), which then
+  // runs `afterwards`, if given, as a chore (see runOnWorker).
+  size_t dropUntaken(uint64_t tag, std::function<void()> afterwards = {},
+                     const std::function<bool(const std::string&)>& keep = {}) {
     std::lock_guard lock(mutex_);
     auto dropped = [tag](const Job& job) { return !job.pinned && job.tag <= tag; };
     size_t bytes = 0;
+    auto trash = std::make_shared<std::vector<std::shared_ptr<Job>>>();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
       Job& job = *it->second;
       if (!dropped(job) || (keep && keep(it->first))) {
@@ -137,9 +156,19 @@ class DecodeAhead {
       // job nobody holds.
       if (!job.running) queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
       if (job.done) bytes += bytes_(job.result);
+      trash->push_back(std::move(it->second));
       it = jobs_.erase(it);
     }
     finished_.notify_all();  // a wait for idle may be over
+    if (!trash->empty() || afterwards) {
+      // A job still running is held by its worker too and goes with it.
+      chores_.push_back([trash = std::move(trash), afterwards = std::move(afterwards)]() mutable {
+        trash.reset();
+        if (afterwards) afterwards();
+      });
+      startWorkers();
+      wake_.notify_one();
+    }
     return bytes;
   }
 
@@ -184,16 +213,32 @@ class DecodeAhead {
     Result result{};
   };
 
+  // Under the lock.
+  void startWorkers() {
+    if (workers_.empty())
+      for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+  }
+
   void work() {
     for (;;) {
       std::shared_ptr<Job> job;
+      std::function<void()> chore;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || (!paused_ && !queue_.empty()); });
+        wake_.wait(lock, [this] { return stopping_ || (!paused_ && !queue_.empty()) || !chores_.empty(); });
         if (stopping_) return;
-        job = std::move(queue_.front());
-        queue_.pop_front();
-        job->running = true;
+        if (!chores_.empty()) {
+          chore = std::move(chores_.front());
+          chores_.pop_front();
+        } else {
+          job = std::move(queue_.front());
+          queue_.pop_front();
+          job->running = true;
+        }
+      }
+      if (chore) {
+        chore();
+        continue;
       }
       // Only this thread touches the request while it runs.
       Result result = decode_(job->request);
@@ -213,6 +258,7 @@ class DecodeAhead {
   std::condition_variable wake_;
   mutable std::condition_variable finished_;
   std::deque<std::shared_ptr<Job>> queue_;
+  std::deque<std::function<void()>> chores_;
   std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
   std::vector<std::thread> workers_;
   bool stopping_ = false, paused_ = false;

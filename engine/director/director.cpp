@@ -306,11 +306,16 @@ void Director::mainLoop(float dt) {
 void Director::releaseUnusedResources() {
   ++sceneGeneration_;
   TextureCache::instance().removeUnusedTextures();
-  // Pictures decoded ahead for a screen (asked at generation g, built then;
-  // its transition starts at g + 1 and ends at g + 2) that it never asked
-  // for go when it leaves.
-  if (sceneGeneration_ >= 3) PictureLoader::instance().dropUntaken(sceneGeneration_ - 3);
-  malloc_trim(0);
+  // Pictures decoded ahead for a screen that it never asked for go once it
+  // has left the stage: asked at generation g (it is built then), it comes
+  // in by g + 2 and its way out, during which it still runs, ends by g + 4.
+  // They are freed on a loader worker, which then hands the freed memory
+  // back to the system (trimming takes milliseconds).
+  auto trim = [] { malloc_trim(0); };
+  if (sceneGeneration_ >= 4)
+    PictureLoader::instance().dropUntaken(sceneGeneration_ - 4, trim);
+  else
+    PictureLoader::instance().runOnWorker(trim);
 }
 
 void Director::drawScene() {

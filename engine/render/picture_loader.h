@@ -55,10 +55,15 @@ class PictureLoader {
 
   // Drops what was decoded but never asked for, and what is still queued,
   // of the requests tagged up to `tag` (all without one), but for the names
-  // `keep` keeps; returns the decoded bytes dropped.
-  size_t dropUntaken(uint64_t tag = UINT64_MAX, const std::function<bool(const std::string&)>& keep = {}) {
-    return queue_.dropUntaken(tag, keep);
+  // `keep` keeps; returns the decoded bytes dropped. They are freed on a
+  // worker, which then runs `afterwards` (memory work only, such as handing
+  // freed memory back).
+  size_t dropUntaken(uint64_t tag = UINT64_MAX, std::function<void()> afterwards = {},
+                     const std::function<bool(const std::string&)>& keep = {}) {
+    return queue_.dropUntaken(tag, std::move(afterwards), keep);
   }
+  // Runs `chore` on a worker before its next decode (memory work only).
+  void runOnWorker(std::function<void()> chore) { queue_.runOnWorker(std::move(chore)); }
   size_t pendingCount() const { return queue_.pendingCount(); }
   size_t heldBytes() const { return queue_.heldBytes(); }
   // Main thread: blocks until every queued picture is decoded (or gone), at

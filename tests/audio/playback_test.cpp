@@ -16,6 +16,7 @@
 #include "engine/audio/desktop_backend.h"
 #include "engine/audio/recording_backend.h"
 #include "engine/audio/sound_loader.h"
+#include "engine/audio/voice_tracker.h"
 #include "engine/core/log.h"
 
 using namespace audio_test;
@@ -254,6 +255,7 @@ TEST_F(DesktopDevice, SoundLoaderThreadsHandOverTheSameSamplesAndWarnings) {
     }
   }
   eng::SoundLoader& loader = eng::SoundLoader::instance();
+  uint64_t generation = 0;
   for (size_t round = 0; round < 4; ++round) {
     eng::resetLogOnce();
     const size_t logged = log.lines().size();
@@ -281,7 +283,7 @@ TEST_F(DesktopDevice, SoundLoaderThreadsHandOverTheSameSamplesAndWarnings) {
     // Music asked for before its decode: it plays once ready, or not at all.
     backend.playMusic(asset("cut off.mp3"), true);  // known broken: nothing, no second line
     EXPECT_FALSE(backend.isMusicPlaying());
-    backend.releaseUnusedSounds(0);  // forgets the broken file too
+    backend.releaseUnusedSounds(generation += 2);  // two scene changes on: forgets the broken file too
     eng::resetLogOnce();
     const int cut = log.count("cut off.m4a");
     backend.playMusic(asset("cut off.m4a"), true);
@@ -290,7 +292,7 @@ TEST_F(DesktopDevice, SoundLoaderThreadsHandOverTheSameSamplesAndWarnings) {
     EXPECT_FALSE(backend.isMusicPlaying());
     EXPECT_EQ(log.count("cut off.m4a"), cut + 1);
     backend.stopAllEffects();
-    backend.releaseUnusedSounds(0);  // nothing decoded is left
+    backend.releaseUnusedSounds(generation += 2);  // nothing decoded is left
     backend.playMusic(asset("voice line.mp3"), true);
     EXPECT_FALSE(backend.isMusicMixing()) << "not decoded yet";
     while (loader.pendingCount() > 0) std::this_thread::yield();
@@ -299,6 +301,33 @@ TEST_F(DesktopDevice, SoundLoaderThreadsHandOverTheSameSamplesAndWarnings) {
     EXPECT_TRUE(backend.isMusicPlaying());
     EXPECT_EQ(loader.pendingCount(), 0u);
   }
+}
+
+// A screen on its way out (the outgoing side of a transition) still plays
+// its sounds: a clip stays decoded until a whole scene generation has gone
+// by without it being played, and a clip still playing never goes.
+TEST(ClipCacheGenerations, AClipStaysUntilAGenerationPassesWithoutIt) {
+  int made = 0;
+  eng::ClipCache<int> cache([&made](const std::string&) { return std::make_shared<const int>(++made); });
+  const std::string file = asset(tones()[0].name);
+  const std::string path = eng::findAudioAsset(file);  // the cache's key
+  cache.releaseUnused(1);                              // screen A runs
+  cache.get(file);
+  EXPECT_EQ(made, 1);
+  cache.releaseUnused(2);  // its way out starts: A is still on stage
+  cache.get(file);
+  EXPECT_EQ(made, 1) << "played again during the way out: not decoded again";
+  cache.releaseUnused(3);  // the next screen runs; A's clip was played in 2
+  EXPECT_TRUE(cache.has(path));
+  cache.releaseUnused(4);
+  EXPECT_FALSE(cache.has(path)) << "a generation went by without it";
+  std::shared_ptr<const int> playing = cache.get(file);  // a voice holds it
+  EXPECT_EQ(made, 2);
+  cache.releaseUnused(10);
+  EXPECT_TRUE(cache.has(path)) << "still playing";
+  playing.reset();
+  cache.releaseUnused(11);
+  EXPECT_FALSE(cache.has(path));
 }
 
 }  // namespace

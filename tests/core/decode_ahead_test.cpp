@@ -1,0 +1,79 @@
+// The work queue under the picture and sound loaders: what it frees and
+// runs on its workers. Run under ThreadSanitizer.
+#include "engine/core/decode_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records the thread each result was freed on.
+struct FreedOn {
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+};
+
+struct Probe {
+  explicit Probe(std::shared_ptr<FreedOn> l) : log(std::move(l)) {}
+  Probe(const Probe&) = delete;
+  std::shared_ptr<FreedOn> log;
+  ~Probe() {
+    std::lock_guard lock(log->mutex);
+    log->threads.push_back(std::this_thread::get_id());
+  }
+};
+
+struct Result {
+  std::shared_ptr<Probe> probe;
+  size_t bytes = 0;
+};
+
+using Queue = eng::DecodeAhead<int, Result>;
+
+TEST(DecodeAheadThreads, DroppedResultsAreFreedOnAWorkerBeforeTheChoreAfterThem) {
+  auto log = std::make_shared<FreedOn>();
+  Queue queue(
+      2,
+      [log](int& n) {
+        return Result{std::make_shared<Probe>(log), size_t(n)};
+      },
+      [](const Result& r) { return r.bytes; });
+  for (int n = 1; n <= 3; ++n) queue.enqueue("job" + std::to_string(n), n * 1000, /*tag=*/1);
+  queue.enqueue("later", 7, /*tag=*/2);  // asked for a later screen: kept
+  while (queue.pendingCount() > 0) std::this_thread::yield();
+
+  std::atomic<bool> choreRan{false};
+  std::atomic<size_t> freedBeforeChore{0};
+  const size_t dropped = queue.dropUntaken(1, [&] {
+    std::lock_guard lock(log->mutex);
+    freedBeforeChore = log->threads.size();
+    choreRan = true;
+  });
+  EXPECT_EQ(dropped, 6000u);
+  while (!choreRan) std::this_thread::yield();
+  EXPECT_EQ(freedBeforeChore.load(), 3u);
+  {
+    std::lock_guard lock(log->mutex);
+    ASSERT_EQ(log->threads.size(), 3u);
+    for (std::thread::id t : log->threads) EXPECT_NE(t, std::this_thread::get_id());
+  }
+  EXPECT_EQ(queue.heldBytes(), 7u);
+  ASSERT_TRUE(queue.take("later"));
+}
+
+TEST(DecodeAheadThreads, AChoreLeftWhenTheQueueGoesStillRuns) {
+  std::atomic<int> ran{0};
+  {
+    Queue queue(
+        1, [](int&) { return Result{}; }, [](const Result&) { return size_t(0); });
+    for (int i = 0; i < 50; ++i) queue.runOnWorker([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 50);
+}
+
+}  // namespace
