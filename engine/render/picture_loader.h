@@ -10,7 +10,9 @@
 // would log them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,9 @@ class PictureLoader {
   // not files, such as those inside an application package).
   void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0, bool first = false);
 
+  // Whether `name` is queued, being decoded or decoded and not taken yet.
+  bool has(const std::string& name) const { return queue_.has(name); }
+
   struct Result {
     bool ok = false;  // decoded; else the file was unreadable or broken
     Image image;
@@ -50,9 +55,7 @@ class PictureLoader {
   // caller decodes it itself).
   std::optional<Result> take(const std::string& name);
 
-  // Main thread: whether `name` is queued, being decoded or decoded, and
-  // whether it is decoded (take() then returns at once).
-  bool isQueued(const std::string& name) const { return queue_.contains(name); }
+  // Main thread: whether `name` is decoded (take() then returns at once).
   bool isReady(const std::string& name) const { return queue_.isDone(name); }
   // Waits for the decode of `name` (queued: it is decoded next).
   void waitFor(const std::string& name) { queue_.waitFor(name); }
@@ -60,16 +63,23 @@ class PictureLoader {
   void forget(const std::string& name) { queue_.forget(name); }
 
   // Drops what was decoded but never asked for, and what is still queued,
-  // of the requests tagged up to `tag` (all without one); returns the
-  // decoded bytes dropped. They are freed on a worker, which then runs
-  // `afterwards` (memory work only, such as handing freed memory back).
-  size_t dropUntaken(uint64_t tag = UINT64_MAX, std::function<void()> afterwards = {}) {
-    return queue_.dropUntaken(tag, std::move(afterwards));
+  // of the requests tagged up to `tag` (all without one), but for the names
+  // `keep` keeps; returns the decoded bytes dropped. They are freed on a
+  // worker, which then runs `afterwards` (memory work only, such as handing
+  // freed memory back).
+  size_t dropUntaken(uint64_t tag = UINT64_MAX, std::function<void()> afterwards = {},
+                     const std::function<bool(const std::string&)>& keep = {}) {
+    return queue_.dropUntaken(tag, std::move(afterwards), keep);
   }
   // Runs `chore` on a worker before its next decode (memory work only).
   void runOnWorker(std::function<void()> chore) { queue_.runOnWorker(std::move(chore)); }
   size_t pendingCount() const { return queue_.pendingCount(); }
   size_t heldBytes() const { return queue_.heldBytes(); }
+  // Main thread: blocks until every queued picture is decoded (or gone), at
+  // most until `deadline`; true when none is left pending.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const { return queue_.waitUntilIdle(deadline); }
+  // Tests: workers start no new decode while paused.
+  void setPaused(bool paused) { queue_.setPaused(paused); }
 
  private:
   struct Request {

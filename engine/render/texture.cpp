@@ -39,6 +39,11 @@ bool decodePicture(const std::string& fileName, Image& out) {
 // left to be reported when it is asked for); `first`: ahead of the others
 // and never dropped untaken.
 void queuePicture(const std::string& fileName, uint64_t tag, bool first = false) {
+  // Asked again: only its tag changes (no second read of a package's bytes).
+  if (PictureLoader::instance().has(fileName)) {
+    PictureLoader::instance().prefetch(fileName, {}, tag, first);
+    return;
+  }
   const FileUtils& files = FileUtils::instance();
   if (!files.isFileExist(fileName)) return;
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
@@ -171,8 +176,8 @@ bool Texture2D::restore(bool wait) {
     if (!loader.isReady(name_)) {
       // Taken meanwhile by another texture of the same file (or never
       // queued): queued again; a file that is gone is decoded below and fails.
-      if (!loader.isQueued(name_)) queuePicture(name_, 0, true);
-      if (loader.isQueued(name_)) {
+      if (!loader.has(name_)) queuePicture(name_, 0, true);
+      if (loader.has(name_)) {
         if (!wait) return false;
         loader.waitFor(name_);
       }

@@ -113,6 +113,8 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
     ASSERT_EQ(cells.size(), 14u) << line;
     EXPECT_EQ(std::stoi(cells[0]), frames);
+    // Game time starts with frame 0, which built the title (the launch's wait came before it).
+    EXPECT_NEAR(std::stod(cells[1]), (frames + 1) / 60.0, 1e-4) << line;
     EXPECT_EQ(cells[2], "Main_Screen") << line;
     EXPECT_GE(std::stoll(cells[3]), 0) << line;
     EXPECT_GT(std::stoi(cells[6]), 0) << line;  // the title is drawn every frame
@@ -121,6 +123,8 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
   }
   EXPECT_NEAR(frames, 60, 2);
   EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stats: before frame 0, longest step of our CPU"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("for the title's pictures and sounds decoded ahead"), std::string::npos) << run.err;
 }
 
 TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
