@@ -1,27 +1,50 @@
-// Entry points: what the host calls. The application is created by the first
-// renderer initialisation; later ones only restore GL state.
+// Entry points: what the host calls. The first renderer initialisation starts
+// a staged launch: what can be done before the game's first frame (files, GL,
+// the title's pictures and sounds decoded on worker threads) is done while
+// the host shows blank frames, and the application is created once it is,
+// so the title is built in one short frame; later initialisations only
+// restore GL state.
 #include "app/entry.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/app_delegate.h"
 #include "app/demo_class.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/sound_loader.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
 #include "engine/core/settings.h"
 #include "engine/director/director.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/render_texture.h"
+#include "menus/main_screen.h"
 
 namespace game {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::unique_ptr<AppDelegate> app;
+// From the first renderer initialisation until the application is created.
+bool launching = false;
+bool pausedWhileLaunching = false;
+double waitLimitSeconds = 2.0;
+Clock::time_point launchDeadline;
+
+// Whether the decodes queued at launch are done, waiting for them until `until`.
+bool decodesDone(Clock::time_point until) {
+  const bool pictures = eng::PictureLoader::instance().waitUntilIdle(until);
+  const bool sounds = eng::SoundLoader::instance().waitUntilIdle(until);
+  return pictures && sounds;
+}
 
 std::vector<std::string> splitPaths(const char* list) {
   std::vector<std::string> out;
@@ -60,11 +83,16 @@ void prepareFiles() {
 
 void rendererInit(int width, int height) {
   eng::Director& director = eng::Director::instance();
-  if (!app) {
+  if (!app && !launching) {
     prepareFiles();
     director.setFrameSize(static_cast<float>(width), static_cast<float>(height));
-    app = std::make_unique<AppDelegate>();
-    app->applicationDidFinishLaunching();
+    // A blank frame sets GL up (shaders; the largest picture side, which the
+    // decodes below need) before the game's first frame.
+    director.drawScene();
+    launching = true;
+    launchDeadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitLimitSeconds));
+    Main_Screen::decodeAhead();
     return;
   }
   // The GL context was lost and re-created: shaders, textures, labels and
@@ -73,8 +101,36 @@ void rendererInit(int width, int height) {
   eng::NotificationCenter::instance().postNotification("event_come_to_foreground");
 }
 
+bool isLaunching() { return launching; }
+
+bool waitForLaunch() { return !launching || decodesDone(launchDeadline); }
+
+bool finishLaunch() {
+  if (app) return true;
+  if (!launching) return false;
+  const Clock::time_point now = Clock::now();
+  if (!decodesDone(now)) {
+    if (now < launchDeadline) return false;
+    eng::logInfo("launch: %zu pictures and %zu sounds not decoded after %.1f s; they load when asked for",
+                 eng::PictureLoader::instance().pendingCount(), eng::SoundLoader::instance().pendingCount(),
+                 waitLimitSeconds);
+  }
+  launching = false;
+  app = std::make_unique<AppDelegate>();
+  app->applicationDidFinishLaunching();
+  // The host went to the background before the game was there to hear it.
+  if (std::exchange(pausedWhileLaunching, false)) app->applicationDidEnterBackground();
+  return true;
+}
+
+void setLaunchWaitLimit(double seconds) { waitLimitSeconds = seconds > 0 ? seconds : 0; }
+
 void renderFrame() {
   eng::Director& director = eng::Director::instance();
+  if (launching && (pausedWhileLaunching || !finishLaunch())) {
+    if (!pausedWhileLaunching) director.drawScene();  // blank: no scene yet
+    return;
+  }
   if (!app || director.isEnded() || !director.isAnimating()) return;
   director.mainLoop();
   // The audio engine follows game time (sounds of a given length end on time).
@@ -86,27 +142,37 @@ void onPause() {
   // only on the GPU (the paint canvas) are kept on the CPU first.
   eng::RenderTexture::keepAllPixels();
   if (app) app->applicationDidEnterBackground();
+  if (launching) pausedWhileLaunching = true;
 }
 
 void onResume() {
   if (app) app->applicationWillEnterForeground();
+  pausedWhileLaunching = false;
 }
 
-void touchesBegin(int id, float x, float y) { eng::Director::instance().handleTouchesBegin(id, x, y); }
+// Input before the application runs has nothing to land on: it would reach
+// the title's first frame as if given there.
+void touchesBegin(int id, float x, float y) {
+  if (app) eng::Director::instance().handleTouchesBegin(id, x, y);
+}
 
 void touchesMove(const std::vector<int>& ids, const std::vector<float>& xs, const std::vector<float>& ys) {
-  eng::Director::instance().handleTouchesMove(ids, xs, ys);
+  if (app) eng::Director::instance().handleTouchesMove(ids, xs, ys);
 }
 
-void touchesEnd(int id, float x, float y) { eng::Director::instance().handleTouchesEnd(id, x, y); }
+void touchesEnd(int id, float x, float y) {
+  if (app) eng::Director::instance().handleTouchesEnd(id, x, y);
+}
 
 void touchesCancel(const std::vector<int>& ids, const std::vector<float>& xs, const std::vector<float>& ys) {
-  eng::Director::instance().handleTouchesCancel(ids, xs, ys);
+  if (app) eng::Director::instance().handleTouchesCancel(ids, xs, ys);
 }
 
 bool keyDown(int keyCode) {
   constexpr int kKeyBack = 4;
   if (keyCode != kKeyBack) return false;
+  // While launching the back key is the host's (it leaves the blank screen).
+  if (!app) return false;
   eng::Director::instance().handleKeyBack();
   return true;
 }
@@ -117,10 +183,12 @@ void saveShareCallback() { demoClass::saveShareCallback(); }
 
 bool hasEnded() { return eng::Director::instance().isEnded(); }
 
-bool isLaunched() { return app != nullptr; }
+bool isLaunched() { return app != nullptr || launching; }
 
 void shutdown() {
   app.reset();
+  launching = pausedWhileLaunching = false;
+  waitLimitSeconds = 2.0;
   setFirstScene(nullptr);
   eng::Director::instance().reset();
 }

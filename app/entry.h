@@ -8,12 +8,32 @@
 
 namespace game {
 
-// Renderer initialisation with the surface size in pixels: the first call
-// creates and runs the application (launch); later calls (context re-created)
-// restore GL state and post "event_come_to_foreground".
+// Renderer initialisation with the surface size in pixels. The first call
+// starts the launch: files, settings and GL are prepared and the title's
+// pictures and sounds are queued for decoding on worker threads; the
+// application itself is created and run (the title built) by finishLaunch,
+// once those decodes are done. Later calls (context re-created) restore GL
+// state and post "event_come_to_foreground".
 void rendererInit(int width, int height);
-// One frame.
+// One frame. While the launch waits for its decodes a frame only clears the
+// screen; the frame that finds them done (or the wait given up) launches the
+// application and is the game's first frame.
 void renderFrame();
+// True from the first renderer initialisation until the application has
+// launched: frames are blank, input is ignored.
+bool isLaunching();
+// Blocks until the launch's decodes are done, or until the wait has lasted
+// its limit since the first renderer initialisation (a stuck or huge file:
+// what is not ready is then decoded when it is asked for). True when all
+// were done. Returns at once when not launching.
+bool waitForLaunch();
+// Creates and runs the application (the title built) when the launch's
+// decodes are done or the wait is over, without blocking; true once the
+// application has launched (now or before).
+bool finishLaunch();
+// The longest the launch waits for its decodes, in wall-clock seconds
+// (2 by default).
+void setLaunchWaitLimit(double seconds);
 void onPause();                               // application to the background
 void onResume();                              // back to the foreground
 void touchesBegin(int id, float x, float y);  // surface pixels, origin top-left
@@ -27,7 +47,8 @@ void scaleMyView(const std::string& text);
 void saveShareCallback();
 // True once the game has ended the director (the host should quit).
 bool hasEnded();
-// True once the first renderer initialisation has launched the application.
+// True once the first renderer initialisation has started the launch (the
+// application may still be waiting for its decodes: isLaunching).
 bool isLaunched();
 // Tears the application down so a new launch can follow (tests).
 void shutdown();

@@ -88,12 +88,14 @@ constexpr int kTitleLabelZ = 30;
 
 }  // namespace
 
+void Main_Screen::decodeAhead() { game::preloadLaunch(); }
+
 bool Main_Screen::init() {
   if (!Screen::init()) return false;  // back key and touches off
   game::demoClass::PavoPromotion_HideMoreButton();
   const game::ScaleFactor f = game::scaleFactor();
-  // Worker threads decode the title's pictures while it is built here: the
-  // ones they have not reached yet this thread decodes itself.
+  // Worker threads decode the title's pictures (at launch, before it is
+  // built): the ones they have not reached yet this thread decodes itself.
   game::preloadScreen("01_title");
 
   background_ = Sprite::create("mainscreen_ipad_background.png");

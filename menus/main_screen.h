@@ -23,6 +23,10 @@ class Main_Screen : public game::Screen {
   static constexpr const char* kTitleFont1 = "Marker Felt";
   static constexpr const char* kTitleFont2 = "Arial Rounded MT Bold";
 
+  // Before the title is built (the launch, ahead of the game's first frame):
+  // its pictures and sounds, with the launch's music, decoded on worker threads.
+  static void decodeAhead();
+
   bool init() override;
   // Stops the looping bus sound; back key and touches on.
   void setTouchON() override;

@@ -1,5 +1,6 @@
 #include "menus/preload.h"
 
+#include <algorithm>
 #include <map>
 
 #include "assets/generator/manifest.h"
@@ -67,9 +68,21 @@ std::vector<std::string> soundsOfScreen(const std::string& screen) {
 void preloadScreen(const std::string& screen) {
   // One screen ahead at a time: a child tapping spot after spot on the map
   // leaves only the last one's pictures and sounds decoded.
-  eng::PictureLoader::instance().dropUntaken();
-  eng::TextureCache::instance().prefetch(picturesOfScreen(screen), eng::Director::instance().sceneGeneration());
+  // Pictures asked again (the launch names the title before the title names
+  // itself) stay as they are, decoded or under way.
+  const std::vector<std::string> pictures = picturesOfScreen(screen);
+  eng::PictureLoader::instance().dropUntaken(UINT64_MAX, {}, [&pictures](const std::string& name) {
+    return std::find(pictures.begin(), pictures.end(), name) != pictures.end();
+  });
+  eng::TextureCache::instance().prefetch(pictures, eng::Director::instance().sceneGeneration());
   eng::AudioEngine::instance().prefetchSounds(soundsOfScreen(screen));
+}
+
+void preloadLaunch() {
+  preloadScreen("01_title");
+  std::vector<std::string> sounds = soundsOfScreen("00_launch");
+  for (const std::string& s : soundsOfScreen("01_title")) sounds.push_back(s);
+  eng::AudioEngine::instance().prefetchSounds(sounds);
 }
 
 }  // namespace game

@@ -25,5 +25,9 @@ std::vector<std::string> soundsOfScreen(const std::string& screen);
 // Has its pictures and sounds decoded ahead (those not cached yet), in place
 // of whatever was decoded ahead before and not taken.
 void preloadScreen(const std::string& screen);
+// What the launch has decoded before the game's first frame: the title's
+// pictures (as preloadScreen names them) and sounds, with the launch's own
+// (the music).
+void preloadLaunch();
 
 }  // namespace game

@@ -170,14 +170,18 @@ void DesktopAudioBackend::release(Voice& v) {
 
 void DesktopAudioBackend::prefetchSounds(const std::vector<std::string>& files, uint64_t tag) {
   SoundLoader& loader = SoundLoader::instance();
-  loader.dropUntaken();
   const FileUtils& fu = FileUtils::instance();
+  std::vector<std::string> paths;
   for (const std::string& file : files) {
     // A missing file is left to be reported when it is played.
     if (file.empty() || !fu.isFileExist(file)) continue;
     const std::string path = fu.fullPathForFilename(file);
-    if (!path.empty() && !clips_.has(path)) loader.prefetch(path, decodeOptions(), tag);
+    if (!path.empty() && !clips_.has(path)) paths.push_back(path);
   }
+  // In place of what was asked before, but what is asked again stays as it is.
+  loader.dropUntaken(
+      UINT64_MAX, [&paths](const std::string& p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); });
+  for (const std::string& path : paths) loader.prefetch(path, decodeOptions(), tag);
 }
 
 void DesktopAudioBackend::releaseUnusedSounds(uint64_t sceneGeneration) {

@@ -9,7 +9,9 @@
 // asked for, exactly as a decode on demand would log it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,10 +59,16 @@ class SoundLoader {
 
   // Drops what was decoded but never asked for, and what is still queued,
   // of the requests tagged up to `tag` (all without one), except those
-  // queued first; returns the decoded bytes dropped.
-  size_t dropUntaken(uint64_t tag = UINT64_MAX) { return queue_.dropUntaken(tag); }
+  // queued first and the paths `keep` keeps; returns the decoded bytes
+  // dropped.
+  size_t dropUntaken(uint64_t tag = UINT64_MAX, const std::function<bool(const std::string&)>& keep = {}) {
+    return queue_.dropUntaken(tag, {}, keep);
+  }
   size_t pendingCount() const { return queue_.pendingCount(); }
   size_t heldBytes() const { return queue_.heldBytes(); }
+  // Main thread: blocks until every queued sound is decoded (or gone), at
+  // most until `deadline`; true when none is left pending.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const { return queue_.waitUntilIdle(deadline); }
 
  private:
   struct Request {

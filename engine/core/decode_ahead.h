@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,15 +47,17 @@ class DecodeAhead {
   DecodeAhead& operator=(const DecodeAhead&) = delete;
 
   // Queues `request` under `key`, tagged (the scene generation it was asked
-  // in). A key queued or done already is left as it is, except that `first`
-  // moves it ahead of everything queued and keeps it from dropUntaken until
-  // it is taken or forgotten.
+  // in). A key queued or done already is left as it is but for its tag
+  // (asked again later, it is kept as long as the later ask), except that
+  // `first` moves it ahead of everything queued and keeps it from
+  // dropUntaken until it is taken or forgotten.
   void enqueue(const std::string& key, Request request, uint64_t tag, bool first = false) {
     {
       std::lock_guard lock(mutex_);
       if (auto it = jobs_.find(key); it != jobs_.end()) {
-        if (!first) return;
         const std::shared_ptr<Job>& job = it->second;
+        job->tag = std::max(job->tag, tag);
+        if (!first) return;
         job->pinned = true;
         if (auto q = std::find(queue_.begin(), queue_.end(), job); q != queue_.end()) {
           queue_.erase(q);
@@ -109,11 +112,35 @@ class DecodeAhead {
     return std::move(job->result);
   }
 
+  // Whether `key` is queued, under way or done (not taken or dropped yet).
+  bool has(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return jobs_.count(key) != 0;
+  }
+
   // Whether the work under `key` has finished (take() will not wait).
   bool isDone(const std::string& key) const {
     std::lock_guard lock(mutex_);
     auto it = jobs_.find(key);
     return it != jobs_.end() && it->second->done;
+  }
+
+  // Waits until the work under `key` is done, moving it ahead of everything
+  // queued when it has not started (the caller cannot go on without it).
+  // While the workers are paused a request not started is not waited for.
+  void waitFor(const std::string& key) {
+    std::unique_lock lock(mutex_);
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) return;
+    std::shared_ptr<Job> job = it->second;
+    if (paused_ && !job->running) return;
+    if (!job->running)
+      if (auto q = std::find(queue_.begin(), queue_.end(), job); q != queue_.end()) {
+        queue_.erase(q);
+        queue_.push_front(job);
+        wake_.notify_one();
+      }
+    finished_.wait(lock, [&] { return job->done || stopping_; });
   }
 
   // Drops `key`, queued or done.
@@ -126,26 +153,31 @@ class DecodeAhead {
   }
 
   // Drops what was done but never taken, and what is still queued, of the
-  // requests tagged up to `tag`, except those queued first; returns the
-  // result bytes dropped.
+  // requests tagged up to `tag`, except those queued first and the keys
+  // `keep` names; returns the result bytes dropped.
   // The dropped results are freed on a worker (letting go of tens of
   // megabytes of pixels is not the main thread's frame time), which then
   // runs `afterwards`, if given, as a chore (see runOnWorker).
-  size_t dropUntaken(uint64_t tag, std::function<void()> afterwards = {}) {
+  size_t dropUntaken(uint64_t tag, std::function<void()> afterwards = {},
+                     const std::function<bool(const std::string&)>& keep = {}) {
     std::lock_guard lock(mutex_);
-    auto dropped = [tag](const std::shared_ptr<Job>& job) { return !job->pinned && job->tag <= tag; };
-    std::erase_if(queue_, dropped);
+    auto dropped = [tag](const Job& job) { return !job.pinned && job.tag <= tag; };
     size_t bytes = 0;
     auto trash = std::make_shared<std::vector<std::shared_ptr<Job>>>();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-      if (!dropped(it->second)) {
+      Job& job = *it->second;
+      if (!dropped(job) || (keep && keep(it->first))) {
         ++it;
         continue;
       }
-      if (it->second->done) bytes += bytes_(it->second->result);
+      // Still queued: out of the queue; a decode under way finishes into a
+      // job nobody holds.
+      if (!job.running) queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
+      if (job.done) bytes += bytes_(job.result);
       trash->push_back(std::move(it->second));
       it = jobs_.erase(it);
     }
+    finished_.notify_all();  // a wait for idle may be over
     if (!trash->empty() || afterwards) {
       // A job still running is held by its worker too and goes with it.
       chores_.push_back([trash = std::move(trash), afterwards = std::move(afterwards)]() mutable {
@@ -158,10 +190,23 @@ class DecodeAhead {
     return bytes;
   }
 
-  // Blocks until nothing is queued or under way.
-  void waitUntilIdle() {
+  // Blocks until nothing is queued or under way (what was queued is done,
+  // taken or dropped), or until `deadline`; true when nothing is pending.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+    return finished_.wait_until(lock, deadline, [this] {
+      return std::none_of(jobs_.begin(), jobs_.end(), [](const auto& kv) { return !kv.second->done; });
+    });
+  }
+
+  // While paused, workers start no new request (one under way finishes):
+  // tests use it for decodes that never come.
+  void setPaused(bool paused) {
+    {
+      std::lock_guard lock(mutex_);
+      paused_ = paused;
+    }
+    wake_.notify_all();
   }
 
   size_t pendingCount() const {
@@ -198,7 +243,7 @@ class DecodeAhead {
       std::function<void()> chore;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !chores_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || (!paused_ && !queue_.empty()) || !chores_.empty(); });
         if (stopping_) return;
         if (!chores_.empty()) {
           chore = std::move(chores_.front());
@@ -207,7 +252,6 @@ class DecodeAhead {
           job = std::move(queue_.front());
           queue_.pop_front();
           job->running = true;
-          ++running_;
         }
       }
       if (chore) {
@@ -220,7 +264,6 @@ class DecodeAhead {
         std::lock_guard lock(mutex_);
         job->result = std::move(result);
         job->done = true;
-        --running_;
       }
       finished_.notify_all();
     }
@@ -230,13 +273,13 @@ class DecodeAhead {
   const Decode decode_;
   const Bytes bytes_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_, finished_;
+  std::condition_variable wake_;
+  mutable std::condition_variable finished_;
   std::deque<std::shared_ptr<Job>> queue_;
   std::deque<std::function<void()>> chores_;
   std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
   std::vector<std::thread> workers_;
-  int running_ = 0;  // jobs taken from the queue and not finished
-  bool stopping_ = false;
+  bool stopping_ = false, paused_ = false;
 };
 
 }  // namespace eng

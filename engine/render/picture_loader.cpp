@@ -22,12 +22,12 @@ int PictureLoader::defaultWorkerCount() {
 PictureLoader::PictureLoader(int workers)
     : queue_(workers, &PictureLoader::decode, [](const Result& r) { return r.image.pixels().size(); }) {}
 
-void PictureLoader::prefetch(const std::string& name, const std::string& path, uint64_t tag) {
-  queue_.enqueue(name, Request{name, path, std::nullopt}, tag);
+void PictureLoader::prefetch(const std::string& name, const std::string& path, uint64_t tag, bool first) {
+  queue_.enqueue(name, Request{name, path, std::nullopt}, tag, first);
 }
 
-void PictureLoader::prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag) {
-  queue_.enqueue(name, Request{name, {}, std::move(bytes)}, tag);
+void PictureLoader::prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag, bool first) {
+  queue_.enqueue(name, Request{name, {}, std::move(bytes)}, tag, first);
 }
 
 PictureLoader::Result PictureLoader::decode(Request& job) {

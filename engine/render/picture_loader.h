@@ -10,7 +10,9 @@
 // would log them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +33,16 @@ class PictureLoader {
 
   // Main thread: queue a picture file already found at `path` under its
   // asset name, with a tag (the scene generation it was asked in). Names
-  // queued or decoded already are left as they are.
-  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0);
+  // queued or decoded already are left as they are, except that `first`
+  // moves the request ahead of the others and keeps it from dropUntaken
+  // until it is taken or forgotten (pictures the screen is waiting for).
+  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0, bool first = false);
   // The same for a picture whose bytes were read already (assets that are
   // not files, such as those inside an application package).
-  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0);
+  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0, bool first = false);
+
+  // Whether `name` is queued, being decoded or decoded and not taken yet.
+  bool has(const std::string& name) const { return queue_.has(name); }
 
   struct Result {
     bool ok = false;  // decoded; else the file was unreadable or broken
@@ -48,18 +55,31 @@ class PictureLoader {
   // caller decodes it itself).
   std::optional<Result> take(const std::string& name);
 
+  // Main thread: whether `name` is decoded (take() then returns at once).
+  bool isReady(const std::string& name) const { return queue_.isDone(name); }
+  // Waits for the decode of `name` (queued: it is decoded next).
+  void waitFor(const std::string& name) { queue_.waitFor(name); }
+  // Drops `name`, queued or decoded (nobody will ask for it).
+  void forget(const std::string& name) { queue_.forget(name); }
+
   // Drops what was decoded but never asked for, and what is still queued,
-  // of the requests tagged up to `tag` (all without one); returns the
-  // decoded bytes dropped. They are freed on a worker, which then runs
-  // `afterwards` (memory work only, such as handing freed memory back).
-  size_t dropUntaken(uint64_t tag = UINT64_MAX, std::function<void()> afterwards = {}) {
-    return queue_.dropUntaken(tag, std::move(afterwards));
+  // of the requests tagged up to `tag` (all without one), but for the names
+  // `keep` keeps; returns the decoded bytes dropped. They are freed on a
+  // worker, which then runs `afterwards` (memory work only, such as handing
+  // freed memory back).
+  size_t dropUntaken(uint64_t tag = UINT64_MAX, std::function<void()> afterwards = {},
+                     const std::function<bool(const std::string&)>& keep = {}) {
+    return queue_.dropUntaken(tag, std::move(afterwards), keep);
   }
   // Runs `chore` on a worker before its next decode (memory work only).
   void runOnWorker(std::function<void()> chore) { queue_.runOnWorker(std::move(chore)); }
   size_t pendingCount() const { return queue_.pendingCount(); }
-  // Blocks until every picture queued has been decoded (or dropped).
-  void waitUntilIdle() { queue_.waitUntilIdle(); }
+  size_t heldBytes() const { return queue_.heldBytes(); }
+  // Main thread: blocks until every queued picture is decoded (or gone), at
+  // most until `deadline`; true when none is left pending.
+  bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const { return queue_.waitUntilIdle(deadline); }
+  // Tests: workers start no new decode while paused.
+  void setPaused(bool paused) { queue_.setPaused(paused); }
   // How the asks through take() went since the start: answered with a picture
   // decoded ahead, or left to the caller to decode itself.
   struct Takes {
@@ -67,7 +87,6 @@ class PictureLoader {
     size_t leftToCaller = 0;
   };
   Takes takes() const { return takes_; }
-  size_t heldBytes() const { return queue_.heldBytes(); }
 
  private:
   struct Request {

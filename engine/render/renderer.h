@@ -54,8 +54,9 @@ class Renderer {
   // True when textures may be made without GPU pixels and are uploaded the
   // first time they are drawn (the picture's CPU copy waits till then).
   virtual bool uploadsOnFirstDraw() const { return false; }
-  // (Re)creates GPU state: shaders and every live texture, label and render
-  // texture are uploaded again (after a context loss).
+  // (Re)creates GPU state: shaders; after a context loss every live texture
+  // and render texture comes back over the next frames (until then a frame
+  // that would draw one shows the clear colour alone).
   virtual bool initGL() = 0;
 
   // Frame on the default framebuffer: surface size in pixels, design size

@@ -37,16 +37,27 @@ bool decodePicture(const std::string& fileName, Image& out) {
 }
 
 // Queues a picture file for the loader when it exists (a missing one is
-// left to be reported when it is asked for).
-void queuePicture(const std::string& fileName, uint64_t tag) {
+// left to be reported when it is asked for); `first`: ahead of the others
+// and never dropped untaken.
+void queuePicture(const std::string& fileName, uint64_t tag, bool first = false) {
+  // Asked again: only its tag changes (no second read of a package's bytes).
+  if (PictureLoader::instance().has(fileName)) {
+    PictureLoader::instance().prefetch(fileName, {}, tag, first);
+    return;
+  }
   const FileUtils& files = FileUtils::instance();
   if (!files.isFileExist(fileName)) return;
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
-    PictureLoader::instance().prefetch(fileName, path, tag);
+    PictureLoader::instance().prefetch(fileName, path, tag, first);
   } else if (auto data = files.getData(fileName)) {
     // Not a file (inside the application package): read here, decoded there.
-    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag);
+    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first);
   }
+}
+
+size_t& lostTextures() {
+  static size_t lost = 0;
+  return lost;
 }
 
 uint32_t upload(const Image& image) {
@@ -106,11 +117,31 @@ Texture2D* Texture2D::createEmpty(int w, int h, const std::string& name) {
 Texture2D::~Texture2D() {
   auto& live = liveTextures();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (lost_) {
+    setLost(false);
+    // Its decode is of no use now unless another lost texture of the file waits for it.
+    if (fromFile_ && std::none_of(live.begin(), live.end(),
+                                  [this](const Texture2D* t) { return t->lost_ && t->fromFile_ && t->name_ == name_; }))
+      PictureLoader::instance().forget(name_);
+  }
   if (glName_ != 0)
     if (Renderer* r = Renderer::current()) r->deleteTexture(glName_);
 }
 
+void Texture2D::setGLName(uint32_t n) {
+  glName_ = n;
+  if (n != 0) setLost(false);
+}
+
+void Texture2D::setLost(bool lost) {
+  if (lost == lost_) return;
+  lost_ = lost;
+  wanted_ = false;
+  lostTextures() += lost ? 1 : size_t(-1);
+}
+
 void Texture2D::update(const Image& image) {
+  setLost(false);     // the new pixels replace the lost ones
   fromFile_ = false;  // no longer the file's pixels
   image_ = image;
   budget_.set(image_.pixels().size());
@@ -124,27 +155,69 @@ void Texture2D::update(const Image& image) {
     glName_ = upload(image_);
 }
 
-void Texture2D::reload() {
-  // The old GPU name died with the lost context: never delete it.
-  glName_ = 0;
-  if (fromFile_ && image_.empty()) {
-    // Decoded again from its file; it was read fine before, so a failure now
-    // (the file gone) leaves the texture blank with the warning it gives.
-    Image again;
-    if (!decodePicture(name_, again) || again.width() != width_ || again.height() != height_) return;
-    glName_ = upload(again);
-    return;
+// --- Context loss ---------------------------------------------------------------------
+void Texture2D::contextLost() {
+  auto& live = liveTextures();
+  for (Texture2D* t : live) {
+    // The old GPU name died with the lost context: never delete it.
+    if (t->glName_ == 0) continue;  // never uploaded (or still lost)
+    t->glName_ = 0;
+    t->setLost(true);
   }
-  glName_ = upload(image_);
-  dropCopyIfReloadable();
+  // Queued first, in reverse so the oldest (backgrounds, mostly) come first.
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    Texture2D* t = *it;
+    if (t->lost_ && !t->restoredByOwner_ && t->fromFile_ && t->image_.empty()) queuePicture(t->name_, 0, true);
+  }
 }
 
-void Texture2D::reloadAll() {
-  // Picture files are decoded again side by side on the loader's workers.
-  for (Texture2D* t : liveTextures())
-    if (t->fromFile_ && t->image_.empty()) queuePicture(t->name_, 0);
-  for (Texture2D* t : liveTextures()) t->reload();
+bool Texture2D::restore(bool wait) {
+  if (fromFile_ && image_.empty()) {
+    PictureLoader& loader = PictureLoader::instance();
+    if (!loader.isReady(name_)) {
+      // Taken meanwhile by another texture of the same file (or never
+      // queued): queued again; a file that is gone is decoded below and fails.
+      if (!loader.has(name_)) queuePicture(name_, 0, true);
+      if (loader.has(name_)) {
+        if (!wait) return false;
+        loader.waitFor(name_);
+      }
+    }
+    // It was read fine before, so a failure now (the file gone, changed)
+    // leaves the texture blank with the warning it gives.
+    Image again;
+    const bool ok = decodePicture(name_, again) && again.width() == width_ && again.height() == height_;
+    setLost(false);
+    if (ok) glName_ = upload(again);
+    return true;
+  }
+  setLost(false);
+  glName_ = upload(image_);
+  dropCopyIfReloadable();
+  return true;
 }
+
+void Texture2D::restoreNow() {
+  if (lost_ && !restoredByOwner_) restore(true);
+}
+
+size_t Texture2D::restoreLost(size_t byteBudget, bool wait) {
+  size_t used = 0;
+  for (bool wantedPass : {true, false}) {
+    if (lostTextures() == 0) break;
+    for (Texture2D* t : liveTextures()) {
+      if (used >= byteBudget) return used;
+      if (!t->lost_ || t->restoredByOwner_ || t->wanted_ != wantedPass) continue;
+      // Over the budget only as the frame's first upload (a picture bigger than it).
+      const size_t bytes = size_t(t->width_) * size_t(t->height_) * 4;
+      if (used > 0 && used + bytes > byteBudget) continue;
+      if (t->restore(wait)) used += bytes;
+    }
+  }
+  return used;
+}
+
+size_t Texture2D::lostCount() { return lostTextures(); }
 
 size_t Texture2D::liveCount() { return liveTextures().size(); }
 

@@ -4,6 +4,11 @@
 // A texture decoded from a picture file keeps no CPU copy once it is on the
 // GPU: a context loss decodes the file again. Other textures (made from
 // pixels) keep theirs.
+//
+// A context loss never re-uploads everything in one frame: the textures that
+// were on the GPU are only marked lost (GL name 0), picture files are queued
+// on the picture loader's workers, and the renderer brings them back a few
+// megabytes a frame, the ones the screen draws first.
 #pragma once
 
 #include <functional>
@@ -32,20 +37,42 @@ class Texture2D : public Ref {
   int height() const { return height_; }
   const std::string& name() const { return name_; }
   uint32_t glName() const { return glName_; }
-  void setGLName(uint32_t n) { glName_ = n; }
+  // A non-zero name also ends a loss (the owner of the name brought it back).
+  void setGLName(uint32_t n);
+  // The GL name belongs to another object (a render target's colour buffer),
+  // which also brings it back after a context loss.
+  void setRestoredByOwner() { restoredByOwner_ = true; }
   bool premultipliedAlpha() const { return false; }
   // Replaces the pixels (and re-uploads).
   void update(const Image& image);
-  // Re-uploads after a context loss.
-  void reload();
   // CPU copy of the pixels: kept for re-uploads and pixel reads, except for a
   // picture file's texture that is on the GPU (then empty).
   const Image& image() const { return image_; }
   // Called by the renderer once it has uploaded the pixels itself.
   void uploaded(uint32_t glName);
 
-  // Live textures (for context loss).
-  static void reloadAll();
+  // --- Context loss -------------------------------------------------------
+  // Every live texture that was on the GPU is lost (its name died with the
+  // context): picture files are queued for decoding on the loader's workers,
+  // the others will be uploaded from their CPU copy. Textures never uploaded
+  // stay as they were (uploaded on first draw).
+  static void contextLost();
+  // Uploads lost textures, those wanted by the screen first, while the
+  // bytes uploaded stay within `byteBudget` (over it only for the first). A
+  // picture file comes back once its decode is done; with `wait` it is
+  // waited for. Returns the bytes uploaded.
+  static size_t restoreLost(size_t byteBudget, bool wait);
+  static size_t lostCount();
+  // Lost: it draws nothing until restored.
+  bool isLost() const { return lost_; }
+  // The screen would draw it: it comes back before the others.
+  void want() { wanted_ = true; }
+  // Brings it back now, waiting for its decode (drawn into a render target,
+  // which keeps what is drawn). A picture file that cannot be decoded again
+  // (gone) stays blank with its warning; a texture restored by its owner
+  // waits for it.
+  void restoreNow();
+
   static size_t liveCount();
   // What the live textures hold: bytes on the GPU and CPU copies of pixels.
   struct Residency {
@@ -59,8 +86,13 @@ class Texture2D : public Ref {
   Texture2D() = default;
   static Texture2D* make(Image&& image, const std::string& name, bool fromFile);
   void dropCopyIfReloadable();
+  void setLost(bool lost);
+  // Restores a lost texture: false when its decode is not done yet (and
+  // `wait` is false).
+  bool restore(bool wait);
   int width_ = 0, height_ = 0;
   bool fromFile_ = false;
+  bool lost_ = false, wanted_ = false, restoredByOwner_ = false;
   uint32_t glName_ = 0;
   std::string name_;
   Image image_;

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/file_utils.h"
@@ -256,11 +255,6 @@ void rasterLine(FT_Face face, const Line& line, int penX, int baseline, Image& i
   }
 }
 
-std::unordered_set<LabelTTF*>& liveLabels() {
-  static std::unordered_set<LabelTTF*> all;
-  return all;
-}
-
 }  // namespace
 
 // --- LabelTTF -----------------------------------------------------------------------
@@ -273,7 +267,7 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
   return createAutoreleasedBy<LabelTTF>(&LabelTTF::initWithString, text, fontName, fontSize, dimensions, h, v);
 }
 
-LabelTTF::~LabelTTF() { liveLabels().erase(this); }
+LabelTTF::~LabelTTF() = default;
 
 bool LabelTTF::initWithString(const std::string& text, const std::string& fontName, float fontSize,
                               const Size& dimensions, TextHAlignment h, TextVAlignment v) {
@@ -283,7 +277,6 @@ bool LabelTTF::initWithString(const std::string& text, const std::string& fontNa
   dimensions_ = dimensions;
   hAlign_ = h;
   vAlign_ = v;
-  liveLabels().insert(this);
   refresh();
   return true;
 }
@@ -373,10 +366,6 @@ void LabelTTF::refresh() {
   if (dimensions_.width > 0) size.width = dimensions_.width;
   if (dimensions_.height > 0) size.height = dimensions_.height;
   setContentSize(size);
-}
-
-void LabelTTF::reloadAll() {
-  for (LabelTTF* label : liveLabels()) label->refresh();
 }
 
 }  // namespace eng

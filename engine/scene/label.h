@@ -17,9 +17,8 @@ enum class TextVAlignment { Top, Center, Bottom };
 class LabelTTF : public Sprite {
  public:
   static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize);
-  static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
-                          const Size& dimensions, TextHAlignment h = TextHAlignment::Center,
-                          TextVAlignment v = TextVAlignment::Center);
+  static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
+                          TextHAlignment h = TextHAlignment::Center, TextVAlignment v = TextVAlignment::Center);
   ~LabelTTF() override;
   bool initWithString(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
                       TextHAlignment h, TextVAlignment v);
@@ -44,10 +43,9 @@ class LabelTTF : public Sprite {
   const char* typeName() const override { return "label"; }
   std::string pictureName() const override { return {}; }
 
-  // Re-renders the text (also after a context loss).
+  // Re-renders the text. (After a context loss the texture comes back from
+  // its CPU copy: nothing is rasterised again.)
   void refresh();
-  // Called by the renderer after a context loss.
-  static void reloadAll();
 
  private:
   std::string text_, fontName_;

@@ -4,6 +4,7 @@
 #include <future>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/file_utils.h"
@@ -20,6 +21,11 @@ namespace {
 std::unordered_set<RenderTexture*>& liveRenderTextures() {
   static std::unordered_set<RenderTexture*> all;
   return all;
+}
+
+size_t& lostTargets() {
+  static size_t lost = 0;
+  return lost;
 }
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -73,6 +79,7 @@ bool RenderTexture::initWithSize(int width, int height) {
   texture_ = Texture2D::createWithImage(std::move(blank), "render-texture");
   if (!texture_) return false;
   texture_->retain();
+  texture_->setRestoredByOwner();
   if (Renderer* r = Renderer::current()) ensureTarget(*r);
 
   // The picture is shown by a sprite centred on the node; its content is
@@ -89,6 +96,7 @@ bool RenderTexture::initWithSize(int width, int height) {
 
 RenderTexture::~RenderTexture() {
   liveRenderTextures().erase(this);
+  if (lost_) --lostTargets();
   if (drawing_) end();
   if (texture_) {
     texture_->setGLName(0);  // the target owns the GL texture
@@ -99,11 +107,14 @@ RenderTexture::~RenderTexture() {
 
 void RenderTexture::ensureTarget(Renderer& renderer) {
   if (target_.framebuffer != 0 || renderer.isNull()) return;
+  const bool restoring = std::exchange(lost_, false);
+  if (restoring) --lostTargets();
   if (!renderer.createRenderTarget(target_, width_, height_)) {
     logWarn("render texture: no GPU target of %dx%d", width_, height_);
     return;
   }
   attachTargetTexture(renderer);
+  if (restoring) renderer.updateTexture(target_.texture, width_, height_, pixels_.pixels().data());
 }
 
 void RenderTexture::attachTargetTexture(Renderer& renderer) {
@@ -242,25 +253,31 @@ void RenderTexture::saveToFileLater(const std::string& fileName, Image::Format f
 }
 
 // --- Context loss ------------------------------------------------------------------------
-void RenderTexture::releaseAllTargets() {
+void RenderTexture::contextLost() {
   for (RenderTexture* rt : liveRenderTextures()) {
     rt->target_ = {};
     rt->gpuAhead_ = false;  // whatever the lost target held, the copy is what is left
     rt->drawing_ = false;
     rt->drawingWith_ = nullptr;
-    if (rt->texture_) rt->texture_->setGLName(0);
+    if (!rt->lost_) ++lostTargets();
+    rt->lost_ = true;
   }
 }
 
-void RenderTexture::reloadAll() {
+size_t RenderTexture::restoreLost(size_t byteBudget, size_t used) {
   Renderer* r = Renderer::current();
-  if (!r || r->isNull()) return;
+  if (!r || r->isNull() || lostTargets() == 0) return used;
   for (RenderTexture* rt : liveRenderTextures()) {
-    rt->target_ = {};
+    if (used >= byteBudget) break;
+    if (!rt->lost_) continue;
+    const size_t bytes = rt->pixels_.pixels().size();
+    if (used > 0 && used + bytes > byteBudget) continue;
     rt->ensureTarget(*r);
-    if (rt->target_.texture)
-      r->updateTexture(rt->target_.texture, rt->width_, rt->height_, rt->pixels_.pixels().data());
+    used += bytes;
   }
+  return used;
 }
+
+size_t RenderTexture::lostCount() { return lostTargets(); }
 
 }  // namespace eng

@@ -46,17 +46,22 @@ class RenderTexture : public Node {
   void visit(Renderer& renderer, const AffineTransform& parentWorld) override;
   const char* typeName() const override { return "render-texture"; }
 
-  // Called after a context loss: releaseAllTargets forgets the lost GL names
-  // before textures are re-uploaded, reloadAll then rebuilds every target from
-  // its CPU copy.
-  static void releaseAllTargets();
-  static void reloadAll();
+  // Called after a context loss: every target is forgotten (its GL names
+  // died with the context) and is rebuilt from its CPU copy later, by
+  // restoreLost or at once when it is drawn into.
+  static void contextLost();
+  // Rebuilds lost targets while the bytes uploaded this frame (`used` so
+  // far) stay within `byteBudget`, over it only as the frame's first upload;
+  // returns the frame's bytes.
+  static size_t restoreLost(size_t byteBudget, size_t used = 0);
+  static size_t lostCount();
   // Reads every target drawn into since its last read back into its CPU
   // copy: before the context goes (a known loss, the application leaving
   // for the background).
   static void keepAllPixels();
 
  private:
+  // Makes the GPU target (from the CPU copy after a loss).
   void ensureTarget(Renderer& renderer);
   // Makes `texture_` show the target's colour texture.
   void attachTargetTexture(Renderer& renderer);
@@ -75,6 +80,7 @@ class RenderTexture : public Node {
   // target holds newer strokes); without a GPU clears write it directly.
   mutable Image pixels_;
   mutable bool gpuAhead_ = false;
+  bool lost_ = false;  // the target died with a context: rebuilt from pixels_
 };
 
 }  // namespace eng

@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "engine/director/director.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -19,6 +21,11 @@ size_t residentBytes() {
   int n = std::fscanf(f, "%lu %lu", &pages, &resident);
   std::fclose(f);
   return n == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+int64_t wallNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -68,10 +75,40 @@ void FrameStats::endFrame(uint64_t frame) {
   if (rss > peakRss_) peakRss_ = rss;
 }
 
+void FrameStats::beginStep() {
+  if (file_) stepStart_ = eng::threadCpuNanos();
+}
+
+void FrameStats::endStep(const char* name) {
+  if (!file_) return;
+  // The driver's share (shader compiling, the blank frame) is left out, as in a frame.
+  const int64_t ours =
+      eng::threadCpuNanos() - stepStart_ - eng::Director::instance().renderer().lastFrameStats().rasterNanos;
+  if (ours > worstStep_) {
+    worstStep_ = ours;
+    worstStepName_ = name;
+  }
+}
+
+void FrameStats::beginWait() {
+  if (file_) waitStart_ = wallNanos();
+}
+
+void FrameStats::endWait(bool complete) {
+  if (!file_) return;
+  waitNanos_ += wallNanos() - waitStart_;
+  waitComplete_ = waitComplete_ && complete;
+}
+
 void FrameStats::close() {
   if (!file_) return;
   std::fclose(file_);
   file_ = nullptr;
+  std::fprintf(stderr,
+               "stats: before frame 0, longest step of our CPU %.2f ms (%s); waited %.2f ms for the title's "
+               "pictures and sounds decoded ahead (%s)\n",
+               static_cast<double>(worstStep_) / 1e6, worstStepName_, static_cast<double>(waitNanos_) / 1e6,
+               waitComplete_ ? "all done" : "gave up, the rest decoded when asked for");
   std::fprintf(stderr, "stats: longest frame of our CPU %.2f ms (frame %llu, %s); peak resident %.1f MB\n",
                static_cast<double>(worst_) / 1e6, static_cast<unsigned long long>(worstFrame_), worstScene_.c_str(),
                static_cast<double>(peakRss_) / (1024.0 * 1024.0));

@@ -3,7 +3,9 @@
 // and reading split out (on a software rasteriser that time is the
 // rasteriser's), draw calls, quads drawn and left out, live textures with
 // their bytes on the GPU and as CPU copies, the live heap and the resident
-// set. A summary line goes to standard error at the end.
+// set. A summary line goes to standard error at the end, and one for what
+// came before frame 0: the launch's steps and its wait for the title's
+// decodes.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,13 @@ class FrameStats {
   // Around one frame of the game.
   void beginFrame();
   void endFrame(uint64_t frame);
+  // Around one step of the launch before frame 0 (our CPU, as for a frame).
+  void beginStep();
+  void endStep(const char* name);
+  // Around the launch's wait for its decodes (wall clock; `complete`: all
+  // were done, the wait did not give up).
+  void beginWait();
+  void endWait(bool complete);
   void close();
 
  private:
@@ -29,6 +38,9 @@ class FrameStats {
   uint64_t worstFrame_ = 0;
   std::string worstScene_;
   size_t peakRss_ = 0;
+  int64_t stepStart_ = 0, worstStep_ = 0, waitStart_ = 0, waitNanos_ = 0;
+  const char* worstStepName_ = "";
+  bool waitComplete_ = true;
 };
 
 }  // namespace desktop

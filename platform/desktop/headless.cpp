@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/entry.h"
 #include "engine/director/director.h"
 #include "engine/render/gl/egl_context.h"
 #include "engine/scene/scene.h"
@@ -53,9 +54,16 @@ int runHeadless(Host& host, const Script* script) {
     std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
     return 2;
   }
-  // Launch (the first scene built) counts as frame 0's work.
+  // The launch's preparation and its wait for the title's decodes come
+  // before frame 0; building the title is frame 0's work, as the game's
+  // first frame. Frame numbers and script times start there.
+  stats.beginStep();
+  const bool launched = host.launch(width, height, error);
+  stats.endStep("GL, files and the title's decodes queued");
+  stats.beginWait();
+  stats.endWait(launched && game::waitForLaunch());
   stats.beginFrame();
-  if (!host.launch(width, height, error)) {
+  if (!launched || !host.waitAndStart(error)) {
     std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
     host.shutdown();
     return 1;

@@ -179,6 +179,20 @@ bool Host::launch(int width, int height, std::string& error) {
   }
   eng::Director::instance().setRenderer(std::move(renderer));
   game::rendererInit(width, height);
+  return true;
+}
+
+bool Host::waitAndStart(std::string& error) {
+  game::waitForLaunch();
+  if (startWhenReady(error)) return true;
+  if (error.empty()) error = "the game did not launch";
+  return false;
+}
+
+bool Host::startWhenReady(std::string& error) {
+  if (started_) return true;
+  if (!game::finishLaunch()) return false;
+  started_ = true;
   if (!options_.scene.empty()) {
     eng::Scene* scene = game::createScreenScene(options_.scene);
     if (!scene) {
@@ -207,6 +221,11 @@ void Host::saveShareCallback() {
 }
 
 void Host::frame() {
+  if (!started_) {
+    // Blank until the game has started: the window keeps presenting frames.
+    eng::Director::instance().drawScene();
+    return;
+  }
   game::renderFrame();
   ++frames_;
 }
@@ -267,6 +286,7 @@ void Host::shutdown() {
 
 void Host::touchPixels(TouchPhase phase, int id, float px, float py) {
   static constexpr const char* kPhaseNames[] = {"down", "move", "up", "cancel"};
+  if (!started_) return;  // nothing on the screen to touch yet
   if (trace_.isOpen() || !options_.recordFile.empty()) {
     // Where the engine puts this touch in design points.
     eng::Vec2 gl = eng::Director::instance().convertToGL({px, py});
@@ -300,6 +320,7 @@ void Host::touchDesign(TouchPhase phase, int id, float x, float y) {
 }
 
 void Host::back() {
+  if (!started_) return;  // nothing to go back from yet
   record("back");
   game::keyDown(kBackKey);
 }

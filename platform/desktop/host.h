@@ -31,15 +31,24 @@ class Host {
   // honoured, 1 when files could not be read or written (a full or
   // read-only disk, a settings file that could not be read).
   int prepareFailureStatus() const { return prepareFailureStatus_; }
-  // GLES2 renderer on the current context, the game's renderer
-  // initialisation with the surface size, and the --scene screen.
+  // GLES2 renderer on the current context and the game's renderer
+  // initialisation with the surface size: the launch starts (the title's
+  // files decode on worker threads meanwhile).
   bool launch(int width, int height, std::string& error);
+  // Once the launch has its decodes (or its wait is over): the application
+  // is created, the title built, and the --scene screen takes its place.
+  // False while the launch still waits, or with a message.
+  bool startWhenReady(std::string& error);
+  // The same, waiting (blocked) for the launch first.
+  bool waitAndStart(std::string& error);
+  bool isStarted() const { return started_; }
   // Call after the old context was destroyed and a new one made current:
   // the game restores its GL state.
   void contextRecreated(int width, int height);
   // Deletes the renderer's GPU objects while the old context is still current.
   void contextLosing();
 
+  // One frame of the game; a blank one until it has started.
   void frame();
   bool hasEnded() const;
   // Tears the game down and lets go of the renderer while its context is
@@ -75,6 +84,7 @@ class Host {
   int prepareFailureStatus_ = 2;  // made for a headless run without --writable-dir
   Trace trace_;
   bool background_ = false;
+  bool started_ = false;
   // --record: the script so far and the frame of its last command.
   void record(const std::string& command);
   std::string recording_, language_;

@@ -255,10 +255,11 @@ int runWindow(Host& host, const Script* script) {
 
   int exitCode = 0;
   constexpr double kFrame = 1.0 / 60.0;
-  const uint64_t start = SDL_GetPerformanceCounter();
+  uint64_t start = SDL_GetPerformanceCounter();
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - start) / ticksPerSecond; };
   double nextFrame = 0;
+  bool clockStarted = false;
   while (!host.hasEnded()) {
     if (!window.handleEvents(error)) {
       if (!error.empty()) {
@@ -267,7 +268,20 @@ int runWindow(Host& host, const Script* script) {
       }
       break;
     }
-    if (player) {
+    // Blank frames while the launch waits for the title's decodes; the
+    // script's time starts with the game's first frame.
+    const bool waiting = !host.isStarted() && !host.startWhenReady(error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+      exitCode = 1;
+      break;
+    }
+    if (!waiting && !clockStarted) {
+      start = SDL_GetPerformanceCounter();
+      nextFrame = 0;
+      clockStarted = true;
+    }
+    if (player && !waiting) {
       ScriptPlayer::Status status = player->advance(now());
       if (status == ScriptPlayer::Status::Failed) {
         std::fprintf(stderr, "%s\n", player->error().c_str());

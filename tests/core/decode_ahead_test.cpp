@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -74,6 +75,25 @@ TEST(DecodeAheadThreads, AChoreLeftWhenTheQueueGoesStillRuns) {
     for (int i = 0; i < 50; ++i) queue.runOnWorker([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 50);
+}
+
+TEST(DecodeAheadThreads, AWaitForIdleEndsWithTheLastDecodeOrAtItsDeadline) {
+  Queue queue(
+      2,
+      [](int& n) {
+        return Result{nullptr, size_t(n)};
+      },
+      [](const Result& r) { return r.bytes; });
+  queue.setPaused(true);
+  for (int n = 1; n <= 4; ++n) queue.enqueue("job" + std::to_string(n), n, /*tag=*/1);
+  EXPECT_FALSE(queue.waitUntilIdle(std::chrono::steady_clock::now())) << "paused: nothing done, no waiting";
+  // Asked again for a later screen, and kept when what was asked before goes.
+  queue.enqueue("job1", 0, /*tag=*/2);
+  queue.dropUntaken(1, {}, [](const std::string& key) { return key == "job2"; });
+  EXPECT_EQ(queue.pendingCount(), 2u);
+  queue.setPaused(false);
+  EXPECT_TRUE(queue.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+  EXPECT_EQ(queue.heldBytes(), 3u);  // job1 and job2
 }
 
 }  // namespace

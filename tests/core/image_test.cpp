@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,8 +258,14 @@ TEST_F(TextureCacheTest, TexturesUploadThroughTheCurrentRendererAndReloadAfterCo
   Texture2D* t = TextureCache::instance().addImage("pic.png");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->glName(), 1u);
-  Texture2D::reloadAll();
+  Texture2D::contextLost();
+  EXPECT_TRUE(t->isLost());
+  EXPECT_EQ(t->glName(), 0u);  // the lost context's name is never used again
+  EXPECT_EQ(Texture2D::lostCount(), Texture2D::liveCount());
+  Texture2D::restoreLost(SIZE_MAX, true);
+  EXPECT_EQ(Texture2D::lostCount(), 0u);
   EXPECT_EQ(r->created, Texture2D::liveCount() + 1);
+  EXPECT_NE(t->glName(), 0u);
   EXPECT_NE(t->glName(), 1u);
 }
 
@@ -353,7 +360,7 @@ TEST_F(TextureCacheTest, KeptPicturesTheEmptyingFreesAreDecodedAheadUntilAskedFo
 
     cache.removeAllTextures(how);
     cache.removeAllTextures(how);  // again before the return: nothing kept is left to queue
-    loader.waitUntilIdle();
+    ASSERT_TRUE(loader.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
     EXPECT_EQ(loader.heldBytes(), ahead ? 2u * 2u * 4u : 0u) << "kept.png alone";
     loader.dropUntaken(Director::instance().sceneGeneration() + 100);  // screens come and go
     const PictureLoader::Takes before = loader.takes();
@@ -361,6 +368,56 @@ TEST_F(TextureCacheTest, KeptPicturesTheEmptyingFreesAreDecodedAheadUntilAskedFo
     EXPECT_EQ(loader.takes().decodedAhead - before.decodedAhead, ahead ? 1u : 0u);
     EXPECT_EQ(cache.addImage("kept.png")->image().pixelRGBA(1, 1), 0x0a0b0cffu);
   }
+}
+
+// After a context loss the pictures come back from decodes on the workers,
+// a frame's budget at a time and the wanted one first, whatever else asks
+// for the same files meanwhile: one taken by a fresh load, one whose file
+// went, one let go before it came back. Nothing is left in the loader.
+// Run under ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackWithinABudget) {
+  auto* r = new coretest::RecordingRenderer();
+  Director::instance().setRenderer(std::unique_ptr<Renderer>(r));
+  std::vector<RefPtr<Sprite>> shown;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "lost_" + std::to_string(i) + ".png";
+    std::filesystem::copy_file(tempDir() + "/pic.png", tempDir() + "/" + name);
+    shown.emplace_back(Sprite::create(name));
+    ASSERT_NE(shown.back()->getTexture()->glName(), 0u);
+  }
+  auto texture = [&](int i) { return shown[static_cast<size_t>(i)]->getTexture(); };
+  AutoreleasePool::instance().drain();
+  std::filesystem::remove(tempDir() + "/lost_4.png");
+  Texture2D::contextLost();
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(texture(i)->isLost()) << i;
+  shown[7].reset();  // gone before it came back
+  TextureCache::instance().removeTextureForKey("lost_7.png");
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeTextureForKey("lost_2.png");
+  Texture2D* fresh = TextureCache::instance().addImage("lost_2.png");  // may take the decode meant for the lost one
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, texture(2));
+
+  const size_t picture = 2 * 2 * 4;
+  texture(11)->want();
+  EXPECT_EQ(Texture2D::restoreLost(picture, true), picture);  // the wanted one, alone in its budget
+  EXPECT_FALSE(texture(11)->isLost());
+  EXPECT_EQ(Texture2D::lostCount(), 10u);
+  int frames = 1;
+  while (Texture2D::lostCount() > 0 && frames < 40) {
+    ++frames;
+    EXPECT_LE(Texture2D::restoreLost(2 * picture, frames > 20), 2 * picture);
+  }
+  EXPECT_EQ(Texture2D::lostCount(), 0u);
+  EXPECT_LE(frames, 26);
+  for (int i = 0; i < 12; ++i) {
+    if (i == 7) continue;
+    EXPECT_EQ(texture(i)->glName() == 0, i == 4) << i;  // the gone file's stays blank
+    EXPECT_FALSE(texture(i)->isLost()) << i;
+  }
+  EXPECT_EQ(warningsContaining("lost_4.png"), 1);
+  EXPECT_EQ(PictureLoader::instance().pendingCount(), 0u);
+  EXPECT_EQ(PictureLoader::instance().heldBytes(), 0u);
 }
 
 }  // namespace

@@ -1,12 +1,23 @@
 // Launch, the language choice, background and foreground, and the host bridge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+
 #include "app/demo_class.h"
 #include "app/entry.h"
 #include "app/globals.h"
 #include "app/language.h"
+#include "engine/core/file_utils.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
+#include "engine/render/picture_loader.h"
+#include "engine/render/texture.h"
+#include "engine/scene/sprite.h"
+#include "menus/main_screen.h"
 #include "tests/support/game_harness.h"
 
 using bbtest::GameHarness;
@@ -205,4 +216,146 @@ TEST(BannerRoom, CallbackReadsTheLeadingIntegerPlusOne) {
     EXPECT_TRUE(IsScaleWithAnimation.load());
   }
   resetGlobals();
+}
+
+// --- The staged launch -------------------------------------------------------------
+
+namespace {
+
+// The asset pack served by name, as the application package is on a device,
+// noting the pictures read before and after the application was created.
+class PackSource : public eng::AssetSource {
+ public:
+  mutable std::vector<std::string> picturesReadBefore, picturesReadAfter;
+  std::set<std::string> hidden;  // as if not in the package
+
+  bool exists(const std::string& name) const override {
+    return !hidden.count(name) && std::filesystem::is_regular_file(path(name));
+  }
+  Read read(const std::string& name, size_t maxBytes) const override {
+    if (name.ends_with(".png")) (game::isLaunching() ? picturesReadBefore : picturesReadAfter).push_back(name);
+    if (!exists(name)) return {};
+    std::ifstream in(path(name), std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() > maxBytes) return {Read::Status::Unreadable, {}, "too large"};
+    return {Read::Status::Ok, std::move(data), ""};
+  }
+
+ private:
+  static std::string path(const std::string& name) { return std::string(BB_ASSET_PACK_DIR) + "/" + name; }
+};
+
+// A game whose pack comes through a PackSource (after the test's own folder),
+// for the test's length; the picture loader runs again at the end.
+struct PackedGame {
+  GameHarness game;
+  std::shared_ptr<PackSource> source = std::make_shared<PackSource>();
+  PackedGame() {
+    eng::FileUtils::instance().setSearchPaths({game.writableDir() + "/test_assets"});
+    eng::FileUtils::instance().setAssetSource(source);
+  }
+  ~PackedGame() {
+    eng::PictureLoader::instance().setPaused(false);
+    eng::FileUtils::instance().setAssetSource(nullptr);
+  }
+};
+
+}  // namespace
+
+TEST(StagedLaunch, FramesStayBlankUntilTheTitlesPicturesAreDecodedThenTheFirstFrameBuildsIt) {
+  PackedGame packed;
+  GameHarness& game = packed.game;
+  eng::PictureLoader::instance().setPaused(true);  // no decode gets done yet
+  game::setLaunchWaitLimit(3600);
+  game::rendererInit(1024, 768);
+  ASSERT_TRUE(game::isLaunching());
+  EXPECT_FALSE(packed.source->picturesReadBefore.empty()) << "the title's pictures are queued at once";
+
+  // Blank frames: no game time, no scene, no launch; the back key stays the host's.
+  EXPECT_FALSE(game::keyDown(4));
+  game.frames(3);
+  EXPECT_TRUE(game::isLaunching());
+  EXPECT_EQ(game.scene(), nullptr);
+  EXPECT_EQ(eng::Director::instance().getTotalFrames(), 0u);
+  EXPECT_EQ(game.hostCallCount("call_multilang"), 0);
+
+  eng::PictureLoader::instance().setPaused(false);
+  EXPECT_TRUE(game::waitForLaunch());
+  game.frames(1);
+  EXPECT_FALSE(game::isLaunching());
+  EXPECT_EQ(game.screenName(), "Main_Screen");
+  EXPECT_EQ(eng::Director::instance().getTotalFrames(), 1u) << "the frame that built the title is the game's first";
+  EXPECT_EQ(packed.source->picturesReadAfter, std::vector<std::string>{})
+      << "every picture of the title was decoded ahead, none on the main thread";
+  EXPECT_EQ(game.warnings(), std::vector<std::string>{});
+  ASSERT_NE(game.screenAs<Main_Screen>(), nullptr);
+  EXPECT_NE(game.screenAs<Main_Screen>()->bus()->getTexture(), nullptr);
+}
+
+TEST(StagedLaunch, AWaitThatGivesUpBuildsTheTitleWithThePicturesDecodedWhenAskedFor) {
+  PackedGame packed;
+  GameHarness& game = packed.game;
+  eng::PictureLoader::instance().setPaused(true);  // a decode that never comes
+  game::setLaunchWaitLimit(0);
+  game::rendererInit(1024, 768);
+  EXPECT_FALSE(game::waitForLaunch()) << "gives up rather than hang";
+  game.frames(1);
+  EXPECT_EQ(game.screenName(), "Main_Screen");
+  EXPECT_EQ(eng::Director::instance().getTotalFrames(), 1u);
+  EXPECT_FALSE(packed.source->picturesReadAfter.empty()) << "the pictures not ready were decoded on demand";
+  ASSERT_NE(game.screenAs<Main_Screen>()->bus()->getTexture(), nullptr);
+  EXPECT_EQ(game.screenAs<Main_Screen>()->bus()->getContentSize().width,
+            game.screenAs<Main_Screen>()->bus()->getTexture()->width());
+  EXPECT_EQ(game.warnings(), std::vector<std::string>{});
+}
+
+TEST(StagedLaunch, AMissingOrBrokenTitlePictureGivesOneWarningAndAnEmptySprite) {
+  const struct {
+    const char* what;
+    bool broken;  // else missing
+    const char* warning;
+  } cases[] = {{"missing", false, "file not found: \"VIew3_Bus.png\""}, {"broken", true, "VIew3_Bus.png"}};
+  for (const auto& c : cases) {
+    PackedGame packed;
+    GameHarness& game = packed.game;
+    if (c.broken)
+      game.writeAsset("VIew3_Bus.png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3});
+    else
+      packed.source->hidden.insert("VIew3_Bus.png");
+    game.launch();
+    game.frames(2);
+    ASSERT_EQ(game.screenName(), "Main_Screen") << c.what;
+    EXPECT_EQ(game.screenAs<Main_Screen>()->bus()->getTexture(), nullptr) << c.what;
+    EXPECT_EQ(game.screenAs<Main_Screen>()->bus()->getContentSize(), eng::Size(0, 0)) << c.what;
+    ASSERT_EQ(game.warnings().size(), 1u) << c.what;
+    EXPECT_NE(game.warnings()[0].find(c.warning), std::string::npos) << game.warnings()[0];
+  }
+}
+
+TEST(StagedLaunch, TheBackgroundWhileLaunchingHoldsTheTitleBackUntilTheForeground) {
+  {
+    // Frames asked in the background (a desktop host) launch nothing.
+    GameHarness game;
+    game::rendererInit(1024, 768);
+    game::onPause();
+    game::waitForLaunch();
+    game.frames(3);
+    EXPECT_EQ(game.scene(), nullptr);
+    game::onResume();
+    game.frames(1);
+    EXPECT_EQ(game.screenName(), "Main_Screen");
+    EXPECT_EQ(game.musicVolume(), 1.0f) << "the music is heard";
+  }
+  {
+    // A host that launches it meanwhile gets a title that is in the background.
+    GameHarness game;
+    game::rendererInit(1024, 768);
+    game::onPause();
+    game::waitForLaunch();
+    ASSERT_TRUE(game::finishLaunch());
+    EXPECT_FALSE(eng::Director::instance().isAnimating());
+    EXPECT_EQ(game.musicVolume(), 0.0f);
+    game::onResume();
+    EXPECT_TRUE(eng::Director::instance().isAnimating());
+  }
 }

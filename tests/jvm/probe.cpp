@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/demo_class.h"
+#include "app/entry.h"
 #include "app/globals.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
@@ -70,6 +71,14 @@ JNIEXPORT jobjectArray JNICALL Java_org_busbuddies_test_Probe_warnings(JNIEnv* e
 
 JNIEXPORT jdouble JNICALL Java_org_busbuddies_test_Probe_gameTime(JNIEnv*, jclass) {
   return eng::Director::instance().getTotalTime();
+}
+
+JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_waitForLaunch(JNIEnv*, jclass) {
+  return game::waitForLaunch() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_isLaunching(JNIEnv*, jclass) {
+  return game::isLaunching() ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_org_busbuddies_test_Probe_useFixedClock(JNIEnv*, jclass) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -381,7 +382,7 @@ TEST(SettingPanelShare, BackToTheMapAfterAShareFindsTheMapsPicturesDecodedAhead)
       game.tap(panels[0]->getItem(SettingPanel::kShareTag));
       game.advance(0.5);
     }
-    loader.waitUntilIdle();
+    ASSERT_TRUE(loader.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
     const eng::PictureLoader::Takes before = loader.takes();
 
     game.backKey();

@@ -267,9 +267,39 @@ TEST_P(ContextLossTest, SameSceneRendersTheSamePixelsAfterInitGLAgain) {
     ASSERT_TRUE(context_.create(64, 64));
   }
   ASSERT_TRUE(renderer_.initGL());
-  Image after = render(root());
-  EXPECT_EQ(before.pixels(), after.pixels());
+  // Pictures come back over a few frames; until then only the clear colour shows.
+  EXPECT_TRUE(renderer_.isRestoring());
+  int frames = 0;
+  Image after = renderUntilWhole(root(), GLES2Renderer::kRestorePatienceFrames + 1, &frames);
+  EXPECT_EQ(before.pixels(), after.pixels()) << "whole after " << frames << " frames";
   EXPECT_TRUE(near(at(after, 50, 50), kGreen));  // the render texture's content came back
+  EXPECT_FALSE(renderer_.isRestoring());
+  EXPECT_EQ(Texture2D::lostCount(), 0u);
+  EXPECT_EQ(RenderTexture::lostCount(), 0u);
+}
+
+// A picture whose file went away meanwhile stays blank (warned once) and
+// does not keep the rest of the scene from coming back.
+TEST_F(GLTest, APictureWhoseFileIsGoneDoesNotHoldTheSceneBack) {
+  Sprite* kept = solidSprite("kept.png", 16, 16, kBlue);
+  kept->setPosition(16, 16);
+  root()->addChild(kept);
+  Sprite* gone = solidSprite("gone.png", 16, 16, kRed);
+  gone->setPosition(48, 48);
+  root()->addChild(gone);
+  Image before = render(root());
+  ASSERT_TRUE(near(at(before, 48, 48), kRed));
+  LogRecorder log;
+  renderer_.dropGPUObjects();
+  std::filesystem::remove(dir_ / "gone.png");
+  ASSERT_TRUE(renderer_.initGL());
+  Image after = renderUntilWhole(root(), GLES2Renderer::kRestorePatienceFrames + 1);
+  EXPECT_TRUE(near(at(after, 16, 16), kBlue));
+  EXPECT_TRUE(near(at(after, 48, 48), kBlack));
+  EXPECT_EQ(log.count({"gone.png"}), 1);
+  EXPECT_FALSE(renderer_.isRestoring());
+  render(root());
+  EXPECT_EQ(log.count({"gone.png"}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ContextLossTest, ::testing::Values(Loss::DroppedObjects, Loss::NewContext),
@@ -346,9 +376,11 @@ TEST_F(GLTest, PictureFileTexturesDropTheirPixelsOnceUploadedAndComeBackFromTheF
 
   renderer_.dropGPUObjects();
   ASSERT_TRUE(renderer_.initGL());
+  EXPECT_TRUE(shown->getTexture()->isLost());
+  EXPECT_FALSE(hidden->getTexture()->isLost());  // never uploaded: nothing to lose
   hidden->setVisible(true);
   hidden->setPosition(30, 10);
-  Image img = render(root());
+  Image img = renderUntilWhole(root());
   EXPECT_TRUE(near(at(img, 10, 10), kGreen));  // decoded again from shown.png
   EXPECT_TRUE(near(at(img, 30, 10), kRed));
   EXPECT_TRUE(hidden->getTexture()->image().empty());

@@ -124,6 +124,24 @@ Image GLTest::render(Node* node, Color4F clear) {
   return img;
 }
 
+Image GLTest::renderUntilWhole(Node* node, int maxFrames, int* frames) {
+  Image img;
+  for (int frame = 1; frame <= maxFrames; ++frame) {
+    img = render(node);
+    if (renderer_.lastFrameShowedScene()) {
+      if (frames) *frames = frame;
+      return img;
+    }
+    bool clearOnly = true;
+    for (int y = 0; y < img.height() && clearOnly; ++y)
+      for (int x = 0; x < img.width() && clearOnly; ++x) clearOnly = img.pixelRGBA(x, y) == 0x000000FFu;
+    EXPECT_TRUE(clearOnly) << "frame " << frame << " shows part of the scene";
+  }
+  ADD_FAILURE() << "the scene is not whole after " << maxFrames << " frames";
+  if (frames) *frames = maxFrames + 1;
+  return img;
+}
+
 Sprite* GLTest::solidSprite(const std::string& name, int w, int h, Color4B c) {
   if (!std::filesystem::exists(dir_ / name)) writePNG(dir_, name, solid(w, h, c));
   return Sprite::create(name);

@@ -63,6 +63,10 @@ class GLTest : public ::testing::Test {
 
   // Draws root as one frame over black and reads the frame back.
   eng::Image render(eng::Node* root, eng::Color4F clear = {0, 0, 0, 1});
+  // After a context loss: frames until one shows the whole scene, at most
+  // `maxFrames`; every frame before it must show the clear colour alone.
+  // `frames` (if given) gets how many it took.
+  eng::Image renderUntilWhole(eng::Node* root, int maxFrames = 40, int* frames = nullptr);
   // A sprite of one colour, w x h, from a fixture picture written on first use.
   eng::Sprite* solidSprite(const std::string& name, int w, int h, eng::Color4B c);
   // A root node kept alive for the test.

@@ -15,6 +15,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/director/director.h"
+#include "engine/render/texture.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
 #include "tests/render/render_test_util.h"
@@ -297,9 +298,26 @@ TEST_F(GLTest, StrokesAreReadBackOnlyWhenThePictureIsWantedOrTheContextGoes) {
   rt->end();
   renderer_.dropGPUObjects();
   ASSERT_TRUE(renderer_.initGL());
-  Image after = render(root());
+  // Before anything came back: the canvas drawn into another target (a
+  // picture of the screen) is there, and a stroke lands, brush and all.
+  RenderTexture* shot = RenderTexture::create(64, 64);
+  ASSERT_NE(shot, nullptr);
+  shot->beginWithClear(0, 0, 0, 1);
+  shot->drawNode(rt);
+  shot->end();
+  Image pictured = shot->newImage();
+  EXPECT_TRUE(near(at(pictured, 28, 28), kRed));
+  EXPECT_TRUE(near(at(pictured, 30, 10), kBlue));
+  EXPECT_TRUE(brush->getTexture()->isLost());
+  rt->begin();
+  brush->setPosition(4, 28);
+  rt->drawNode(brush);
+  rt->end();
+  Image after = renderUntilWhole(root());
   EXPECT_TRUE(near(at(after, 28, 28), kRed));
   EXPECT_TRUE(near(at(after, 10, 8), kRed));
+  EXPECT_TRUE(near(at(after, 4, 28), kRed));
+  EXPECT_TRUE(near(at(after, 30, 10), kBlue));
 }
 
 }  // namespace

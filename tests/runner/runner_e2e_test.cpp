@@ -113,6 +113,8 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
     ASSERT_EQ(cells.size(), 14u) << line;
     EXPECT_EQ(std::stoi(cells[0]), frames);
+    // Game time starts with frame 0, which built the title (the launch's wait came before it).
+    EXPECT_NEAR(std::stod(cells[1]), (frames + 1) / 60.0, 1e-4) << line;
     EXPECT_EQ(cells[2], "Main_Screen") << line;
     EXPECT_GE(std::stoll(cells[3]), 0) << line;
     EXPECT_GT(std::stoi(cells[6]), 0) << line;  // the title is drawn every frame
@@ -121,6 +123,8 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
   }
   EXPECT_NEAR(frames, 60, 2);
   EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stats: before frame 0, longest step of our CPU"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("for the title's pictures and sounds decoded ahead"), std::string::npos) << run.err;
 }
 
 TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
@@ -338,6 +342,38 @@ TEST_F(Runner, HostCommandsReachTheGame) {
   EXPECT_NEAR(end[0]["t"].get<double>(), 9.5, 0.05);
   EXPECT_EQ(run.trace.back()["event"], "end");
   EXPECT_FALSE(fs::exists(run.dir / "never.json"));
+}
+
+// A context loss changes nothing the game does: the same run with and
+// without one gives the same trace (a tap on the lift button lands while the
+// pictures come back) and the same pixels once they are back; the frame
+// just after the loss shows the whole scene or the clear colour alone.
+TEST_F(Runner, AContextLossChangesNothingButAFewFramesOfClearColour) {
+  auto play = [&](bool lose) {
+    return runGame(std::string("wait 2\n") + (lose ? "context-lost\n" : "") +
+                       "wait 0.0167\nscreenshot during.png\ntap 51 448\nwait 1.5\nscreenshot after.png\n",
+                   {"--size", "160x120", "--seed", "7", "--scene", "phase_5_Paint_The_Bus"});
+  };
+  auto picture = [](const GameRun& run, const std::string& name) {
+    eng::Image img;
+    std::string png = readFile(run.dir / name);
+    EXPECT_TRUE(img.decodePNG(reinterpret_cast<const uint8_t*>(png.data()), png.size(), name)) << name;
+    return img;
+  };
+  GameRun kept = play(false), lost = play(true);
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  ASSERT_EQ(lost.exitCode, 0) << lost.err;
+  EXPECT_EQ(lost.trace, kept.trace);
+  EXPECT_FALSE(kept.events("effect", {{"file", "other button.mp3"}}).empty());  // the tap was taken
+
+  const eng::Image keptAfter = picture(kept, "after.png"), lostAfter = picture(lost, "after.png");
+  ASSERT_EQ(lostAfter.width(), 160);
+  EXPECT_EQ(lostAfter.pixels(), keptAfter.pixels());
+  const eng::Image keptDuring = picture(kept, "during.png"), during = picture(lost, "during.png");
+  bool clearOnly = true;
+  for (int y = 0; y < during.height() && clearOnly; ++y)
+    for (int x = 0; x < during.width() && clearOnly; ++x) clearOnly = during.pixelRGBA(x, y) == 0x000000FFu;
+  EXPECT_TRUE(clearOnly || during.pixels() == keptDuring.pixels());
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ void GameHarness::boot() {
 void GameHarness::launch() {
   game::setFirstScene(options_.firstScene);
   game::rendererInit(kSurfaceW, kSurfaceH);
+  // As the headless runner does: the title is built once its pictures are
+  // decoded, before the first frame.
+  game::waitForLaunch();
+  game::finishLaunch();
 }
 
 // --- Time ---------------------------------------------------------------------

@@ -56,7 +56,9 @@ class GameHarness {
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
 
-  // The host's first renderer initialisation (1024 x 768 surface): launch.
+  // The host's first renderer initialisation (1024 x 768 surface), the wait
+  // for the title's decodes and the launch: the title is built, its first
+  // frame still to come.
   void launch();
   // Resets every engine singleton and global (also done by the destructor).
   static void resetAll();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
-#include "engine/scene/label.h"
 #include "engine/scene/render_texture.h"
 
 namespace eng {
@@ -136,14 +136,24 @@ bool GLES2Renderer::initGL() {
   currentBlend_ = {0xffffffffu, 0xffffffffu};
   ++projectionVersion_;
 
-  // Bring back what was on the GPU through this renderer: pictures first,
-  // then text, then render targets, which take over their textures' GL names.
+  // What was on the GPU comes back over the next frames (restoreStep):
+  // here it is only marked lost, textures before render targets (a target's
+  // texture is lost with it and waits for it).
   setCurrent(this);
-  RenderTexture::releaseAllTargets();
-  Texture2D::reloadAll();
-  LabelTTF::reloadAll();
-  RenderTexture::reloadAll();
+  Texture2D::contextLost();
+  RenderTexture::contextLost();
+  restoreFrames_ = 0;
+  restoring_ = Texture2D::lostCount() + RenderTexture::lostCount() > 0;
   return true;
+}
+
+void GLES2Renderer::restoreStep() {
+  // Past the patience, decodes still under way are waited for (the workers
+  // are slow, not stuck), so a scene always comes back in a bounded number
+  // of frames.
+  const bool wait = ++restoreFrames_ > kRestorePatienceFrames;
+  RenderTexture::restoreLost(kRestoreBytesPerFrame, Texture2D::restoreLost(kRestoreBytesPerFrame, wait));
+  restoring_ = Texture2D::lostCount() + RenderTexture::lostCount() > 0;
 }
 
 bool GLES2Renderer::buildProgram(Program& p, const char* fragmentSource, bool textured) {
@@ -222,12 +232,24 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   setProjection(Rect(0, 0, design.width, design.height), false);
+  if (restoring_) restoreStep();
+  frameClear_ = clear;
+  screenIncomplete_ = false;
   glClearColor(clear.r, clear.g, clear.b, clear.a);
   RasterTimer timer(stats_);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void GLES2Renderer::endFrame() {
+  if (screenIncomplete_) {
+    // A picture the scene draws is not back yet: the frame shows the clear
+    // colour alone rather than a scene with holes.
+    vertices_.clear();
+    indices_.clear();
+    glClearColor(frameClear_.r, frameClear_.g, frameClear_.b, frameClear_.a);
+    RasterTimer timer(stats_);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   flush();
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.
@@ -237,6 +259,19 @@ void GLES2Renderer::endFrame() {
 // --- Batching --------------------------------------------------------------------------
 uint32_t GLES2Renderer::textureName(Texture2D* texture) {
   if (!texture) return 0;
+  if (texture->isLost()) {
+    if (targetStack_.empty()) {
+      // On the screen: wanted first by the next restore step.
+      texture->want();
+      screenIncomplete_ = true;
+      return 0;
+    }
+    // A render target keeps what is drawn into it: the picture comes back
+    // now, a render texture's own with every lost target.
+    texture->restoreNow();
+    if (texture->isLost()) RenderTexture::restoreLost(SIZE_MAX);
+    if (texture->isLost()) return 0;
+  }
   if (texture->glName() == 0 && !texture->image().empty()) {
     // Made before there was a GPU: upload on first use.
     const Image& img = texture->image();
@@ -256,8 +291,15 @@ void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int v
   batchBlend_ = blend;
 }
 
+bool GLES2Renderer::skipsScreenDrawing(Texture2D* texture) {
+  if (!screenIncomplete_ || !targetStack_.empty()) return false;
+  // The frame shows nothing of the scene: only the pictures it would draw are noted.
+  if (texture && texture->isLost()) texture->want();
+  return true;
+}
+
 void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int quadCount, const BlendFunc& blend) {
-  if (!ready_ || quadCount <= 0 || !vertices) return;
+  if (!ready_ || quadCount <= 0 || !vertices || skipsScreenDrawing(texture)) return;
   // Quads wholly outside the view are left out before anything is uploaded.
   int first = 0;
   while (first < quadCount && culls(vertices + first * 4)) ++first;
@@ -276,7 +318,7 @@ void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int qu
 
 void GLES2Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount, const uint16_t* indices,
                                   int indexCount, const BlendFunc& blend) {
-  if (!ready_ || vertexCount <= 0 || indexCount < 3 || !vertices || !indices) return;
+  if (!ready_ || vertexCount <= 0 || indexCount < 3 || !vertices || !indices || skipsScreenDrawing(texture)) return;
   if (static_cast<size_t>(vertexCount) > kMaxBatchVertices) {
     logWarnOnce("gles2:triangles", "gles2: %d vertices in one mesh exceed the batch limit; not drawn", vertexCount);
     return;

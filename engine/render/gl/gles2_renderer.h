@@ -9,6 +9,7 @@
 // the same layout uploaded pictures have, so sprites show them unflipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -48,10 +49,21 @@ class GLES2Renderer : public Renderer {
 
   // Deletes every GPU object this renderer made (programs, buffers, textures,
   // targets) while the CPU copies stay: what a context loss leaves behind.
-  // The next initGL brings it all back.
+  // After the next initGL it all comes back over a few frames.
   void dropGPUObjects();
 
   bool isReady() const { return ready_; }
+  // After a context loss, until every lost texture and render target is back.
+  bool isRestoring() const { return restoring_; }
+  // False when the last frame showed the clear colour alone because a
+  // picture the scene draws was not back yet.
+  bool lastFrameShowedScene() const { return !screenIncomplete_; }
+
+  // What comes back per frame after a context loss: uploads stop once this
+  // many bytes went up (a frame's share of the upload time), and decodes are
+  // waited for after this many frames.
+  static constexpr size_t kRestoreBytesPerFrame = size_t(4) << 20;
+  static constexpr int kRestorePatienceFrames = 20;
 
  private:
   struct Program {
@@ -75,11 +87,20 @@ class GLES2Renderer : public Renderer {
   void setProjection(const Rect& design, bool flipY);
   // Starts a new batch when the state differs from the open one.
   void prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount);
+  // 0 for a lost texture drawn on the screen (the frame is then incomplete).
   uint32_t textureName(Texture2D* texture);
+  // True when the screen's frame is incomplete and further drawing on it is moot.
+  bool skipsScreenDrawing(Texture2D* texture);
+  // Uploads a share of what a context loss took (each frame while restoring).
+  void restoreStep();
   void applyBlend(const BlendFunc& blend);
   bool readPixels(int framebuffer, int w, int h, bool flipRows, Image& out);
 
   bool ready_ = false;
+  bool restoring_ = false;
+  int restoreFrames_ = 0;
+  bool screenIncomplete_ = false;  // this frame met a lost texture on the screen
+  Color4F frameClear_;
   Program textured_, colored_;
   uint32_t vbo_ = 0, ibo_ = 0;
   int maxTextureSize_ = 0;

@@ -9,7 +9,6 @@ import org.busbuddies.engine.GameRenderer;
 /** Loads the game library into this JVM and plays one scenario through its natives. */
 public final class JvmTest {
   private static final int W = 1024, H = 768;
-  private static int frames = 0;
 
   private JvmTest() {}
 
@@ -20,12 +19,9 @@ public final class JvmTest {
     }
   }
 
-  /** Runs frames up to game time t (fixed 1/60 s step). */
+  /** Runs frames up to game time t (fixed 1/60 s step; the game's first frame ends at 1/60 s). */
   private static void until(double t) {
-    while (frames < Math.round(t * 60)) {
-      GameRenderer.nativeRender();
-      frames++;
-    }
+    while (Probe.gameTime() < t - 0.5 / 60) GameRenderer.nativeRender();
   }
 
   /** A tap at a design point: surface pixels, origin top left. */
@@ -33,10 +29,8 @@ public final class JvmTest {
     float vx = x * W / 1024f, vy = (768f - y) * H / 768f;
     GameRenderer.nativeTouchesBegin(0, vx, vy);
     GameRenderer.nativeRender();
-    frames++;
     GameRenderer.nativeTouchesEnd(0, vx, vy);
     GameRenderer.nativeRender();
-    frames++;
   }
 
   private static boolean near(float a, float b) {
@@ -57,6 +51,11 @@ public final class JvmTest {
     System.loadLibrary("busbuddies");
     System.loadLibrary("busbuddies_probe");
     GameRenderer.nativeInit(W, H);
+    // The launch shows blank frames until the title's files are decoded; the
+    // frame after that builds the title and is the game's first.
+    GameRenderer.nativeRender();
+    Probe.waitForLaunch();
+    check(Probe.gameTime() == 0, "no game frame before the title is built");
     until(1);
     check(Probe.runningScreen().equals("Main_Screen"), "the title screen runs, not " + Probe.runningScreen());
 

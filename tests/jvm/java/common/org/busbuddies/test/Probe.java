@@ -30,6 +30,15 @@ public final class Probe {
   /** Game seconds since launch. */
   public static native double gameTime();
 
+  /**
+   * On the GL thread: blocks until the launch's pictures and sounds are decoded (or its wait gave up);
+   * the next frame builds the title. True when all were decoded.
+   */
+  public static native boolean waitForLaunch();
+
+  /** True while the launch waits for its decodes (frames are blank). */
+  public static native boolean isLaunching();
+
   /** From the next frame on, game time advances 1/60 s a frame. */
   public static native void useFixedClock();
 

@@ -151,7 +151,8 @@ public final class AppTest {
 
     activity.simLaunch();
     view = (GLSurfaceView) activity.simContent();
-    turns(1);  // the context is made: the game launches and draws its first frame
+    turns(1);  // the context is made: the launch starts, its frames blank while the title's files decode
+    view.queueEvent(Probe::waitForLaunch);  // the next frame builds the title and is the game's first
     view.queueEvent(Probe::useFixedClock);
     play(1);
     check(Probe.runningScreen().equals("Main_Screen"), "the title screen runs, not " + Probe.runningScreen());
