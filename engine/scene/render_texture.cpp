@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -228,14 +229,25 @@ void RenderTexture::saveToFileLater(const std::string& fileName, Image::Format f
     written = refused.get_future().share();
   } else {
     if (drawing_) end();
-    keepPixels();  // GL: here, on the main thread
-    // The worker gets a copy: the target keeps its own for a context loss.
+    // GL, so here on the main thread: newer strokes on the GPU are read
+    // straight into the worker's pixels (the copy kept for a context loss
+    // stays as it was, the GPU still ahead of it); otherwise the worker gets
+    // a copy of that one.
+    Image pixels;
+    Renderer* r = Renderer::current();
+    if (!gpuAhead_ || !r || !r->readRenderTarget(target_, pixels)) {
+      keepPixels();
+      pixels = pixels_;
+    }
+    auto job = std::make_shared<Image>(std::move(pixels));
     try {
-      written = std::async(std::launch::async, writePicture, pixels_, path, format).share();
+      written = std::async(std::launch::async, [job, path, format] {
+                  return writePicture(std::move(*job), path, format);
+                }).share();
     } catch (const std::system_error&) {
       // No thread to be had: written here and now instead.
       std::promise<Written> now;
-      now.set_value(writePicture(pixels_, path, format));
+      now.set_value(writePicture(std::move(*job), path, format));
       written = now.get_future().share();
     }
   }
