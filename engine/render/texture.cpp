@@ -60,6 +60,11 @@ size_t& lostTextures() {
   return lost;
 }
 
+uint64_t& texturesMade() {
+  static uint64_t made = 0;
+  return made;
+}
+
 uint32_t upload(const Image& image) {
   Renderer* r = Renderer::current();
   if (!r || image.empty()) return 0;
@@ -70,6 +75,7 @@ uint32_t upload(const Image& image) {
 
 Texture2D* Texture2D::make(Image&& image, const std::string& name, bool fromFile) {
   auto* t = new Texture2D();
+  ++texturesMade();
   t->name_ = name;
   t->fromFile_ = fromFile;
   t->image_ = std::move(image);
@@ -218,6 +224,23 @@ size_t Texture2D::restoreLost(size_t byteBudget, bool wait) {
 }
 
 size_t Texture2D::lostCount() { return lostTextures(); }
+
+size_t Texture2D::uploadAhead(size_t byteBudget) {
+  size_t used = 0;
+  for (Texture2D* t : liveTextures()) {
+    if (used >= byteBudget) break;
+    if (t->glName_ != 0 || t->lost_ || t->restoredByOwner_ || t->image_.empty()) continue;
+    const size_t bytes = t->image_.pixels().size();
+    if (used > 0 && used + bytes > byteBudget) continue;
+    t->glName_ = upload(t->image_);
+    if (t->glName_ == 0) continue;  // refused (too big for the GPU): drawn as before
+    t->dropCopyIfReloadable();
+    used += bytes;
+  }
+  return used;
+}
+
+uint64_t Texture2D::madeCount() { return texturesMade(); }
 
 size_t Texture2D::liveCount() { return liveTextures().size(); }
 

@@ -73,6 +73,15 @@ class Texture2D : public Ref {
   // waits for it.
   void restoreNow();
 
+  // Uploads textures not on the GPU yet (made since, or shown only later),
+  // oldest first, while the bytes uploaded stay within `byteBudget` (over
+  // it only for the first); a picture file's then drops its CPU copy. The
+  // renderer calls it in quiet frames, so a new scene's pictures do not all
+  // go up in the frame that first draws them. Returns the bytes uploaded.
+  static size_t uploadAhead(size_t byteBudget);
+  // How many textures were ever made (a frame that made some is not quiet).
+  static uint64_t madeCount();
+
   static size_t liveCount();
   // What the live textures hold: bytes on the GPU and CPU copies of pixels.
   struct Residency {

@@ -307,6 +307,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ContextLossTest, ::testing::Values(Loss::Dropped
                            return std::string(info.param == Loss::DroppedObjects ? "dropped_objects" : "new_context");
                          });
 
+// Pictures made but not drawn yet go up in the frames after the one that
+// made them, a few megabytes a frame, oldest first, instead of all in the
+// frame that first draws them; each then drops its CPU copy.
+TEST_F(GLTest, PicturesNotDrawnYetGoUpInQuietFramesAFewMegabytesAFrame) {
+  render(root());  // a quiet frame to start from
+  std::vector<Sprite*> later;
+  for (int i = 0; i < 3; ++i) {  // 4 MB each: one a frame
+    Sprite* s = solidSprite("later" + std::to_string(i) + ".png", 1024, 1024, i == 2 ? kRed : kGreen);
+    s->setVisible(false);
+    s->setPosition(40, 30);
+    root()->addChild(s);
+    later.push_back(s);
+  }
+  auto uploaded = [&] {
+    std::vector<bool> up;
+    for (Sprite* s : later) up.push_back(s->getTexture()->glName() != 0);
+    return up;
+  };
+  render(root());  // the frame that made them: none go up
+  EXPECT_EQ(uploaded(), (std::vector<bool>{false, false, false}));
+  render(root());
+  EXPECT_EQ(uploaded(), (std::vector<bool>{true, false, false}));
+  EXPECT_TRUE(later[0]->getTexture()->image().empty());
+  EXPECT_EQ(later[1]->getTexture()->image().width(), 1024);
+  // A frame that makes a texture uploads nothing ahead.
+  root()->addChild(solidSprite("fresh.png", 4, 4, kGreen));
+  render(root());
+  EXPECT_EQ(uploaded(), (std::vector<bool>{true, false, false}));
+  render(root());
+  render(root());
+  EXPECT_EQ(uploaded(), (std::vector<bool>{true, true, true}));
+  later[2]->setVisible(true);
+  EXPECT_TRUE(near(at(render(root()), 40, 30), kRed));
+}
+
 }  // namespace
 }  // namespace rendertest
 

@@ -251,6 +251,13 @@ void GLES2Renderer::endFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   flush();
+  // A quiet frame (no texture made in it, nothing being restored) uploads
+  // some of what is not on the GPU yet: a scene built a frame ago, or
+  // pictures it shows later, then go up a few megabytes a frame instead of
+  // all in the frame that first draws them (mid-transition).
+  const uint64_t made = Texture2D::madeCount();
+  if (!restoring_ && made == madeAtLastFrame_) Texture2D::uploadAhead(kUploadAheadBytesPerFrame);
+  madeAtLastFrame_ = made;
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.
   lastStats_ = std::exchange(stats_, {});

@@ -64,6 +64,7 @@ class GLES2Renderer : public Renderer {
   // waited for after this many frames.
   static constexpr size_t kRestoreBytesPerFrame = size_t(4) << 20;
   static constexpr int kRestorePatienceFrames = 20;
+  static constexpr size_t kUploadAheadBytesPerFrame = size_t(4) << 20;
 
  private:
   struct Program {
@@ -99,6 +100,7 @@ class GLES2Renderer : public Renderer {
   bool ready_ = false;
   bool restoring_ = false;
   int restoreFrames_ = 0;
+  uint64_t madeAtLastFrame_ = 0;   // Texture2D::madeCount() then
   bool screenIncomplete_ = false;  // this frame met a lost texture on the screen
   Color4F frameClear_;
   Program textured_, colored_;
