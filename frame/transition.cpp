@@ -2,6 +2,7 @@
 
 #include "engine/actions/actions.h"
 #include "engine/director/director.h"
+#include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 #include "frame/scale.h"
 
@@ -21,6 +22,9 @@ void RoundFadeTransition::onEnter() {
   // The cover's opening starts far larger than the screen, closes to the
   // picture's own size, then widens again over the incoming screen.
   eng::Sprite* cover = eng::Sprite::create(kCoverPicture);
+  // Nearly every way between the map and an activity shows it: it stays
+  // cached rather than being decoded again for each.
+  eng::TextureCache::instance().keep(kCoverPicture);
   cover->setPosition(win.width / 2, win.height / 2);
   cover->setScale(17 * u);
   if (inScene_) inScene_->setVisible(false);

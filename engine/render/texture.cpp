@@ -346,6 +346,10 @@ void TextureCache::keepPicturesInUse() {
     if (e.texture->referenceCount() > 1) e.kept = true;
 }
 
+void TextureCache::keep(const std::string& fileName) {
+  if (auto it = textures_.find(fileName); it != textures_.end()) it->second.kept = true;
+}
+
 void TextureCache::removeTextureForKey(const std::string& fileName) {
   auto it = textures_.find(fileName);
   if (it == textures_.end()) return;

@@ -131,6 +131,8 @@ class TextureCache {
   // The pictures in use now (by the running screen) stay cached after it
   // goes, until removeAllTextures: for a screen the game keeps coming back to.
   void keepPicturesInUse();
+  // The same for one picture, when cached.
+  void keep(const std::string& fileName);
   // Has the pictures decoded on worker threads ahead of need (those not
   // cached yet); addImage then takes them instead of decoding.
   // `tag`: the scene generation asked in (decodes never taken are dropped

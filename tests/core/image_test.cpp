@@ -271,13 +271,16 @@ TEST_F(TextureCacheTest, TexturesUploadThroughTheCurrentRendererAndReloadAfterCo
 
 TEST_F(TextureCacheTest, SceneChangesReleasePicturesNothingShowsExceptThoseKept) {
   TextureCache& cache = TextureCache::instance();
-  for (const char* name : {"shown.png", "gone.png", "kept.png"})
+  for (const char* name : {"shown.png", "gone.png", "kept.png", "one.png"})
     std::filesystem::copy_file(tempDir() + "/pic.png", tempDir() + "/" + name);
   RefPtr<Sprite> shown(Sprite::create("shown.png"));
   RefPtr<Sprite> kept(Sprite::create("kept.png"));
   ASSERT_NE(cache.addImage("gone.png"), nullptr);
+  ASSERT_NE(cache.addImage("one.png"), nullptr);
   AutoreleasePool::instance().drain();
   cache.keepPicturesInUse();  // shown.png and kept.png are in use now
+  cache.keep("one.png");      // kept by name though nothing shows it
+  cache.keep("never.png");    // not cached: nothing to keep
   shown.reset();
   kept.reset();
   RefPtr<Sprite> again(Sprite::create("shown.png"));
@@ -285,6 +288,8 @@ TEST_F(TextureCacheTest, SceneChangesReleasePicturesNothingShowsExceptThoseKept)
   EXPECT_EQ(cache.textureForKey("gone.png"), nullptr);
   EXPECT_NE(cache.textureForKey("shown.png"), nullptr);
   EXPECT_NE(cache.textureForKey("kept.png"), nullptr);
+  EXPECT_NE(cache.textureForKey("one.png"), nullptr);
+  EXPECT_EQ(cache.textureForKey("never.png"), nullptr);
 
   // The director releases them after a scene change, once the old scene is gone.
   cache.removeAllTextures();

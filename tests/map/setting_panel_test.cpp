@@ -14,9 +14,11 @@
 #include "engine/core/safe_file.h"
 #include "engine/director/director.h"
 #include "engine/host/host_bridge.h"
+#include "engine/render/image.h"
 #include "engine/render/picture_loader.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scene.h"
+#include "frame/transition.h"
 #include "tests/map/map_test_util.h"
 #include "tests/map/panel_host.h"
 #include "tests/support/game_harness.h"
@@ -389,7 +391,17 @@ TEST(SettingPanelShare, BackToTheMapAfterAShareFindsTheMapsPicturesDecodedAhead)
     game.advance(1.5);
     ASSERT_EQ(game.screenName(), "Level_Screen");
     decodedByTheReturn[shares] = loader.takes().leftToCaller - before.leftToCaller;
-    EXPECT_EQ(loader.heldBytes(), 0u) << "a picture decoded ahead the map never asked for";
+    // Left decoded: only the round fade's cover, kept for every way between
+    // the map and an activity (the back key's fade does not show it; the
+    // next round fade takes it).
+    size_t coverBytes = 0;
+    if (shares > 0) {
+      eng::Image cover;
+      auto data = eng::FileUtils::instance().getData(game::RoundFadeTransition::kCoverPicture);
+      ASSERT_TRUE(data && cover.decodePNG(data->data(), data->size(), "cover"));
+      coverBytes = cover.pixels().size();
+    }
+    EXPECT_EQ(loader.heldBytes(), coverBytes) << "a picture decoded ahead the map never asked for";
     if (shares > 0) {
       EXPECT_GT(loader.takes().decodedAhead, before.decodedAhead);
     }
