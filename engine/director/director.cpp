@@ -311,7 +311,13 @@ void Director::releaseUnusedResources() {
   // in by g + 2 and its way out, during which it still runs, ends by g + 4.
   // They are freed on a loader worker, which then hands the freed memory
   // back to the system (trimming takes milliseconds).
-  auto trim = [] { malloc_trim(0); };
+  auto trim = [] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (The sanitizers bring allocators of their own: glibc's has nothing to
+    // trim there, and trimming it from a worker thread crashes under them.)
+    malloc_trim(0);
+#endif
+  };
   if (sceneGeneration_ >= 4)
     PictureLoader::instance().dropUntaken(sceneGeneration_ - 4, trim);
   else
