@@ -214,9 +214,8 @@ size_t Texture2D::restoreLost(size_t byteBudget, bool wait) {
     for (Texture2D* t : liveTextures()) {
       if (used >= byteBudget) return used;
       if (!t->lost_ || t->restoredByOwner_ || t->wanted_ != wantedPass) continue;
-      // Over the budget only as the frame's first upload (a picture bigger than it).
       const size_t bytes = size_t(t->width_) * size_t(t->height_) * 4;
-      if (used > 0 && used + bytes > byteBudget) continue;
+      if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
       if (t->restore(wait)) used += bytes;
     }
   }
@@ -231,7 +230,7 @@ size_t Texture2D::uploadAhead(size_t byteBudget) {
     if (used >= byteBudget) break;
     if (t->glName_ != 0 || t->lost_ || t->restoredByOwner_ || t->image_.empty()) continue;
     const size_t bytes = t->image_.pixels().size();
-    if (used > 0 && used + bytes > byteBudget) continue;
+    if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
     t->glName_ = upload(t->image_);
     if (t->glName_ == 0) continue;  // refused (too big for the GPU): drawn as before
     t->dropCopyIfReloadable();

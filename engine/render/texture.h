@@ -11,6 +11,7 @@
 // megabytes a frame, the ones the screen draws first.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,11 @@
 #include "engine/render/image_budget.h"
 
 namespace eng {
+
+// The uploads a frame may make (a context loss's restores, pictures sent up
+// ahead): `bytes` more fit after `used` within `budget`, or as the frame's
+// first upload even when larger (a picture bigger than the budget).
+inline bool fitsUploadBudget(size_t used, size_t bytes, size_t budget) { return used == 0 || used + bytes <= budget; }
 
 class Texture2D : public Ref {
  public:

@@ -59,6 +59,17 @@ Written writePicture(Image pixels, const std::string& path, Image::Format format
   return w;
 }
 
+Written refusedSave(const std::string& fileName) {
+  return {false, {"render texture: cannot save as \"" + fileName + "\" (no writable path for it)"}};
+}
+
+// On the main thread, once the save is over: its warnings, then the file
+// known as written.
+void reportSave(const Written& w, const std::string& path) {
+  for (const std::string& warning : w.warnings) logWarn("%s", warning.c_str());
+  if (w.ok) FileUtils::instance().notifyFileWritten(path);
+}
+
 }  // namespace
 
 RenderTexture* RenderTexture::create(int width, int height) {
@@ -200,22 +211,17 @@ Image RenderTexture::newImage() const {
 }
 
 bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format) {
-  const FileUtils& files = FileUtils::instance();
-  std::string path = files.writablePathFor(fileName);
+  const std::string path = FileUtils::instance().writablePathFor(fileName);
+  Written w;
   if (path.empty()) {
-    logWarn("render texture: cannot save as \"%s\" (no writable path for it)", fileName.c_str());
-    return false;
+    w = refusedSave(fileName);
+  } else {
+    if (drawing_) end();
+    keepPixels();
+    w = writePicture(pixels_, path, format);
   }
-  if (drawing_) end();
-  keepPixels();
-  // JPEG has no alpha: the premultiplied pixels are the picture over black.
-  bool ok = format == Image::Format::PNG ? newImage().savePNG(path) : pixels_.saveJPEG(path);
-  if (!ok) {
-    logWarn("render texture: could not write %s", path.c_str());
-    return false;
-  }
-  files.notifyFileWritten(path);
-  return true;
+  reportSave(w, path);
+  return w.ok;
 }
 
 void RenderTexture::saveToFileLater(const std::string& fileName, Image::Format format,
@@ -225,7 +231,7 @@ void RenderTexture::saveToFileLater(const std::string& fileName, Image::Format f
   std::shared_future<Written> written;
   if (path.empty()) {
     std::promise<Written> refused;
-    refused.set_value({false, {"render texture: cannot save as \"" + fileName + "\" (no writable path for it)"}});
+    refused.set_value(refusedSave(fileName));
     written = refused.get_future().share();
   } else {
     if (drawing_) end();
@@ -256,8 +262,7 @@ void RenderTexture::saveToFileLater(const std::string& fileName, Image::Format f
   // waits for its worker as the future goes.
   auto finish = [written, path, done = std::move(done)] {
     const Written& w = written.get();
-    for (const std::string& warning : w.warnings) logWarn("%s", warning.c_str());
-    if (w.ok) FileUtils::instance().notifyFileWritten(path);
+    reportSave(w, path);
     if (done) done(w.ok);
   };
   Director::instance().runOnMainThread(
@@ -283,7 +288,7 @@ size_t RenderTexture::restoreLost(size_t byteBudget, size_t used) {
     if (used >= byteBudget) break;
     if (!rt->lost_) continue;
     const size_t bytes = rt->pixels_.pixels().size();
-    if (used > 0 && used + bytes > byteBudget) continue;
+    if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
     rt->ensureTarget(*r);
     used += bytes;
   }

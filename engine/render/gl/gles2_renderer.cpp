@@ -152,7 +152,7 @@ void GLES2Renderer::restoreStep() {
   // are slow, not stuck), so a scene always comes back in a bounded number
   // of frames.
   const bool wait = ++restoreFrames_ > kRestorePatienceFrames;
-  RenderTexture::restoreLost(kRestoreBytesPerFrame, Texture2D::restoreLost(kRestoreBytesPerFrame, wait));
+  RenderTexture::restoreLost(kUploadBytesPerFrame, Texture2D::restoreLost(kUploadBytesPerFrame, wait));
   restoring_ = Texture2D::lostCount() + RenderTexture::lostCount() > 0;
 }
 
@@ -256,7 +256,7 @@ void GLES2Renderer::endFrame() {
   // pictures it shows later, then go up a few megabytes a frame instead of
   // all in the frame that first draws them (mid-transition).
   const uint64_t made = Texture2D::madeCount();
-  if (!restoring_ && made == madeAtLastFrame_) Texture2D::uploadAhead(kUploadAheadBytesPerFrame);
+  if (!restoring_ && made == madeAtLastFrame_) Texture2D::uploadAhead(kUploadBytesPerFrame);
   madeAtLastFrame_ = made;
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.

@@ -59,12 +59,11 @@ class GLES2Renderer : public Renderer {
   // picture the scene draws was not back yet.
   bool lastFrameShowedScene() const { return !screenIncomplete_; }
 
-  // What comes back per frame after a context loss: uploads stop once this
-  // many bytes went up (a frame's share of the upload time), and decodes are
-  // waited for after this many frames.
-  static constexpr size_t kRestoreBytesPerFrame = size_t(4) << 20;
+  // A frame's share of the upload time: after a context loss, or sending up
+  // pictures not drawn yet, uploads stop once this many bytes went up.
+  // After a loss, decodes are waited for after this many frames.
+  static constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
   static constexpr int kRestorePatienceFrames = 20;
-  static constexpr size_t kUploadAheadBytesPerFrame = size_t(4) << 20;
 
  private:
   struct Program {
