@@ -79,10 +79,8 @@ void preloadScreen(const std::string& screen) {
 }
 
 void preloadLaunch() {
-  preloadScreen("01_title");
-  std::vector<std::string> sounds = soundsOfScreen("00_launch");
-  for (const std::string& s : soundsOfScreen("01_title")) sounds.push_back(s);
-  eng::AudioEngine::instance().prefetchSounds(sounds);
+  preloadScreen("01_title");  // its pictures and sounds
+  eng::AudioEngine::instance().prefetchSounds(soundsOfScreen("00_launch"));
 }
 
 }  // namespace game
