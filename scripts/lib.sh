@@ -2,7 +2,7 @@
 # Source it from the repository root.
 
 BB_ROOT=$(pwd)
-BB_JOBS=$(nproc 2>/dev/null || echo 2)
+BB_JOBS=${BB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 bb_packages() {
   grep -v '^[[:space:]]*\(#\|$\)' "$BB_ROOT/scripts/debian-packages.txt"
