@@ -166,6 +166,7 @@ void RenderTexture::clear(float r, float g, float b, float a) {
   else
     for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
   gpuAhead_ = false;
+  blank_ = c.a <= 0;
   if (!wasDrawing) end();
 }
 
@@ -173,6 +174,7 @@ void RenderTexture::drawNode(Node* node) {
   if (!drawing_ || !node) return;
   AffineTransform parentWorld = node->getParent() ? node->getParent()->nodeToWorldTransform() : AffineTransform();
   node->visit(*drawingWith_, parentWorld);
+  blank_ = false;
   if (!drawingWith_->isNull()) gpuAhead_ = true;
 }
 
@@ -201,6 +203,8 @@ void RenderTexture::keepAllPixels() {
 void RenderTexture::visit(Renderer& renderer, const AffineTransform& parentWorld) {
   // A target cannot show itself while it is being drawn into.
   if (drawing_) return;
+  // A blank target with nothing else under it shows nothing.
+  if (blank_ && children_.size() == 1 && children_[0] == sprite_) return;
   Node::visit(renderer, parentWorld);
 }
 

@@ -116,9 +116,15 @@ bool GLES2Renderer::initGL() {
   // Names from a lost context mean nothing now (and may be handed out again).
   liveTextures_.clear();
   liveFramebuffers_.clear();
+  opaqueTextures_.clear();
+  targetTextures_.clear();
   targetStack_.clear();
   vertices_.clear();
   indices_.clear();
+  frame_.clear();
+  inFrame_ = false;
+  shownValid_ = false;
+  ++contentVersion_;
   // Compiling shaders is the driver's work: counted with the next frame's
   // rasteriser time.
   const int64_t compileStart = threadCpuNanos();
@@ -134,6 +140,7 @@ bool GLES2Renderer::initGL() {
   boundProgram_ = boundTexture_ = 0;
   buffersBound_ = false;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
+  blendEnabled_ = -1;
   ++projectionVersion_;
 
   // What was on the GPU comes back over the next frames (restoreStep):
@@ -194,6 +201,11 @@ void GLES2Renderer::dropGPUObjects() {
   for (uint32_t f : liveFramebuffers_) glDeleteFramebuffers(1, &f);
   liveTextures_.clear();
   liveFramebuffers_.clear();
+  opaqueTextures_.clear();
+  targetTextures_.clear();
+  frame_.clear();
+  inFrame_ = false;
+  shownValid_ = false;
   for (Program* p : {&textured_, &colored_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = {};
@@ -222,6 +234,7 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   boundProgram_ = boundTexture_ = 0;
   buffersBound_ = false;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
+  blendEnabled_ = -1;
   targetStack_.clear();
   screenFramebuffer_ = currentFramebuffer();
   surfaceW_ = surfaceW;
@@ -230,25 +243,58 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_BLEND);
   setProjection(Rect(0, 0, design.width, design.height), false);
   if (restoring_) restoreStep();
   frameClear_ = clear;
   screenIncomplete_ = false;
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  RasterTimer timer(stats_);
-  glClear(GL_COLOR_BUFFER_BIT);
+  lastFrameSkipped_ = false;
+  // The clear and the scene go out at the end of the frame (drawRecorded).
+  frame_.clear();
+  cleared_ = false;
+  drewEarly_ = false;
+  inFrame_ = true;
 }
 
 void GLES2Renderer::endFrame() {
+  if (!inFrame_) {
+    // No frame began (no GL): nothing was drawn.
+    closeFrameStats();
+    return;
+  }
+  inFrame_ = false;
   if (screenIncomplete_) {
     // A picture the scene draws is not back yet: the frame shows the clear
     // colour alone rather than a scene with holes.
+    frame_.clear();
     vertices_.clear();
     indices_.clear();
     glClearColor(frameClear_.r, frameClear_.g, frameClear_.b, frameClear_.a);
-    RasterTimer timer(stats_);
-    glClear(GL_COLOR_BUFFER_BIT);
+    {
+      RasterTimer timer(stats_);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    shownValid_ = false;
+    ++stats_.framesDrawn;
+  } else if (skipsUnchanged_ && !drewEarly_ && shownValid_ && shownVersion_ == contentVersion_ &&
+             shownW_ == surfaceW_ && shownH_ == surfaceH_ && shownFramebuffer_ == screenFramebuffer_ &&
+             shownClear_ == frameClear_ && frame_.sameAs(shown_)) {
+    // The picture in the framebuffer is what this frame would draw.
+    frame_.clear();
+    lastFrameSkipped_ = true;
+    ++stats_.framesSkipped;
+  } else {
+    drawRecorded();
+    shownValid_ = !drewEarly_;
+    if (shownValid_) {
+      std::swap(frame_, shown_);
+      shownVersion_ = contentVersion_;
+      shownW_ = surfaceW_;
+      shownH_ = surfaceH_;
+      shownFramebuffer_ = screenFramebuffer_;
+      shownClear_ = frameClear_;
+    }
+    frame_.clear();
+    ++stats_.framesDrawn;
   }
   flush();
   // A quiet frame (no texture made in it, nothing being restored) uploads
@@ -260,7 +306,165 @@ void GLES2Renderer::endFrame() {
   madeAtLastFrame_ = made;
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.
-  lastStats_ = std::exchange(stats_, {});
+  closeFrameStats();
+}
+
+// --- The screen's frame -------------------------------------------------------------
+bool GLES2Renderer::ScreenFrame::sameAs(const ScreenFrame& o) const {
+  return vertices.size() == o.vertices.size() && indices.size() == o.indices.size() && items == o.items &&
+         std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(Vertex)) == 0 &&
+         std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(uint16_t)) == 0;
+}
+
+bool GLES2Renderer::blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices,
+                                   int vertexCount) const {
+  // "Over" with a source alpha of 1 keeps nothing of the destination.
+  if (!(blend == BlendFunc::alphaNonPremultiplied() || blend == BlendFunc::alphaPremultiplied())) return false;
+  for (int i = 0; i < vertexCount; ++i)
+    if (vertices[i].a != 255) return false;
+  return texture == 0 || opaqueTextures_.count(texture) > 0;
+}
+
+void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba) {
+  bool opaque = rgba != nullptr && !targetTextures_.count(texture);
+  if (opaque) {
+    // Most pictures with alpha have a clear pixel early (a corner): the scan stops there.
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    uint8_t all = 255;
+    for (size_t i = 3; i < n && all == 255; i += 4096) {
+      const size_t end = std::min(n, i + 4096);
+      for (size_t k = i; k < end; k += 4) all &= rgba[k];
+    }
+    opaque = all == 255;
+  }
+  if (opaque)
+    opaqueTextures_.insert(texture);
+  else
+    opaqueTextures_.erase(texture);
+}
+
+void GLES2Renderer::record(uint32_t texture, const BlendFunc& blend, const Vertex* v, int vertexCount,
+                           const uint16_t* indices, int indexCount, bool quad) {
+  FrameItem it;
+  it.texture = texture;
+  it.blend = blend;
+  it.textured = texture != 0;
+  it.opaque = blendsAsOpaque(texture, blend, v, vertexCount);
+  it.quad = quad;
+  it.firstVertex = static_cast<uint32_t>(frame_.vertices.size());
+  it.vertexCount = static_cast<uint32_t>(vertexCount);
+  it.firstIndex = static_cast<uint32_t>(frame_.indices.size());
+  it.minX = it.maxX = v[0].x;
+  it.minY = it.maxY = v[0].y;
+  for (int i = 1; i < vertexCount; ++i) {
+    it.minX = std::min(it.minX, v[i].x);
+    it.maxX = std::max(it.maxX, v[i].x);
+    it.minY = std::min(it.minY, v[i].y);
+    it.maxY = std::max(it.maxY, v[i].y);
+  }
+  if (quad) {
+    // Corners BL, BR, TL, TR; unrotated (or turned by a right angle), their
+    // coordinates pair up exactly.
+    it.rect = (v[0].x == v[2].x && v[1].x == v[3].x && v[0].y == v[1].y && v[2].y == v[3].y) ||
+              (v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y);
+    const Vertex* corners[4] = {&v[0], &v[1], &v[3], &v[2]};
+    it.area = areaInView(corners, 4);
+    frame_.indices.insert(frame_.indices.end(), kQuadIndices, kQuadIndices + 6);
+    it.indexCount = 6;
+  } else {
+    const int whole = indexCount - indexCount % 3;
+    for (int i = 0; i < whole; ++i) {
+      // An index past the mesh's own vertices would read another mesh's.
+      frame_.indices.push_back(indices[i] < vertexCount ? indices[i] : 0);
+    }
+    const uint16_t* local = frame_.indices.data() + it.firstIndex;
+    for (int t = 0; t + 2 < whole; t += 3) {
+      const Vertex* corners[3] = {&v[local[t]], &v[local[t + 1]], &v[local[t + 2]]};
+      it.area += areaInView(corners, 3);
+    }
+    it.indexCount = static_cast<uint32_t>(whole);
+  }
+  frame_.vertices.insert(frame_.vertices.end(), v, v + vertexCount);
+  frame_.items.push_back(it);
+}
+
+void GLES2Renderer::drawRecorded() {
+  const size_t n = frame_.items.size();
+  // From the top down: what an opaque rectangle drawn later covers wholly
+  // is left out. The largest few rectangles are kept as covers.
+  struct Cover {
+    float x0, y0, x1, y1, area;
+  };
+  constexpr int kMaxCovers = 16;
+  Cover covers[kMaxCovers];
+  int coverCount = 0;
+  bool screenCovered = false;
+  covered_.assign(n, 0);
+  for (size_t i = n; i-- > 0;) {
+    const FrameItem& it = frame_.items[i];
+    bool hidden = false;
+    for (int c = 0; c < coverCount && !hidden; ++c)
+      hidden = it.minX >= covers[c].x0 && it.maxX <= covers[c].x1 && it.minY >= covers[c].y0 &&
+               it.maxY <= covers[c].y1;
+    if (hidden) {
+      covered_[i] = 1;
+      continue;
+    }
+    if (!it.opaque || !it.rect || it.area <= 0) continue;
+    const Cover cover{it.minX, it.minY, it.maxX, it.maxY, it.area};
+    if (coverCount < kMaxCovers) {
+      covers[coverCount++] = cover;
+    } else {
+      Cover* smallest = std::min_element(covers, covers + kMaxCovers,
+                                         [](const Cover& a, const Cover& b) { return a.area < b.area; });
+      if (smallest->area < cover.area) *smallest = cover;
+    }
+    screenCovered = screenCovered || (cover.x0 <= viewRect_.minX() && cover.x1 >= viewRect_.maxX() &&
+                                      cover.y0 <= viewRect_.minY() && cover.y1 >= viewRect_.maxY());
+  }
+  if (!cleared_) {
+    cleared_ = true;
+    // An opaque picture over the whole screen leaves nothing of the clear.
+    if (!screenCovered) {
+      glClearColor(frameClear_.r, frameClear_.g, frameClear_.b, frameClear_.a);
+      RasterTimer timer(stats_);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  }
+  const float viewArea = std::max(viewRect_.size.width * viewRect_.size.height, 1.0f);
+  for (size_t i = 0; i < n; ++i) {
+    const FrameItem& it = frame_.items[i];
+    const double share = it.area / viewArea;
+    stats_.submittedArea += share;
+    if (covered_[i]) {
+      if (it.quad) ++stats_.coveredQuads;
+      continue;
+    }
+    if (it.quad)
+      ++stats_.quads;
+    else
+      stats_.triangles += static_cast<int>(it.indexCount / 3);
+    stats_.drawnArea += share;
+    if (!it.opaque) stats_.blendedArea += share;
+    prepareBatch(it.texture, it.blend, static_cast<int>(it.vertexCount), it.opaque);
+    const auto base = static_cast<uint16_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), frame_.vertices.begin() + it.firstVertex,
+                     frame_.vertices.begin() + it.firstVertex + it.vertexCount);
+    for (uint32_t k = 0; k < it.indexCount; ++k)
+      indices_.push_back(static_cast<uint16_t>(base + frame_.indices[it.firstIndex + k]));
+  }
+  flush();
+}
+
+void GLES2Renderer::drawRecordedEarly() {
+  if (!recording() || frame_.items.empty()) return;
+  if (screenIncomplete_) {
+    frame_.clear();  // the frame shows the clear colour alone anyway
+    return;
+  }
+  drawRecorded();
+  frame_.clear();
+  drewEarly_ = true;
 }
 
 // --- Batching --------------------------------------------------------------------------
@@ -287,15 +491,17 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
   return texture->glName();
 }
 
-void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount) {
+void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount, bool opaque) {
   bool textured = texture != 0;
-  if (!vertices_.empty() && (texture != batchTexture_ || textured != batchTextured_ || !(blend == batchBlend_) ||
+  if (!vertices_.empty() && (texture != batchTexture_ || textured != batchTextured_ || opaque != batchOpaque_ ||
+                             (!opaque && !(blend == batchBlend_)) ||
                              vertices_.size() + vertexCount > kMaxBatchVertices)) {
     flush();
   }
   batchTexture_ = texture;
   batchTextured_ = textured;
   batchBlend_ = blend;
+  batchOpaque_ = opaque;
 }
 
 bool GLES2Renderer::skipsScreenDrawing(Texture2D* texture) {
@@ -315,6 +521,10 @@ void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int qu
   if (texture && !tex) return;  // a texture with nothing on the GPU shows nothing
   for (int q = first; q < quadCount; ++q) {
     if (q > first && culls(vertices + q * 4)) continue;
+    if (recording()) {
+      record(tex, blend, vertices + q * 4, 4, nullptr, 0, true);
+      continue;
+    }
     prepareBatch(tex, blend, 4);
     auto base = static_cast<uint16_t>(vertices_.size());
     vertices_.insert(vertices_.end(), vertices + q * 4, vertices + q * 4 + 4);
@@ -332,6 +542,10 @@ void GLES2Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, in
   }
   uint32_t tex = textureName(texture);
   if (texture && !tex) return;
+  if (recording()) {
+    record(tex, blend, vertices, vertexCount, indices, indexCount, false);
+    return;
+  }
   prepareBatch(tex, blend, vertexCount);
   auto base = static_cast<uint16_t>(vertices_.size());
   vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
@@ -366,7 +580,14 @@ void GLES2Renderer::flush() {
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     boundTexture_ = batchTexture_;
   }
-  applyBlend(batchBlend_);
+  if (batchOpaque_) {
+    if (blendEnabled_ != 0) glDisable(GL_BLEND);
+    blendEnabled_ = 0;
+  } else {
+    if (blendEnabled_ != 1) glEnable(GL_BLEND);
+    blendEnabled_ = 1;
+    applyBlend(batchBlend_);
+  }
 
   if (!buffersBound_) {
     // The buffers and the vertex layout stay bound for the rest of the frame:
@@ -418,6 +639,7 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const int64_t start = threadCpuNanos();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  noteOpacity(tex, w, h, rgba);
   stats_.uploadNanos += threadCpuNanos() - start;
   liveTextures_.insert(tex);
   return tex;
@@ -425,19 +647,27 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
 
 void GLES2Renderer::updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) {
   if (!ready_ || !liveTextures_.count(tex) || w <= 0 || h <= 0) return;
+  drawRecordedEarly();  // what is kept of the frame shows the old pixels
   flush();
+  ++contentVersion_;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex);
   boundTexture_ = tex;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  noteOpacity(tex, w, h, rgba);
 }
 
 void GLES2Renderer::deleteTexture(uint32_t tex) {
   // Only names made in this context: a lost context's numbers may already
   // belong to restored textures.
   if (!liveTextures_.erase(tex)) return;
+  drawRecordedEarly();
   flush();
+  // The name may be handed out again for other pixels.
+  ++contentVersion_;
+  opaqueTextures_.erase(tex);
+  targetTextures_.erase(tex);
   if (boundTexture_ == tex) boundTexture_ = 0;
   glDeleteTextures(1, &tex);
 }
@@ -447,6 +677,7 @@ bool GLES2Renderer::createRenderTarget(RenderTarget& target, int w, int h) {
   target = {};
   uint32_t tex = createTexture(w, h, nullptr);
   if (!tex) return false;
+  targetTextures_.insert(tex);
   GLint previous = currentFramebuffer();
   GLuint fb = 0;
   glGenFramebuffers(1, &fb);
@@ -480,7 +711,9 @@ void GLES2Renderer::deleteRenderTarget(RenderTarget& target) {
 
 void GLES2Renderer::beginRenderTarget(const RenderTarget& target, const Rect& designViewport) {
   if (!ready_) return;
+  drawRecordedEarly();  // the frame so far shows the target as it was
   flush();
+  ++contentVersion_;
   SavedTarget saved;
   saved.framebuffer = currentFramebuffer();
   glGetIntegerv(GL_VIEWPORT, saved.viewport);
@@ -491,13 +724,13 @@ void GLES2Renderer::beginRenderTarget(const RenderTarget& target, const Rect& de
   buffersBound_ = false;
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
-  glEnable(GL_BLEND);
   setProjection(designViewport, true);
 }
 
 void GLES2Renderer::clearRenderTarget(const Color4F& c) {
   if (!ready_) return;
   flush();
+  ++contentVersion_;
   glClearColor(c.r, c.g, c.b, c.a);
   RasterTimer timer(stats_);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -517,6 +750,7 @@ void GLES2Renderer::endRenderTarget() {
 
 bool GLES2Renderer::readPixels(int framebuffer, int w, int h, bool flipRows, Image& out) {
   if (!ready_ || w <= 0 || h <= 0) return false;
+  if (framebuffer == screenFramebuffer_) drawRecordedEarly();
   flush();
   while (glGetError() != GL_NO_ERROR) {
   }

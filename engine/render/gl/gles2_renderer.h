@@ -1,7 +1,18 @@
 // GLES2 renderer: draws on whatever GLES2 context is current (an EGL headless
 // context, an SDL2 window, the Android host's surface). Quads and triangles
 // are collected into one vertex batch; the batch goes out as one draw call
-// until the texture or the blend function changes.
+// until the texture, the blend function or the need for blending changes.
+//
+// What a frame draws on the screen is kept until its end, then drawn:
+// - a quad wholly covered by an opaque axis-aligned quad drawn after it is
+//   left out, and the clear too when one opaque quad covers the screen;
+// - an opaque quad (an opaque picture, or plain colour, at full opacity with
+//   an "over" blend function) is drawn with blending off: the same pixels,
+//   no read of the framebuffer;
+// - with setSkipsUnchangedFrames, a frame that would draw exactly what the
+//   last one drew, over textures unchanged since, is not drawn at all.
+// A picture is opaque when every pixel's alpha is 255, seen at its upload.
+// Drawing into a render target goes out as it comes.
 //
 // The frame's framebuffer is the one bound when beginFrame is called (0 for a
 // window, an FBO for surfaceless EGL), so the renderer assumes no platform.
@@ -51,6 +62,7 @@ class GLES2Renderer : public Renderer {
   // targets) while the CPU copies stay: what a context loss leaves behind.
   // After the next initGL it all comes back over a few frames.
   void dropGPUObjects();
+  void forgetShownPicture() override { shownValid_ = false; }
 
   bool isReady() const { return ready_; }
   // After a context loss, until every lost texture and render target is back.
@@ -85,8 +97,44 @@ class GLES2Renderer : public Renderer {
 
   bool buildProgram(Program& p, const char* fragmentSource, bool textured);
   void setProjection(const Rect& design, bool flipY);
+  // What the screen gets this frame, drawn at its end.
+  struct FrameItem {
+    uint32_t texture = 0;
+    BlendFunc blend;
+    bool textured = false;
+    bool opaque = false;  // drawn without blending
+    bool quad = false;
+    bool rect = false;    // an axis-aligned quad (opaque ones cover what lies under them)
+    uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;  // bounds, design points
+    float area = 0;                                // inside the view, design points squared
+    bool operator==(const FrameItem&) const = default;
+  };
+  struct ScreenFrame {
+    std::vector<FrameItem> items;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;  // each item's from its own first vertex
+    void clear() {
+      items.clear();
+      vertices.clear();
+      indices.clear();
+    }
+    bool sameAs(const ScreenFrame& o) const;
+  };
+  // Keeps a quad or a mesh for the end of the frame.
+  void record(uint32_t texture, const BlendFunc& blend, const Vertex* vertices, int vertexCount,
+              const uint16_t* indices, int indexCount, bool quad);
+  // Draws what is kept (the clear first, once a frame).
+  void drawRecorded();
+  // Draws what is kept now: something is about to change a texture it uses
+  // or read the screen. The frame can then not be compared with the last.
+  void drawRecordedEarly();
+  bool recording() const { return inFrame_ && targetStack_.empty(); }
+  bool blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices, int vertexCount) const;
+  void noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba);
+
   // Starts a new batch when the state differs from the open one.
-  void prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount);
+  void prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount, bool opaque = false);
   // 0 for a lost texture drawn on the screen (the frame is then incomplete).
   uint32_t textureName(Texture2D* texture);
   // True when the screen's frame is incomplete and further drawing on it is moot.
@@ -114,11 +162,27 @@ class GLES2Renderer : public Renderer {
   uint32_t batchTexture_ = 0;
   BlendFunc batchBlend_;
   bool batchTextured_ = false;
+  bool batchOpaque_ = false;
+
+  // The screen's frame: kept while the scene draws, and the one last shown.
+  bool inFrame_ = false;
+  bool cleared_ = false;       // this frame's clear is done
+  bool drewEarly_ = false;     // part of this frame went out before its end
+  ScreenFrame frame_, shown_;
+  bool shownValid_ = false;    // shown_ is what the framebuffer holds
+  uint64_t contentVersion_ = 0;  // counts changes of texture contents
+  uint64_t shownVersion_ = 0;
+  int shownW_ = 0, shownH_ = 0, shownFramebuffer_ = -1;
+  Color4F shownClear_;
+  std::unordered_set<uint32_t> opaqueTextures_;  // every pixel opaque
+  std::unordered_set<uint32_t> targetTextures_;  // render targets' colour (never taken as opaque)
+  std::vector<char> covered_;                    // per item of the frame being drawn
 
   // GL state as last set, to skip redundant calls.
   uint32_t boundProgram_ = 0, boundTexture_ = 0;
   bool buffersBound_ = false;
   BlendFunc currentBlend_{0xffffffffu, 0xffffffffu};
+  int blendEnabled_ = -1;  // -1: not known
 
   int screenFramebuffer_ = 0;
   int surfaceW_ = 0, surfaceH_ = 0;
