@@ -20,12 +20,20 @@ def main(path):
     by_scene = {}
     for r in rows:
         by_scene.setdefault(r["scene"], []).append(r)
-    print(f"{'screen':24} {'frames':>6} {'median us':>9} {'max us':>8} {'>16.7ms':>7} {'draws':>5} {'culled':>6}")
+    has_fill = "overdraw" in rows[0]
+    print(f"{'screen':24} {'frames':>6} {'median us':>9} {'max us':>8} {'>16.7ms':>7} {'draws':>5} {'culled':>6}"
+          + (f" {'overdraw':>8} {'max':>5} {'blended':>7} {'skipped':>7}" if has_fill else ""))
     for name, rs in by_scene.items():
         cpu = [r["our_cpu_us"] for r in rs]
         over = sum(1 for c in cpu if c > BUDGET_US)
-        print(f"{name or '(transition)':24} {len(rs):6d} {statistics.median(cpu):9.0f} {max(cpu):8.0f} {over:7d} "
-              f"{statistics.median(r['draw_calls'] for r in rs):5.0f} {max(r['culled_quads'] for r in rs):6.0f}")
+        line = (f"{name or '(transition)':24} {len(rs):6d} {statistics.median(cpu):9.0f} {max(cpu):8.0f} {over:7d} "
+                f"{statistics.median(r['draw_calls'] for r in rs):5.0f} {max(r['culled_quads'] for r in rs):6.0f}")
+        if has_fill:
+            # Overdraw of the frames drawn: the screen area drawn, in screens.
+            drawn = [r for r in rs if r["drawn"] > 0] or rs
+            line += (f" {statistics.median(r['overdraw'] for r in drawn):8.2f} {max(r['overdraw'] for r in drawn):5.2f}"
+                     f" {statistics.median(r['blended'] for r in drawn):7.2f} {sum(r['skipped'] for r in rs):7.0f}")
+        print(line)
     print(f"launch frame: {rows[0]['our_cpu_us'] / 1000:.1f} ms")
     prev = rows[0]["scene"]
     changes = []
@@ -40,6 +48,23 @@ def main(path):
     worst = max(rows, key=lambda r: r["our_cpu_us"])
     print(f"longest frame: {worst['our_cpu_us'] / 1000:.1f} ms at frame {worst['frame']:.0f} ({worst['scene']})")
     print(f"frames over 16.7 ms: {sum(1 for r in rows if r['our_cpu_us'] > BUDGET_US)} of {len(rows)}")
+    if "wall_us" in rows[0]:
+        # As a device would see it: the main thread's wall time less the
+        # rasteriser's CPU inside GL calls (the GPU's work there).
+        wall = [r["wall_us"] - r["raster_cpu_us"] for r in rows]
+        late = sum(1 for w in wall if w > BUDGET_US)
+        worst = max(range(len(rows)), key=lambda i: wall[i])
+        print(f"wall less raster: longest {wall[worst] / 1000:.1f} ms at frame {rows[worst]['frame']:.0f} "
+              f"({rows[worst]['scene'] or '(transition)'}), frames over 16.7 ms: {late}")
+    if "overdraw" in rows[0]:
+        drawn = [r for r in rows if r["drawn"] > 0]
+        rest = [r["overdraw"] for r in drawn if r["scene"]]
+        moving = [r["overdraw"] for r in drawn if not r["scene"]]
+        print(f"overdraw: at most {max(rest, default=0):.2f} on a screen, {max(moving, default=0):.2f} in a "
+              f"transition ({sum(1 for m in moving if m > 3)} transition frames over 3); sent by the scene at most "
+              f"{max((r['submitted'] for r in drawn), default=0):.2f}; frames drawn {len(drawn)}, not drawn again "
+              f"{sum(r['skipped'] for r in rows):.0f}, drawing nothing "
+              f"{sum(1 for r in rows if r['drawn'] == 0 and r['skipped'] == 0)}")
     mb = 1024 * 1024
     print(f"peak resident {max(r['rss_bytes'] for r in rows) / mb:.0f} MB, live heap "
           f"{max(r['heap_bytes'] for r in rows) / mb:.0f} MB, textures on the GPU "

@@ -27,7 +27,7 @@ struct RenderStats {
   int quads = 0;
   int triangles = 0;
   int culledQuads = 0;      // sprites left out because they lie outside the view
-  int readBacks = 0;      // pixel reads from the GPU (each one waits for it)
+  int readBacks = 0;        // pixel reads from the GPU (each one waits for it)
   int stateSets = 0;        // times the vertex buffers and layout were bound
   int64_t uploadNanos = 0;  // this thread's CPU time uploading pixels (ours: copying them over)
   int64_t rasterNanos = 0;  // this thread's CPU time inside the driver's draw, clear and read calls

@@ -41,7 +41,7 @@ bool FrameStats::open(const std::string& path, std::string& error) {
   std::fputs(
       "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,texture_gpu_"
       "bytes,"
-      "texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,submitted\n",
+      "texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,submitted,wall_us\n",
       file_);
   return true;
 }
@@ -49,12 +49,14 @@ bool FrameStats::open(const std::string& path, std::string& error) {
 void FrameStats::beginFrame() {
   if (!file_) return;
   start_ = eng::threadCpuNanos();
+  wallStart_ = wallNanos();
   renderAtStart_ = eng::Director::instance().renderer().totalStats();
 }
 
 void FrameStats::endFrame(uint64_t frame) {
   if (!file_) return;
   const int64_t total = eng::threadCpuNanos() - start_;
+  const int64_t wall = wallNanos() - wallStart_;
   eng::Director& director = eng::Director::instance();
   // What the renderer did inside this frame, whether it drew a frame or not
   // (paused, skipped, no GL): its figures then are what they are, not the
@@ -66,12 +68,12 @@ void FrameStats::endFrame(uint64_t frame) {
   const eng::Texture2D::Residency tex = eng::Texture2D::residency();
   const struct mallinfo2 heap = mallinfo2();
   const size_t rss = residentBytes();
-  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu,%d,%d,%d,%.3f,%.3f,%.3f\n",
+  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu,%d,%d,%d,%.3f,%.3f,%.3f,%lld\n",
                static_cast<unsigned long long>(frame), director.getTotalTime(), name.c_str(),
                static_cast<long long>(ours / 1000), static_cast<long long>(r.rasterNanos / 1000),
                static_cast<long long>(r.uploadNanos / 1000), r.drawCalls, r.quads, r.culledQuads, tex.textures,
                tex.gpuBytes, tex.cpuBytes, heap.uordblks + heap.hblkhd, rss, r.framesDrawn, r.framesSkipped,
-               r.coveredQuads, r.drawnArea, r.blendedArea, r.submittedArea);
+               r.coveredQuads, r.drawnArea, r.blendedArea, r.submittedArea, static_cast<long long>(wall / 1000));
   if (r.framesDrawn > 0)
     ++drawn_;
   else if (r.framesSkipped > 0)

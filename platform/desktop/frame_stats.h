@@ -6,7 +6,9 @@
 // set; then whether the frame was drawn (0 for a frame that drew nothing:
 // paused, no GL, or skipped because it would draw the picture shown), quads
 // left out under opaque pictures, and the screen area drawn, drawn with
-// blending and sent by the scene, in screens (overdraw). A summary line
+// blending and sent by the scene, in screens (overdraw); and the frame's
+// wall-clock time on the main thread (waits and time off the CPU included;
+// less raster_cpu_us it is what a device's CPU side would take). A summary line
 // goes to standard error at the end, and one for what came before frame 0:
 // the launch's steps and its wait for the title's decodes.
 #pragma once
@@ -38,7 +40,7 @@ class FrameStats {
 
  private:
   std::FILE* file_ = nullptr;
-  int64_t start_ = 0;
+  int64_t start_ = 0, wallStart_ = 0;
   int64_t worst_ = 0;
   uint64_t worstFrame_ = 0;
   std::string worstScene_;

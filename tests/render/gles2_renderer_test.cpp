@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "engine/director/director.h"
@@ -419,6 +420,178 @@ TEST_F(GLTest, PictureFileTexturesDropTheirPixelsOnceUploadedAndComeBackFromTheF
   EXPECT_TRUE(near(at(img, 10, 10), kGreen));  // decoded again from shown.png
   EXPECT_TRUE(near(at(img, 30, 10), kRed));
   EXPECT_TRUE(hidden->getTexture()->image().empty());
+}
+
+// --- Fill: opaque quads unblended, covered quads left out -------------------------------------
+struct CoverCase {
+  const char* name;
+  int overSize;         // the upper sprite, square, centred on the lower 12 x 12 one
+  uint8_t overOpacity;  // the upper sprite's
+  uint8_t overAlpha;    // its picture's alpha
+  float overRotation;   // degrees
+  bool additive;        // its blend function
+  int covered;          // quads left out
+  bool centreIsOver;    // the centre shows the upper sprite's colour alone
+};
+
+class CoverTest : public GLTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(CoverTest, OnlyWhatAnOpaqueRectangleCoversWhollyIsLeftOutAndThePictureIsTheSame) {
+  const CoverCase& c = GetParam();
+  Sprite* under = solidSprite("under.png", 12, 12, kRed);
+  under->setPosition(32, 32);
+  root()->addChild(under);
+  Sprite* over =
+      solidSprite(std::string("over") + c.name + ".png", c.overSize, c.overSize, Color4B{0, 255, 0, c.overAlpha});
+  over->setPosition(32, 32);
+  over->setOpacity(c.overOpacity);
+  over->setRotation(c.overRotation);
+  if (c.additive) over->setBlendFunc(BlendFunc::additive());
+  root()->addChild(over);
+  Image img = render(root());
+  const RenderStats& stats = renderer_.lastFrameStats();
+  EXPECT_EQ(stats.coveredQuads, c.covered);
+  EXPECT_EQ(stats.quads, 2 - c.covered);
+  EXPECT_EQ(near(at(img, 32, 32), kGreen), c.centreIsOver);
+  // The lower sprite's corner, inside a larger upper one.
+  if (c.overSize > 12) {
+    EXPECT_EQ(near(at(img, 27, 27), kGreen), c.centreIsOver);
+  }
+  // Area in screens: sent, drawn, and blended (an opaque sprite is not).
+  const double screen = 64.0 * 64.0, underArea = 144 / screen, overArea = c.overSize * c.overSize / screen;
+  if (c.overRotation == 0) {
+    EXPECT_NEAR(stats.submittedArea, underArea + overArea, 1e-4);
+    EXPECT_NEAR(stats.drawnArea, (c.covered ? 0 : underArea) + overArea, 1e-4);
+  }
+  const bool overOpaque = c.overOpacity == 255 && c.overAlpha == 255 && !c.additive;
+  EXPECT_NEAR(stats.blendedArea, overOpaque ? 0.0 : stats.drawnArea - (c.covered ? 0 : underArea), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoverTest,
+                         ::testing::Values(CoverCase{"opaque_and_larger", 20, 255, 255, 0, false, 1, true},
+                                           CoverCase{"the_same_size", 12, 255, 255, 0, false, 1, true},
+                                           CoverCase{"smaller", 8, 255, 255, 0, false, 0, true},
+                                           CoverCase{"half_opacity", 20, 128, 255, 0, false, 0, false},
+                                           CoverCase{"picture_with_alpha", 20, 255, 200, 0, false, 0, false},
+                                           CoverCase{"additive", 20, 255, 255, 0, true, 0, false},
+                                           CoverCase{"turned_a_little", 24, 255, 255, 10, false, 0, true},
+                                           CoverCase{"turned_a_right_angle", 20, 255, 255, 90, false, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GLTest, AnOpaqueSpriteOverTheWholeScreenLeavesNoClearAndNothingUnderIt) {
+  for (int i = 0; i < 3; ++i) {
+    Sprite* s = solidSprite("small.png", 6, 6, kRed);
+    s->setPosition(10.0f + 10 * i, 10);
+    root()->addChild(s);
+  }
+  Sprite* back = solidSprite("back.png", 64, 64, kBlue);
+  back->setPosition(32, 32);
+  root()->addChild(back);
+  Sprite* front = solidSprite("front.png", 6, 6, Color4B{0, 255, 0, 128});
+  front->setPosition(50, 50);
+  root()->addChild(front);
+  Image img = render(root(), Color4F{1, 1, 1, 1});
+  EXPECT_EQ(renderer_.lastFrameStats().coveredQuads, 3);
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 2);
+  EXPECT_TRUE(near(at(img, 10, 10), kBlue));
+  EXPECT_TRUE(near(at(img, 1, 63), kBlue));
+  EXPECT_TRUE(near(at(img, 50, 50), Color4B{0, 128, 127, 255}, 4));  // blended over the blue
+}
+
+TEST_F(GLTest, ABlankRenderTextureIsNotDrawnUntilSomethingIsDrawnIntoIt) {
+  RenderTexture* rt = RenderTexture::create(16, 16);
+  ASSERT_NE(rt, nullptr);
+  rt->setPosition(8, 8);
+  root()->addChild(rt);
+  render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 0);
+  rt->clear(1, 0, 0, 1);
+  Image img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 1);
+  EXPECT_TRUE(near(at(img, 8, 8), kRed));
+  rt->clear(0, 0, 0, 0);
+  render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 0);
+  Sprite* stroke = solidSprite("stroke.png", 4, 4, kGreen);
+  stroke->setPosition(8, 8);
+  rt->begin();
+  rt->drawNode(stroke);
+  rt->end();
+  img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 2);  // the stroke into the target, the target on the screen
+  EXPECT_TRUE(near(at(img, 8, 8), kGreen));
+}
+
+// --- Frames that would draw the picture shown are not drawn again -----------------------------
+TEST_F(GLTest, AnUnchangedFrameIsNotDrawnAgainAndAnyChangeDrawsIt) {
+  renderer_.setSkipsUnchangedFrames(true);
+  Texture2D* pixels = Texture2D::createWithImage(solid(8, 8, kRed), "pixels");
+  Sprite* s = Sprite::createWithTexture(pixels);
+  s->setPosition(20, 20);
+  root()->addChild(s);
+  RenderTexture* rt = RenderTexture::create(8, 8);
+  rt->setPosition(44, 44);
+  rt->clear(0, 0, 1, 1);
+  root()->addChild(rt);
+  Sprite* stroke = solidSprite("stroke.png", 8, 8, kGreen);
+  stroke->setPosition(4, 4);
+  Color4F clear{0, 0, 0, 1};
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int x, y;
+    Color4B shows;
+  } changes[] = {
+      {"moved", [&] { s->setPosition(24, 20); }, 27, 20, kRed},
+      {"faded", [&] { s->setOpacity(0); }, 24, 20, kBlack},
+      {"pixels replaced", [&] { s->setOpacity(255), pixels->update(solid(8, 8, kBlue)); }, 24, 20, kBlue},
+      {"drawn into a render texture",
+       [&] {
+         rt->begin();
+         rt->drawNode(stroke);
+         rt->end();
+       },
+       44, 44, kGreen},
+      {"another clear colour",
+       [&] {
+         clear = Color4F{1, 1, 1, 1};
+       },
+       2, 2, Color4B{255, 255, 255, 255}},
+  };
+  Image shown = render(root(), clear);
+  EXPECT_FALSE(renderer_.lastFrameSkipped());
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    Image again = render(root(), clear);
+    EXPECT_TRUE(renderer_.lastFrameSkipped());
+    EXPECT_EQ(renderer_.lastFrameStats().drawCalls, 0);
+    EXPECT_EQ(renderer_.lastFrameStats().framesSkipped, 1);
+    EXPECT_EQ(again.pixels(), shown.pixels());  // the framebuffer still holds the picture
+    c.change();
+    shown = render(root(), clear);
+    EXPECT_FALSE(renderer_.lastFrameSkipped());
+    EXPECT_EQ(renderer_.lastFrameStats().framesDrawn, 1);
+    EXPECT_TRUE(near(at(shown, c.x, c.y), c.shows));
+  }
+  // Told the picture is gone (a window uncovered), the next frame is drawn.
+  renderer_.forgetShownPicture();
+  render(root(), clear);
+  EXPECT_FALSE(renderer_.lastFrameSkipped());
+}
+
+TEST_F(GLTest, TotalsCountEveryFrameOnceWhetherDrawnOrNot) {
+  renderer_.setSkipsUnchangedFrames(true);
+  Sprite* s = solidSprite("a.png", 8, 8, kRed);
+  s->setPosition(20, 20);
+  root()->addChild(s);
+  const RenderStats start = renderer_.totalStats();
+  for (int i = 0; i < 4; ++i) render(root());
+  const RenderStats d = renderer_.totalStats() - start;
+  EXPECT_EQ(d.framesDrawn, 1);
+  EXPECT_EQ(d.framesSkipped, 3);
+  EXPECT_EQ(d.quads, 1);
+  EXPECT_EQ(d.drawCalls, 1);
 }
 
 }  // namespace

@@ -404,8 +404,7 @@ void GLES2Renderer::drawRecorded() {
     const FrameItem& it = frame_.items[i];
     bool hidden = false;
     for (int c = 0; c < coverCount && !hidden; ++c)
-      hidden = it.minX >= covers[c].x0 && it.maxX <= covers[c].x1 && it.minY >= covers[c].y0 &&
-               it.maxY <= covers[c].y1;
+      hidden = it.minX >= covers[c].x0 && it.maxX <= covers[c].x1 && it.minY >= covers[c].y0 && it.maxY <= covers[c].y1;
     if (hidden) {
       covered_[i] = 1;
       continue;
@@ -415,8 +414,8 @@ void GLES2Renderer::drawRecorded() {
     if (coverCount < kMaxCovers) {
       covers[coverCount++] = cover;
     } else {
-      Cover* smallest = std::min_element(covers, covers + kMaxCovers,
-                                         [](const Cover& a, const Cover& b) { return a.area < b.area; });
+      Cover* smallest =
+          std::min_element(covers, covers + kMaxCovers, [](const Cover& a, const Cover& b) { return a.area < b.area; });
       if (smallest->area < cover.area) *smallest = cover;
     }
     screenCovered = screenCovered || (cover.x0 <= viewRect_.minX() && cover.x1 >= viewRect_.maxX() &&
@@ -493,9 +492,9 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
 
 void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount, bool opaque) {
   bool textured = texture != 0;
-  if (!vertices_.empty() && (texture != batchTexture_ || textured != batchTextured_ || opaque != batchOpaque_ ||
-                             (!opaque && !(blend == batchBlend_)) ||
-                             vertices_.size() + vertexCount > kMaxBatchVertices)) {
+  if (!vertices_.empty() &&
+      (texture != batchTexture_ || textured != batchTextured_ || opaque != batchOpaque_ ||
+       (!opaque && !(blend == batchBlend_)) || vertices_.size() + vertexCount > kMaxBatchVertices)) {
     flush();
   }
   batchTexture_ = texture;

@@ -104,7 +104,7 @@ class GLES2Renderer : public Renderer {
     bool textured = false;
     bool opaque = false;  // drawn without blending
     bool quad = false;
-    bool rect = false;    // an axis-aligned quad (opaque ones cover what lies under them)
+    bool rect = false;  // an axis-aligned quad (opaque ones cover what lies under them)
     uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;  // bounds, design points
     float area = 0;                                // inside the view, design points squared
@@ -166,10 +166,10 @@ class GLES2Renderer : public Renderer {
 
   // The screen's frame: kept while the scene draws, and the one last shown.
   bool inFrame_ = false;
-  bool cleared_ = false;       // this frame's clear is done
-  bool drewEarly_ = false;     // part of this frame went out before its end
+  bool cleared_ = false;    // this frame's clear is done
+  bool drewEarly_ = false;  // part of this frame went out before its end
   ScreenFrame frame_, shown_;
-  bool shownValid_ = false;    // shown_ is what the framebuffer holds
+  bool shownValid_ = false;      // shown_ is what the framebuffer holds
   uint64_t contentVersion_ = 0;  // counts changes of texture contents
   uint64_t shownVersion_ = 0;
   int shownW_ = 0, shownH_ = 0, shownFramebuffer_ = -1;
