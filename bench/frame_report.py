@@ -3,7 +3,9 @@
 median and the longest frame of our own CPU (the GL driver's drawing split
 out), the frames over the 16.7 ms budget, draw calls and culled quads; then
 the launch frame, every frame that changed the running screen, and the
-memory peaks (resident set, live heap, texture bytes)."""
+memory peaks (resident set, live heap, texture bytes); with the figures of
+today's --stats also the frames' wall time less the rasteriser's CPU and the
+overdraw. A second argument `wall` or `fill` prints only those lines."""
 import csv
 import statistics
 import sys
@@ -11,7 +13,7 @@ import sys
 BUDGET_US = 16700
 
 
-def main(path):
+def main(path, only=None):
     rows = list(csv.DictReader(open(path)))
     for r in rows:
         for k in r:
@@ -20,6 +22,10 @@ def main(path):
     by_scene = {}
     for r in rows:
         by_scene.setdefault(r["scene"], []).append(r)
+    if only == "wall":
+        return wall_line(rows)
+    if only == "fill":
+        return fill_lines(rows)
     has_fill = "overdraw" in rows[0]
     print(f"{'screen':24} {'frames':>6} {'median us':>9} {'max us':>8} {'>16.7ms':>7} {'draws':>5} {'culled':>6}"
           + (f" {'overdraw':>8} {'max':>5} {'blended':>7} {'skipped':>7}" if has_fill else ""))
@@ -49,22 +55,9 @@ def main(path):
     print(f"longest frame: {worst['our_cpu_us'] / 1000:.1f} ms at frame {worst['frame']:.0f} ({worst['scene']})")
     print(f"frames over 16.7 ms: {sum(1 for r in rows if r['our_cpu_us'] > BUDGET_US)} of {len(rows)}")
     if "wall_us" in rows[0]:
-        # As a device would see it: the main thread's wall time less the
-        # rasteriser's CPU inside GL calls (the GPU's work there).
-        wall = [r["wall_us"] - r["raster_cpu_us"] for r in rows]
-        late = sum(1 for w in wall if w > BUDGET_US)
-        worst = max(range(len(rows)), key=lambda i: wall[i])
-        print(f"wall less raster: longest {wall[worst] / 1000:.1f} ms at frame {rows[worst]['frame']:.0f} "
-              f"({rows[worst]['scene'] or '(transition)'}), frames over 16.7 ms: {late}")
+        wall_line(rows)
     if "overdraw" in rows[0]:
-        drawn = [r for r in rows if r["drawn"] > 0]
-        rest = [r["overdraw"] for r in drawn if r["scene"]]
-        moving = [r["overdraw"] for r in drawn if not r["scene"]]
-        print(f"overdraw: at most {max(rest, default=0):.2f} on a screen, {max(moving, default=0):.2f} in a "
-              f"transition ({sum(1 for m in moving if m > 3)} transition frames over 3); sent by the scene at most "
-              f"{max((r['submitted'] for r in drawn), default=0):.2f}; frames drawn {len(drawn)}, not drawn again "
-              f"{sum(r['skipped'] for r in rows):.0f}, drawing nothing "
-              f"{sum(1 for r in rows if r['drawn'] == 0 and r['skipped'] == 0)}")
+        fill_lines(rows)
     mb = 1024 * 1024
     print(f"peak resident {max(r['rss_bytes'] for r in rows) / mb:.0f} MB, live heap "
           f"{max(r['heap_bytes'] for r in rows) / mb:.0f} MB, textures on the GPU "
@@ -77,5 +70,33 @@ def main(path):
     print("peak resident per screen (MB): " + ", ".join(f"{k} {v / mb:.0f}" for k, v in peaks.items()))
 
 
+def wall_line(rows):
+    # As a device would see it: the main thread's wall time less the
+    # rasteriser's CPU inside GL calls (the GPU's work there).
+    wall = [r["wall_us"] - r["raster_cpu_us"] for r in rows]
+    late = sum(1 for w in wall if w > BUDGET_US)
+    worst = max(range(len(rows)), key=lambda i: wall[i])
+    print(f"wall less raster: longest {wall[worst] / 1000:.1f} ms at frame {rows[worst]['frame']:.0f} "
+          f"({rows[worst]['scene'] or '(transition)'}), frames over 16.7 ms: {late} of {len(rows)}")
+
+
+def fill_lines(rows):
+    # Overdraw: the screen area each drawn frame fills, in screens; at rest
+    # (a screen running) and in transitions.
+    drawn = [r for r in rows if r["drawn"] > 0]
+    rest = {}
+    for r in drawn:
+        if r["scene"]:
+            rest[r["scene"]] = max(rest.get(r["scene"], 0), r["overdraw"])
+    moving = [r["overdraw"] for r in drawn if not r["scene"]]
+    print("overdraw at most, per screen: " + ", ".join(f"{k} {v:.2f}" for k, v in rest.items()))
+    print(f"overdraw at most in a transition {max(moving, default=0):.2f} "
+          f"({sum(1 for m in moving if m > 3)} of {len(moving)} transition frames over 3); "
+          f"sent by the scene at most {max((r['submitted'] for r in drawn), default=0):.2f}; "
+          f"blended at most {max((r['blended'] for r in drawn), default=0):.2f}")
+    print(f"frames drawn {len(drawn)}, not drawn again {sum(r['skipped'] for r in rows):.0f}, "
+          f"drawing nothing {sum(1 for r in rows if r['drawn'] == 0 and r['skipped'] == 0)}")
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "stats.csv")
+    main(sys.argv[1] if len(sys.argv) > 1 else "stats.csv", sys.argv[2] if len(sys.argv) > 2 else None)

@@ -498,6 +498,36 @@ TEST_F(GLTest, AnOpaqueSpriteOverTheWholeScreenLeavesNoClearAndNothingUnderIt) {
   EXPECT_TRUE(near(at(img, 50, 50), Color4B{0, 128, 127, 255}, 4));  // blended over the blue
 }
 
+TEST_F(GLTest, ClearPartsOfAPictureAreNotDrawnAndThePictureIsTheSame) {
+  // A 32 x 32 frame, opaque but for a clear 20 x 20 opening in its middle,
+  // over a red square.
+  Image frame = solid(32, 32, kBlue);
+  for (int y = 6; y < 26; ++y)
+    for (int x = 6; x < 26; ++x) frame.pixels()[(y * 32 + x) * 4 + 3] = 0;
+  writePNG(dir_, "frame.png", frame);
+  Sprite* under = solidSprite("under.png", 8, 8, kRed);
+  under->setPosition(32, 32);
+  root()->addChild(under);
+  Sprite* cover = Sprite::create("frame.png");
+  cover->setPosition(32, 32);
+  root()->addChild(cover);
+  Image img = render(root());
+  EXPECT_TRUE(near(at(img, 32, 32), kRed));   // through the opening
+  EXPECT_TRUE(near(at(img, 18, 32), kBlue));  // the frame
+  EXPECT_TRUE(near(at(img, 5, 5), kBlack));   // outside it
+  // Drawn: the red square and the frame around an opening of 18 x 18
+  // (a texel in from its edge, where filtering still sees the frame).
+  const RenderStats& stats = renderer_.lastFrameStats();
+  EXPECT_NEAR(stats.drawnArea, (64 + 32 * 32 - 18 * 18) / 4096.0, 1e-4);
+  // Ten times larger the opening fills the view: nothing of the frame is drawn.
+  cover->setScale(10);
+  img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 1);
+  EXPECT_NEAR(renderer_.lastFrameStats().drawnArea, 64 / 4096.0, 1e-4);
+  EXPECT_TRUE(near(at(img, 32, 32), kRed));
+  EXPECT_TRUE(near(at(img, 5, 5), kBlack));
+}
+
 TEST_F(GLTest, ABlankRenderTextureIsNotDrawnUntilSomethingIsDrawnIntoIt) {
   RenderTexture* rt = RenderTexture::create(16, 16);
   ASSERT_NE(rt, nullptr);

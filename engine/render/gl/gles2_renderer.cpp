@@ -116,7 +116,7 @@ bool GLES2Renderer::initGL() {
   // Names from a lost context mean nothing now (and may be handed out again).
   liveTextures_.clear();
   liveFramebuffers_.clear();
-  opaqueTextures_.clear();
+  shapes_.clear();
   targetTextures_.clear();
   targetStack_.clear();
   vertices_.clear();
@@ -201,7 +201,7 @@ void GLES2Renderer::dropGPUObjects() {
   for (uint32_t f : liveFramebuffers_) glDeleteFramebuffers(1, &f);
   liveTextures_.clear();
   liveFramebuffers_.clear();
-  opaqueTextures_.clear();
+  shapes_.clear();
   targetTextures_.clear();
   frame_.clear();
   inFrame_ = false;
@@ -322,25 +322,215 @@ bool GLES2Renderer::blendsAsOpaque(uint32_t texture, const BlendFunc& blend, con
   if (!(blend == BlendFunc::alphaNonPremultiplied() || blend == BlendFunc::alphaPremultiplied())) return false;
   for (int i = 0; i < vertexCount; ++i)
     if (vertices[i].a != 255) return false;
-  return texture == 0 || opaqueTextures_.count(texture) > 0;
+  if (texture == 0) return true;
+  auto it = shapes_.find(texture);
+  return it != shapes_.end() && it->second.opaque;
 }
 
 void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba) {
-  bool opaque = rgba != nullptr && !targetTextures_.count(texture);
-  if (opaque) {
-    // Most pictures with alpha have a clear pixel early (a corner): the scan stops there.
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    uint8_t all = 255;
-    for (size_t i = 3; i < n && all == 255; i += 4096) {
-      const size_t end = std::min(n, i + 4096);
-      for (size_t k = i; k < end; k += 4) all &= rgba[k];
-    }
-    opaque = all == 255;
+  if (!rgba || targetTextures_.count(texture) || w <= 0 || h <= 0) {
+    shapes_.erase(texture);
+    return;
   }
-  if (opaque)
-    opaqueTextures_.insert(texture);
-  else
-    opaqueTextures_.erase(texture);
+  // One pass over the alpha: the box of pixels not clear, and of pixels not opaque.
+  int vx0 = w, vy0 = h, vx1 = 0, vy1 = 0;  // alpha > 0
+  int bx0 = w, by0 = h, bx1 = 0, by1 = 0;  // alpha < 255
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* a = rgba + y * row + 3;
+    int first = -1, last = -1, firstPart = -1, lastPart = -1;
+    for (int x = 0; x < w; ++x) {
+      const uint8_t al = a[static_cast<size_t>(x) * 4];
+      if (al != 0) {
+        if (first < 0) first = x;
+        last = x;
+      }
+      if (al != 255) {
+        if (firstPart < 0) firstPart = x;
+        lastPart = x;
+      }
+    }
+    if (first >= 0) {
+      vx0 = std::min(vx0, first), vx1 = std::max(vx1, last + 1);
+      vy0 = std::min(vy0, y), vy1 = std::max(vy1, y + 1);
+    }
+    if (firstPart >= 0) {
+      bx0 = std::min(bx0, firstPart), bx1 = std::max(bx1, lastPart + 1);
+      by0 = std::min(by0, y), by1 = std::max(by1, y + 1);
+    }
+  }
+  Shape shape;
+  shape.w = static_cast<float>(w);
+  shape.h = static_cast<float>(h);
+  shape.opaque = bx1 <= bx0;
+  // A texel of margin: a sample a texel away from a pixel does not see it.
+  if (vx1 > vx0) {
+    shape.visible[0] = static_cast<float>(std::max(0, vx0 - 1));
+    shape.visible[1] = static_cast<float>(std::max(0, vy0 - 1));
+    shape.visible[2] = static_cast<float>(std::min(w, vx1 + 1));
+    shape.visible[3] = static_cast<float>(std::min(h, vy1 + 1));
+  }
+  if (shape.opaque) {
+    shape.solid[2] = shape.w;
+    shape.solid[3] = shape.h;
+  } else {
+    // The widest band outside the box of pixels not opaque.
+    const float bands[4][4] = {{0, 0, shape.w, static_cast<float>(by0 - 1)},
+                               {0, static_cast<float>(by1 + 1), shape.w, shape.h},
+                               {0, 0, static_cast<float>(bx0 - 1), shape.h},
+                               {static_cast<float>(bx1 + 1), 0, shape.w, shape.h}};
+    float best = 0;
+    for (const auto& b : bands) {
+      const float area = std::max(0.0f, b[2] - b[0]) * std::max(0.0f, b[3] - b[1]);
+      if (area > best) {
+        best = area;
+        std::copy(b, b + 4, shape.solid);
+      }
+    }
+  }
+  // A clear opening around the middle (a cover with a hole in it): grown
+  // from the middle pixel while each new row or column is clear.
+  const int cx = w / 2, cy = h / 2;
+  auto clearAt = [&](int x, int y) { return rgba[y * row + static_cast<size_t>(x) * 4 + 3] == 0; };
+  if (clearAt(cx, cy)) {
+    int x0 = cx, x1 = cx + 1, y0 = cy, y1 = cy + 1;
+    auto columnClear = [&](int x) {
+      for (int y = y0; y < y1; ++y)
+        if (!clearAt(x, y)) return false;
+      return true;
+    };
+    auto rowClear = [&](int y) {
+      for (int x = x0; x < x1; ++x)
+        if (!clearAt(x, y)) return false;
+      return true;
+    };
+    for (bool grew = true; grew;) {
+      grew = false;
+      if (x0 > 0 && columnClear(x0 - 1)) --x0, grew = true;
+      if (x1 < w && columnClear(x1)) ++x1, grew = true;
+      if (y0 > 0 && rowClear(y0 - 1)) --y0, grew = true;
+      if (y1 < h && rowClear(y1)) ++y1, grew = true;
+    }
+    const float hole[4] = {static_cast<float>(x0 + 1), static_cast<float>(y0 + 1), static_cast<float>(x1 - 1),
+                           static_cast<float>(y1 - 1)};
+    if (hole[2] > hole[0] && hole[3] > hole[1]) std::copy(hole, hole + 4, shape.hole);
+  }
+  shapes_[texture] = shape;
+}
+
+namespace {
+
+// A point of a quad at (s, t) of its sides (s along BL->BR, t along BL->TL).
+Vertex lerpQuad(const Vertex* q, float s, float t) {
+  Vertex v = q[0];
+  v.x = q[0].x + s * (q[1].x - q[0].x) + t * (q[2].x - q[0].x);
+  v.y = q[0].y + s * (q[1].y - q[0].y) + t * (q[2].y - q[0].y);
+  v.u = q[0].u + s * (q[1].u - q[0].u) + t * (q[2].u - q[0].u);
+  v.v = q[0].v + s * (q[1].v - q[0].v) + t * (q[2].v - q[0].v);
+  return v;
+}
+
+void subQuad(const Vertex* q, float s0, float s1, float t0, float t1, Vertex* out) {
+  out[0] = lerpQuad(q, s0, t0);
+  out[1] = lerpQuad(q, s1, t0);
+  out[2] = lerpQuad(q, s0, t1);
+  out[3] = lerpQuad(q, s1, t1);
+}
+
+bool sameColour(const Vertex& a, const Vertex& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// A rectangle of the picture in one colour: u along BL->BR, v along BL->TL.
+bool plainRectangle(const Vertex* q) {
+  return q[0].u == q[2].u && q[1].u == q[3].u && q[0].v == q[1].v && q[2].v == q[3].v && q[0].u != q[1].u &&
+         q[0].v != q[2].v && sameColour(q[0], q[1]) && sameColour(q[0], q[2]) && sameColour(q[0], q[3]);
+}
+
+// Where coordinates [a0, a1] fall on a side running from c0 to c1, as a part [p0, p1] of it.
+void sideRange(float c0, float c1, float a0, float a1, float& p0, float& p1) {
+  const float x = (a0 - c0) / (c1 - c0), y = (a1 - c0) / (c1 - c0);
+  p0 = std::clamp(std::min(x, y), 0.0f, 1.0f);
+  p1 = std::clamp(std::max(x, y), 0.0f, 1.0f);
+}
+
+}  // namespace
+
+bool GLES2Renderer::recordShaped(uint32_t texture, const BlendFunc& blend, const Vertex* q) {
+  auto found = shapes_.find(texture);
+  if (found == shapes_.end() || !plainRectangle(q)) return false;
+  const bool alongX = q[0].x != q[1].x && q[0].y == q[1].y && q[0].x == q[2].x && q[1].x == q[3].x &&
+                      q[2].y == q[3].y;  // s runs along x, t along y
+  const bool alongY = q[0].y != q[1].y && q[0].x == q[1].x && q[0].y == q[2].y && q[1].y == q[3].y &&
+                      q[2].x == q[3].x;  // turned by a right angle
+  if (!alongX && !alongY) return false;
+  const Shape& shape = found->second;
+  // Texel coordinates of the quad's sides.
+  const float u0 = q[0].u * shape.w, u1 = q[1].u * shape.w, v0 = q[0].v * shape.h, v1 = q[2].v * shape.h;
+  // With a source factor of source alpha a clear sample changes nothing:
+  // what samples only clear pixels need not be drawn.
+  struct Part {
+    float s0, s1, t0, t1;
+  };
+  Part parts[4];
+  int partCount = 0;
+  Part whole{0, 1, 0, 1};
+  const bool clearIsNothing = blend.src == blend::kSrcAlpha;
+  if (clearIsNothing) {
+    sideRange(u0, u1, shape.visible[0], shape.visible[2], whole.s0, whole.s1);
+    sideRange(v0, v1, shape.visible[1], shape.visible[3], whole.t0, whole.t1);
+    if (whole.s1 <= whole.s0 || whole.t1 <= whole.t0) return true;  // nothing of it shows
+  }
+  if (clearIsNothing && shape.hole[2] > shape.hole[0]) {
+    // Around a clear opening: up to four strips (above and below it, then
+    // left and right of it).
+    Part h{};
+    sideRange(u0, u1, shape.hole[0], shape.hole[2], h.s0, h.s1);
+    sideRange(v0, v1, shape.hole[1], shape.hole[3], h.t0, h.t1);
+    h = {std::max(h.s0, whole.s0), std::min(h.s1, whole.s1), std::max(h.t0, whole.t0), std::min(h.t1, whole.t1)};
+    if (h.s1 > h.s0 && h.t1 > h.t0) {
+      const Part strips[4] = {{whole.s0, whole.s1, whole.t0, h.t0},
+                              {whole.s0, whole.s1, h.t1, whole.t1},
+                              {whole.s0, h.s0, h.t0, h.t1},
+                              {h.s1, whole.s1, h.t0, h.t1}};
+      for (const Part& p : strips)
+        if (p.s1 > p.s0 && p.t1 > p.t0) parts[partCount++] = p;
+    } else {
+      parts[partCount++] = whole;
+    }
+  } else {
+    parts[partCount++] = whole;
+  }
+  const bool canBeOpaque =
+      q[0].a == 255 && (blend == BlendFunc::alphaNonPremultiplied() || blend == BlendFunc::alphaPremultiplied());
+  Part solid{0, 0, 0, 0};
+  if (canBeOpaque && shape.solid[2] > shape.solid[0] && shape.solid[3] > shape.solid[1]) {
+    sideRange(u0, u1, shape.solid[0], shape.solid[2], solid.s0, solid.s1);
+    sideRange(v0, v1, shape.solid[1], shape.solid[3], solid.t0, solid.t1);
+  }
+  Vertex piece[4];
+  auto add = [&](float a0, float a1, float b0, float b1, bool opaque) {
+    if (a1 <= a0 || b1 <= b0) return;
+    subQuad(q, a0, a1, b0, b1, piece);
+    if (culls(piece)) return;
+    record(texture, blend, piece, 4, nullptr, 0, true);
+    frame_.items.back().opaque = opaque;
+    frame_.items.back().trimmable = true;
+  };
+  for (int k = 0; k < partCount; ++k) {
+    const Part& p = parts[k];
+    const Part o{std::max(solid.s0, p.s0), std::min(solid.s1, p.s1), std::max(solid.t0, p.t0),
+                 std::min(solid.t1, p.t1)};
+    if (o.s1 <= o.s0 || o.t1 <= o.t0) {
+      add(p.s0, p.s1, p.t0, p.t1, false);
+      continue;
+    }
+    // The opaque part, and what is around it in up to four strips.
+    add(o.s0, o.s1, o.t0, o.t1, true);
+    add(p.s0, p.s1, p.t0, o.t0, false);
+    add(p.s0, p.s1, o.t1, p.t1, false);
+    add(p.s0, o.s0, o.t0, o.t1, false);
+    add(o.s1, p.s1, o.t0, o.t1, false);
+  }
+  return true;
 }
 
 void GLES2Renderer::record(uint32_t texture, const BlendFunc& blend, const Vertex* v, int vertexCount,
@@ -409,6 +599,40 @@ void GLES2Renderer::drawRecorded() {
       covered_[i] = 1;
       continue;
     }
+    if (it.trimmable && coverCount > 0) {
+      // A side under an opaque rectangle that spans it is cut off.
+      float x0 = it.minX, x1 = it.maxX, y0 = it.minY, y1 = it.maxY;
+      for (int pass = 0; pass < 2; ++pass)
+        for (int c = 0; c < coverCount; ++c) {
+          const Cover& k = covers[c];
+          if (k.x0 <= x0 && k.x1 >= x1) {
+            if (k.y0 <= y0 && k.y1 > y0) y0 = k.y1;
+            if (k.y1 >= y1 && k.y0 < y1) y1 = k.y0;
+          }
+          if (k.y0 <= y0 && k.y1 >= y1) {
+            if (k.x0 <= x0 && k.x1 > x0) x0 = k.x1;
+            if (k.x1 >= x1 && k.x0 < x1) x1 = k.x0;
+          }
+        }
+      if (x1 <= x0 || y1 <= y0) {
+        covered_[i] = 1;
+        continue;
+      }
+      if (x0 != it.minX || x1 != it.maxX || y0 != it.minY || y1 != it.maxY) {
+        const Vertex* q = &frame_.vertices[it.firstVertex];
+        float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+        if (q[0].y == q[1].y) {
+          sideRange(q[0].x, q[1].x, x0, x1, s0, s1);
+          sideRange(q[0].y, q[2].y, y0, y1, t0, t1);
+        } else {
+          sideRange(q[0].y, q[1].y, y0, y1, s0, s1);
+          sideRange(q[0].x, q[2].x, x0, x1, t0, t1);
+        }
+        if (trims_.size() < 4 * n) trims_.resize(4 * n);
+        subQuad(q, s0, s1, t0, t1, &trims_[4 * i]);
+        covered_[i] = 2;
+      }
+    }
     if (!it.opaque || !it.rect || it.area <= 0) continue;
     const Cover cover{it.minX, it.minY, it.maxX, it.maxY, it.area};
     if (coverCount < kMaxCovers) {
@@ -433,11 +657,18 @@ void GLES2Renderer::drawRecorded() {
   const float viewArea = std::max(viewRect_.size.width * viewRect_.size.height, 1.0f);
   for (size_t i = 0; i < n; ++i) {
     const FrameItem& it = frame_.items[i];
-    const double share = it.area / viewArea;
-    stats_.submittedArea += share;
-    if (covered_[i]) {
+    stats_.submittedArea += it.area / viewArea;
+    if (covered_[i] == 1) {
       if (it.quad) ++stats_.coveredQuads;
       continue;
+    }
+    // A quad cut under a cover is drawn from its cut corners.
+    const bool cut = covered_[i] == 2;
+    const Vertex* source = cut ? &trims_[4 * i] : &frame_.vertices[it.firstVertex];
+    double share = it.area / viewArea;
+    if (cut) {
+      const Vertex* corners[4] = {&source[0], &source[1], &source[3], &source[2]};
+      share = areaInView(corners, 4) / viewArea;
     }
     if (it.quad)
       ++stats_.quads;
@@ -447,8 +678,7 @@ void GLES2Renderer::drawRecorded() {
     if (!it.opaque) stats_.blendedArea += share;
     prepareBatch(it.texture, it.blend, static_cast<int>(it.vertexCount), it.opaque);
     const auto base = static_cast<uint16_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), frame_.vertices.begin() + it.firstVertex,
-                     frame_.vertices.begin() + it.firstVertex + it.vertexCount);
+    vertices_.insert(vertices_.end(), source, source + it.vertexCount);
     for (uint32_t k = 0; k < it.indexCount; ++k)
       indices_.push_back(static_cast<uint16_t>(base + frame_.indices[it.firstIndex + k]));
   }
@@ -521,7 +751,7 @@ void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int qu
   for (int q = first; q < quadCount; ++q) {
     if (q > first && culls(vertices + q * 4)) continue;
     if (recording()) {
-      record(tex, blend, vertices + q * 4, 4, nullptr, 0, true);
+      if (!recordShaped(tex, blend, vertices + q * 4)) record(tex, blend, vertices + q * 4, 4, nullptr, 0, true);
       continue;
     }
     prepareBatch(tex, blend, 4);
@@ -665,7 +895,7 @@ void GLES2Renderer::deleteTexture(uint32_t tex) {
   flush();
   // The name may be handed out again for other pixels.
   ++contentVersion_;
-  opaqueTextures_.erase(tex);
+  shapes_.erase(tex);
   targetTextures_.erase(tex);
   if (boundTexture_ == tex) boundTexture_ = 0;
   glDeleteTextures(1, &tex);

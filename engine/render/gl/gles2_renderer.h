@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -104,7 +105,8 @@ class GLES2Renderer : public Renderer {
     bool textured = false;
     bool opaque = false;  // drawn without blending
     bool quad = false;
-    bool rect = false;  // an axis-aligned quad (opaque ones cover what lies under them)
+    bool rect = false;       // an axis-aligned quad (opaque ones cover what lies under them)
+    bool trimmable = false;  // a plain rectangle of its picture in one colour: may be cut
     uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;  // bounds, design points
     float area = 0;                                // inside the view, design points squared
@@ -130,8 +132,22 @@ class GLES2Renderer : public Renderer {
   // or read the screen. The frame can then not be compared with the last.
   void drawRecordedEarly();
   bool recording() const { return inFrame_ && targetStack_.empty(); }
+  // What a picture's alpha allows, seen at its upload; rectangles in texel
+  // coordinates (x0, y0, x1, y1, top row first) already inset or grown by
+  // a texel, so linear filtering never reaches past them.
+  struct Shape {
+    float w = 0, h = 0;
+    bool opaque = false;              // every pixel
+    float visible[4] = {0, 0, 0, 0};  // outside it every sample is clear
+    float solid[4] = {0, 0, 0, 0};    // inside it every sample is opaque (empty: none)
+    float hole[4] = {0, 0, 0, 0};     // inside it every sample is clear (empty: none)
+  };
   bool blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices, int vertexCount) const;
   void noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba);
+  // Records a quad of a picture in parts: what samples clear pixels only is
+  // left out, what samples opaque pixels only is drawn without blending.
+  // False when the quad is not a plain rectangle of the picture.
+  bool recordShaped(uint32_t texture, const BlendFunc& blend, const Vertex* quad);
 
   // Starts a new batch when the state differs from the open one.
   void prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount, bool opaque = false);
@@ -174,9 +190,10 @@ class GLES2Renderer : public Renderer {
   uint64_t shownVersion_ = 0;
   int shownW_ = 0, shownH_ = 0, shownFramebuffer_ = -1;
   Color4F shownClear_;
-  std::unordered_set<uint32_t> opaqueTextures_;  // every pixel opaque
+  std::unordered_map<uint32_t, Shape> shapes_;   // pictures uploaded from pixels
   std::unordered_set<uint32_t> targetTextures_;  // render targets' colour (never taken as opaque)
-  std::vector<char> covered_;                    // per item of the frame being drawn
+  std::vector<char> covered_;                    // per item: 1 left out, 2 cut (corners in trims_)
+  std::vector<Vertex> trims_;                    // per item of the frame being drawn
 
   // GL state as last set, to skip redundant calls.
   uint32_t boundProgram_ = 0, boundTexture_ = 0;
