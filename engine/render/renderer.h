@@ -5,6 +5,7 @@
 // counts (logic tests).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -85,6 +86,11 @@ class Renderer {
   virtual uint32_t createTexture(int w, int h, const uint8_t* rgba) = 0;
   virtual void updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) = 0;
   virtual void deleteTexture(uint32_t tex) = 0;
+  // Bytes the GPU holds for a texture of w x h pixels.
+  virtual size_t textureBytes(uint32_t tex, int w, int h) const {
+    (void)tex;
+    return static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  }
 
   // Render targets: draw into `target` with the given design-space viewport.
   virtual bool createRenderTarget(RenderTarget& target, int w, int h) = 0;

@@ -92,7 +92,8 @@ bool RenderTexture::initWithSize(int width, int height) {
   if (!texture_) return false;
   texture_->retain();
   texture_->setRestoredByOwner();
-  if (Renderer* r = Renderer::current()) ensureTarget(*r);
+  // The GPU target is made when something is first drawn into it: a blank
+  // target shows nothing and needs no GPU memory.
 
   // The picture is shown by a sprite centred on the node; its content is
   // premultiplied (drawn with source-alpha blending into a cleared target).

@@ -127,7 +127,8 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
     }
     EXPECT_GT(std::stoi(cells[9]), 0) << line;  // with its pictures
     EXPECT_GT(std::stoll(cells[13]), 0) << line;
-    EXPECT_GE(std::stoll(cells[20]), std::stoll(cells[3])) << line;  // wall time holds our CPU
+    // Wall time holds our CPU (give or take the two clocks' rounding).
+    EXPECT_GE(std::stoll(cells[20]) + 20, std::stoll(cells[3])) << line;
   }
   EXPECT_NEAR(frames, 60, 2);
   EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;

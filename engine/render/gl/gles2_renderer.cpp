@@ -117,6 +117,7 @@ bool GLES2Renderer::initGL() {
   liveTextures_.clear();
   liveFramebuffers_.clear();
   shapes_.clear();
+  stored_.clear();
   targetTextures_.clear();
   targetStack_.clear();
   vertices_.clear();
@@ -202,6 +203,7 @@ void GLES2Renderer::dropGPUObjects() {
   liveTextures_.clear();
   liveFramebuffers_.clear();
   shapes_.clear();
+  stored_.clear();
   targetTextures_.clear();
   frame_.clear();
   inFrame_ = false;
@@ -336,6 +338,8 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
   int vx0 = w, vy0 = h, vx1 = 0, vy1 = 0;  // alpha > 0
   int bx0 = w, by0 = h, bx1 = 0, by1 = 0;  // alpha < 255
   const size_t row = static_cast<size_t>(w) * 4;
+  bool partial = false;
+  size_t partialCount = 0, shown = 0;
   for (int y = 0; y < h; ++y) {
     const uint8_t* a = rgba + y * row + 3;
     int first = -1, last = -1, firstPart = -1, lastPart = -1;
@@ -344,10 +348,12 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
       if (al != 0) {
         if (first < 0) first = x;
         last = x;
+        ++shown;
       }
       if (al != 255) {
         if (firstPart < 0) firstPart = x;
         lastPart = x;
+        if (al != 0) partial = true, ++partialCount;
       }
     }
     if (first >= 0) {
@@ -363,6 +369,16 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
   shape.w = static_cast<float>(w);
   shape.h = static_cast<float>(h);
   shape.opaque = bx1 <= bx0;
+  shape.twoLevels = !partial;
+  shape.fewEdges = partialCount * 5 < shown;
+  if (vx1 > vx0) {
+    shape.crop[0] = std::max(0, vx0 - 1);
+    shape.crop[1] = std::max(0, vy0 - 1);
+    shape.crop[2] = std::min(w, vx1 + 1);
+    shape.crop[3] = std::min(h, vy1 + 1);
+  } else {
+    shape.crop[2] = shape.crop[3] = 1;  // all clear: one clear pixel is enough
+  }
   // A texel of margin: a sample a texel away from a pixel does not see it.
   if (vx1 > vx0) {
     shape.visible[0] = static_cast<float>(std::max(0, vx0 - 1));
@@ -678,7 +694,7 @@ void GLES2Renderer::drawRecorded() {
     if (!it.opaque) stats_.blendedArea += share;
     prepareBatch(it.texture, it.blend, static_cast<int>(it.vertexCount), it.opaque);
     const auto base = static_cast<uint16_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), source, source + it.vertexCount);
+    appendVertices(it.texture, source, static_cast<int>(it.vertexCount));
     for (uint32_t k = 0; k < it.indexCount; ++k)
       indices_.push_back(static_cast<uint16_t>(base + frame_.indices[it.firstIndex + k]));
   }
@@ -756,7 +772,7 @@ void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int qu
     }
     prepareBatch(tex, blend, 4);
     auto base = static_cast<uint16_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), vertices + q * 4, vertices + q * 4 + 4);
+    appendVertices(tex, vertices + q * 4, 4);
     for (uint16_t k : kQuadIndices) indices_.push_back(static_cast<uint16_t>(base + k));
     ++stats_.quads;
   }
@@ -777,7 +793,7 @@ void GLES2Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, in
   }
   prepareBatch(tex, blend, vertexCount);
   auto base = static_cast<uint16_t>(vertices_.size());
-  vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+  appendVertices(tex, vertices, vertexCount);
   int whole = indexCount - indexCount % 3;
   for (int i = 0; i < whole; ++i) {
     // An index past the mesh's own vertices would read another mesh's.
@@ -867,8 +883,7 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const int64_t start = threadCpuNanos();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  noteOpacity(tex, w, h, rgba);
+  uploadPixels(tex, w, h, rgba);
   stats_.uploadNanos += threadCpuNanos() - start;
   liveTextures_.insert(tex);
   return tex;
@@ -883,8 +898,117 @@ void GLES2Renderer::updateTexture(uint32_t tex, int w, int h, const uint8_t* rgb
   glBindTexture(GL_TEXTURE_2D, tex);
   boundTexture_ = tex;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  uploadPixels(tex, w, h, rgba);
+}
+
+void GLES2Renderer::uploadPixels(uint32_t tex, int w, int h, const uint8_t* rgba) {
   noteOpacity(tex, w, h, rgba);
+  Stored st;
+  auto found = shapes_.find(tex);
+  if (!compactTextures_ || !rgba || found == shapes_.end()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    st.bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    stored_[tex] = st;
+    return;
+  }
+  const Shape& shape = found->second;
+  // Clear borders stay behind when they are a tenth of the picture or more;
+  // the texel of clear kept round what shows makes clamping sample clear.
+  int x0 = 0, y0 = 0, x1 = w, y1 = h;
+  const int64_t cropArea = int64_t(shape.crop[2] - shape.crop[0]) * (shape.crop[3] - shape.crop[1]);
+  if (cropArea * 20 <= int64_t(w) * h * 19) {
+    x0 = shape.crop[0], y0 = shape.crop[1], x1 = shape.crop[2], y1 = shape.crop[3];
+    st.cropped = true;
+    st.su = static_cast<float>(w) / static_cast<float>(x1 - x0);
+    st.sv = static_cast<float>(h) / static_cast<float>(y1 - y0);
+    st.ou = -static_cast<float>(x0) / static_cast<float>(x1 - x0);
+    st.ov = -static_cast<float>(y0) / static_cast<float>(y1 - y0);
+  }
+  const int cw = x1 - x0, ch = y1 - y0;
+  const size_t row = static_cast<size_t>(w) * 4;
+  // Other opaque pictures as RGB565, pictures whose pixels are clear or opaque as
+  // RGBA5551, pictures whose partly clear pixels are only smoothed edges as
+  // RGBA4444 (sixteen steps of alpha are enough there); more alpha in
+  // between (shadows, glows) keeps RGBA8888.
+  // Grey pictures (white glyphs, shades) keep their alpha whole as
+  // luminance and alpha, two bytes a pixel.
+  bool grey = !shape.opaque;
+  for (int y = y0; y < y1 && grey; ++y) {
+    const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+    for (int x = 0; x < cw && grey; ++x, p += 4) grey = p[0] == p[1] && p[1] == p[2];
+  }
+  if (grey) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 2);
+    uint8_t* out = converted_.data();
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+      for (int x = 0; x < cw; ++x, p += 4) *out++ = p[0], *out++ = p[3];
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, cw, ch, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                 converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 2;
+  } else if (!shape.opaque && !shape.twoLevels && shape.fewEdges) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 2);
+    auto* out = reinterpret_cast<uint16_t*>(converted_.data());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+      for (int x = 0; x < cw; ++x, p += 4)
+        *out++ = static_cast<uint16_t>(((p[0] * 15u + 127) / 255) << 12 | ((p[1] * 15u + 127) / 255) << 8 |
+                                       ((p[2] * 15u + 127) / 255) << 4 | ((p[3] * 15u + 127) / 255));
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 2;
+  } else if (shape.opaque || shape.twoLevels) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 2);
+    auto* out = reinterpret_cast<uint16_t*>(converted_.data());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+      for (int x = 0; x < cw; ++x, p += 4) {
+        const unsigned r = p[0], g = p[1], b = p[2];
+        if (shape.opaque)
+          *out++ = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 |
+                                         ((b * 31 + 127) / 255));
+        else
+          *out++ = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 31 + 127) / 255) << 6 |
+                                         ((b * 31 + 127) / 255) << 1 | (p[3] ? 1 : 0));
+      }
+    }
+    const GLenum format = shape.opaque ? GL_RGB : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), cw, ch, 0, format,
+                 shape.opaque ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_SHORT_5_5_5_1, converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 2;
+  } else if (st.cropped) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 4);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(converted_.data() + static_cast<size_t>(y - y0) * cw * 4, rgba + y * row + size_t(x0) * 4,
+                  static_cast<size_t>(cw) * 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_BYTE, converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 4;
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    st.bytes = static_cast<size_t>(w) * h * 4;
+  }
+  // Keep big buffers from lingering between uploads.
+  if (converted_.capacity() > (size_t(8) << 20)) std::vector<uint8_t>().swap(converted_);
+  stored_[tex] = st;
+}
+
+size_t GLES2Renderer::textureBytes(uint32_t tex, int w, int h) const {
+  auto it = stored_.find(tex);
+  return it != stored_.end() ? it->second.bytes : Renderer::textureBytes(tex, w, h);
+}
+
+void GLES2Renderer::appendVertices(uint32_t texture, const Vertex* v, int count) {
+  const size_t first = vertices_.size();
+  vertices_.insert(vertices_.end(), v, v + count);
+  if (texture == 0) return;
+  auto it = stored_.find(texture);
+  if (it == stored_.end() || !it->second.cropped) return;
+  const Stored& st = it->second;
+  for (size_t i = first; i < vertices_.size(); ++i) {
+    vertices_[i].u = vertices_[i].u * st.su + st.ou;
+    vertices_[i].v = vertices_[i].v * st.sv + st.ov;
+  }
 }
 
 void GLES2Renderer::deleteTexture(uint32_t tex) {
@@ -896,6 +1020,7 @@ void GLES2Renderer::deleteTexture(uint32_t tex) {
   // The name may be handed out again for other pixels.
   ++contentVersion_;
   shapes_.erase(tex);
+  stored_.erase(tex);
   targetTextures_.erase(tex);
   if (boundTexture_ == tex) boundTexture_ = 0;
   glDeleteTextures(1, &tex);

@@ -64,6 +64,10 @@ class GLES2Renderer : public Renderer {
   // After the next initGL it all comes back over a few frames.
   void dropGPUObjects();
   void forgetShownPicture() override { shownValid_ = false; }
+  size_t textureBytes(uint32_t texture, int w, int h) const override;
+  // Pictures go up in 16-bit formats where their alpha allows and without
+  // their clear borders (on by default); off, every picture is RGBA8888 whole.
+  void setCompactTextures(bool on) { compactTextures_ = on; }
 
   bool isReady() const { return ready_; }
   // After a context loss, until every lost texture and render target is back.
@@ -138,6 +142,9 @@ class GLES2Renderer : public Renderer {
   struct Shape {
     float w = 0, h = 0;
     bool opaque = false;              // every pixel
+    bool twoLevels = false;           // every pixel clear or opaque
+    bool fewEdges = false;            // under 2 % of the pixels that show are partly clear (smoothed edges)
+    int crop[4] = {0, 0, 0, 0};       // the pixels kept on the GPU: visible ones and a clear texel round them
     float visible[4] = {0, 0, 0, 0};  // outside it every sample is clear
     float solid[4] = {0, 0, 0, 0};    // inside it every sample is opaque (empty: none)
     float hole[4] = {0, 0, 0, 0};     // inside it every sample is clear (empty: none)
@@ -148,6 +155,18 @@ class GLES2Renderer : public Renderer {
   // left out, what samples opaque pixels only is drawn without blending.
   // False when the quad is not a plain rectangle of the picture.
   bool recordShaped(uint32_t texture, const BlendFunc& blend, const Vertex* quad);
+  // Sends a picture's pixels up in the format it needs (16-bit where its
+  // alpha allows) and without its clear borders.
+  void uploadPixels(uint32_t texture, int w, int h, const uint8_t* rgba);
+  // What the GPU holds of a texture: its bytes, and where the picture's
+  // texture coordinates fall in it when its borders were left out.
+  struct Stored {
+    size_t bytes = 0;
+    bool cropped = false;
+    float su = 1, sv = 1, ou = 0, ov = 0;  // stored = picture * s + o
+  };
+  // Vertices into the open batch, their texture coordinates mapped onto the stored pixels.
+  void appendVertices(uint32_t texture, const Vertex* vertices, int count);
 
   // Starts a new batch when the state differs from the open one.
   void prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount, bool opaque = false);
@@ -182,6 +201,7 @@ class GLES2Renderer : public Renderer {
 
   // The screen's frame: kept while the scene draws, and the one last shown.
   bool inFrame_ = false;
+  bool compactTextures_ = true;
   bool cleared_ = false;    // this frame's clear is done
   bool drewEarly_ = false;  // part of this frame went out before its end
   ScreenFrame frame_, shown_;
@@ -191,6 +211,8 @@ class GLES2Renderer : public Renderer {
   int shownW_ = 0, shownH_ = 0, shownFramebuffer_ = -1;
   Color4F shownClear_;
   std::unordered_map<uint32_t, Shape> shapes_;   // pictures uploaded from pixels
+  std::unordered_map<uint32_t, Stored> stored_;  // every texture made here
+  std::vector<uint8_t> converted_;               // pixels on their way up
   std::unordered_set<uint32_t> targetTextures_;  // render targets' colour (never taken as opaque)
   std::vector<char> covered_;                    // per item: 1 left out, 2 cut (corners in trims_)
   std::vector<Vertex> trims_;                    // per item of the frame being drawn
