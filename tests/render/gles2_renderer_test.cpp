@@ -2,6 +2,7 @@
 // exact-fit projection and recovery from a context loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -527,6 +528,49 @@ TEST_F(GLTest, ClearPartsOfAPictureAreNotDrawnAndThePictureIsTheSame) {
   EXPECT_TRUE(near(at(img, 32, 32), kRed));
   EXPECT_TRUE(near(at(img, 5, 5), kBlack));
 }
+
+// --- What pictures take on the GPU ------------------------------------------------------------
+struct FormatCase {
+  const char* name;
+  int edgeAlpha;  // alpha of a ring of pixels round a 12 x 12 block; -1: none (opaque picture)
+  int ringWidth;  // pixels
+  int size;       // of the square picture
+  bool grey;      // every pixel grey
+  size_t bytes;   // what the GPU holds
+};
+
+class FormatTest : public GLTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, EachPictureTakesTheFormatItsAlphaNeedsAndLooksTheSame) {
+  const FormatCase& c = GetParam();
+  const Color4B colour = c.grey ? Color4B{200, 200, 200, 255} : Color4B{200, 120, 40, 255};
+  const int n = c.size;
+  Image pic = solid(n, n, colour);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int d = std::min({x, y, n - 1 - x, n - 1 - y});  // distance from the edge
+      if (c.edgeAlpha >= 0 && d < c.ringWidth) pic.pixels()[(y * n + x) * 4 + 3] = static_cast<uint8_t>(c.edgeAlpha);
+    }
+  writePNG(dir_, std::string(c.name) + ".png", pic);
+  Sprite* s = Sprite::create(std::string(c.name) + ".png");
+  s->setPosition(32, 32);
+  root()->addChild(s);
+  Image img = render(root());
+  EXPECT_EQ(renderer_.textureBytes(s->getTexture()->glName(), n, n), c.bytes);
+  EXPECT_TRUE(near(at(img, 32, 32), colour, 9));  // within a 4-bit step
+  if (c.edgeAlpha == 0) {
+    EXPECT_TRUE(near(at(img, 24 + c.ringWidth - 1, 32), kBlack));  // the clear ring stays clear
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatTest,
+    ::testing::Values(FormatCase{"opaque", -1, 0, 16, false, 16 * 16 * 2},           // RGB565
+                      FormatCase{"clear_border", 0, 2, 16, false, 14 * 14 * 2},      // RGBA5551, a texel of it kept
+                      FormatCase{"smoothed_edge", 128, 1, 40, false, 40 * 40 * 2},   // RGBA4444: a tenth partly clear
+                      FormatCase{"grey_glow", 128, 4, 16, true, 16 * 16 * 2},        // luminance and alpha
+                      FormatCase{"coloured_glow", 128, 4, 16, false, 16 * 16 * 4}),  // its alpha needs 8 bits
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GLTest, ABlankRenderTextureIsNotDrawnUntilSomethingIsDrawnIntoIt) {
   RenderTexture* rt = RenderTexture::create(16, 16);
