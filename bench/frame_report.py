@@ -5,7 +5,8 @@ out), the frames over the 16.7 ms budget, draw calls and culled quads; then
 the launch frame, every frame that changed the running screen, and the
 memory peaks (resident set, live heap, texture bytes); with the figures of
 today's --stats also the frames' wall time less the rasteriser's CPU and the
-overdraw. A second argument `wall` or `fill` prints only those lines."""
+overdraw. A second argument `wall`, `fill` or `textures` prints only those
+lines (the last: texture bytes at each screen's peak)."""
 import csv
 import statistics
 import sys
@@ -26,6 +27,8 @@ def main(path, only=None):
         return wall_line(rows)
     if only == "fill":
         return fill_lines(rows)
+    if only == "textures":
+        return texture_lines(rows)
     has_fill = "overdraw" in rows[0]
     print(f"{'screen':24} {'frames':>6} {'median us':>9} {'max us':>8} {'>16.7ms':>7} {'draws':>5} {'culled':>6}"
           + (f" {'overdraw':>8} {'max':>5} {'blended':>7} {'skipped':>7}" if has_fill else ""))
@@ -96,6 +99,16 @@ def fill_lines(rows):
           f"blended at most {max((r['blended'] for r in drawn), default=0):.2f}")
     print(f"frames drawn {len(drawn)}, not drawn again {sum(r['skipped'] for r in rows):.0f}, "
           f"drawing nothing {sum(1 for r in rows if r['drawn'] == 0 and r['skipped'] == 0)}")
+
+
+def texture_lines(rows):
+    # Texture bytes on the GPU at each screen's peak (transitions apart).
+    mb = 1024 * 1024
+    peaks = {}
+    for r in rows:
+        k = r["scene"] or "(transition)"
+        peaks[k] = max(peaks.get(k, 0), r["texture_gpu_bytes"])
+    print("textures on the GPU at the peak (MB): " + ", ".join(f"{k} {v / mb:.1f}" for k, v in peaks.items()))
 
 
 if __name__ == "__main__":
