@@ -42,7 +42,10 @@ public class GameActivity extends Activity {
         key -> prefs.getAll().get(key),
         getFilesDir().getAbsolutePath(),
         Locale.getDefault());
-    view = new GameGLSurfaceView(this, () -> runOnUiThread(this::finish));
+    view = new GameGLSurfaceView(this, () -> {
+      GameSound.release();  // the game is over: its players go at once
+      runOnUiThread(this::finish);
+    });
     setContentView(view);
   }
 
@@ -50,17 +53,20 @@ public class GameActivity extends Activity {
   protected void onPause() {
     super.onPause();
     view.onPause();
+    GameSound.onActivityPause();
   }
 
   @Override
   protected void onResume() {
     super.onResume();
     view.onResume();
+    GameSound.onActivityResume();
   }
 
   @Override
   protected void onDestroy() {
     if (current == this) current = null;
+    if (isFinishing()) GameSound.release();  // gone for good, not made again
     super.onDestroy();
   }
 
