@@ -84,6 +84,10 @@ public final class AppTest {
     return Arrays.stream(Probe.warnings()).filter(w -> w.contains(text)).count();
   }
 
+  private static int count(List<String> calls, String call) {
+    return (int) calls.stream().filter(call::equals).count();
+  }
+
   private static String last(List<String> calls, String prefix) {
     for (int i = calls.size() - 1; i >= 0; i--) if (calls.get(i).startsWith(prefix)) return calls.get(i);
     return "";
@@ -168,17 +172,38 @@ public final class AppTest {
         check(MediaPlayer.simCalls().contains("start ZBR_MainScreen.mp3 loop"), "the music plays from the package "
             + MediaPlayer.simCalls());
 
-        // Background: volumes 0, the music goes on, no frames; foreground: volume 1 again.
+        // Background: volumes 0, the players paused, no frames; foreground: what played goes on at volume 1.
         double before = Probe.gameTime();
         activity.simPause();
         turns(3);
         List<String> music = MediaPlayer.simCalls();
         check(last(music, "volume").equals("volume 0.0"), "music silent in the background " + music);
-        check(music.stream().noneMatch(c -> c.startsWith("stop") || c.equals("pause")), "the music goes on " + music);
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 PAUSED")), "the music paused "
+            + MediaPlayer.simPlayers());
+        check(last(SoundPool.simCalls(), "auto").equals("autoPause"), "the effects paused " + SoundPool.simCalls());
         check(Probe.gameTime() == before, "no frames in the background");
         activity.simResume();
         turns(1);
         check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 STARTED")), "the same music goes on "
+            + MediaPlayer.simPlayers());
+
+        // A storm of background and foreground: each pauses and resumes the players once.
+        int pauses = count(MediaPlayer.simCalls(), "pause"), autoPauses = count(SoundPool.simCalls(), "autoPause");
+        int autoResumes = count(SoundPool.simCalls(), "autoResume");
+        for (int i = 0; i < 600; i++) {
+          activity.simPause();
+          turns(1);
+          activity.simResume();
+          turns(1);
+        }
+        check(count(MediaPlayer.simCalls(), "pause") - pauses == 600
+            && count(SoundPool.simCalls(), "autoPause") - autoPauses == 600
+            && count(SoundPool.simCalls(), "autoResume") - autoResumes == 600,
+            "600 cycles pause and resume the players 600 times");
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 STARTED"))
+            && last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "the music goes on at 1 after the storm "
+            + MediaPlayer.simPlayers());
 
         // Multi-touch off: a second finger on Play is not seen.
         play(10.5);
@@ -199,14 +224,15 @@ public final class AppTest {
             "the picture is in the files directory when the host is asked to share it");
         check(Math.abs(Probe.sceneScaleY() - 1f) < 1e-6, "no advertisement: full height");
 
-        // The panel's button sound: each press stops the one before by its id.
+        // The panel's button sound: each press stops the one before by its id, unless it has
+        // ended (0.3 s long, the presses 2.5 s apart): an ended sound is forgotten.
         List<String> pool = SoundPool.simCalls();
-        String load = pool.stream().filter(c -> c.startsWith("load other button.mp3")).findFirst().orElse("");
+        String load = pool.stream().filter(c -> c.startsWith("load other button.mp3")).reduce((a, b) -> b).orElse("");
         check(!load.isEmpty(), "the button sound is loaded from the package " + pool);
         String sample = load.substring(load.lastIndexOf(' ') + 1);
         List<String> plays = pool.stream().filter(c -> c.startsWith("play " + sample + " ")).toList();
         check(plays.size() == 2, "the button sound played for each press " + pool);
-        check(pool.contains("stop " + plays.get(0).split(" ")[3]), "the second press stopped the first sound " + pool);
+        check(!pool.contains("stop " + plays.get(0).split(" ")[3]), "the ended first sound was not stopped " + pool);
 
         // Context lost and made again.
         view.simLoseContext();
@@ -262,6 +288,8 @@ public final class AppTest {
         activity.simKey(4);
         turns(2);
         check(Probe.hasEnded() && activity.isFinishing(), "the back key at 9 s ends the game and the activity");
+        check(MediaPlayer.simPlayers().isEmpty() && last(SoundPool.simCalls(), "release").equals("release"),
+            "the game's end frees the players " + MediaPlayer.simPlayers());
       }
       default -> check(false, "unknown scenario " + scenario);
     }
