@@ -16,6 +16,7 @@ import org.busbuddies.app.BusBuddiesActivity;
 import org.busbuddies.engine.GameActivity;
 import org.busbuddies.engine.GameGLSurfaceView;
 import org.busbuddies.engine.GameLoop;
+import org.busbuddies.engine.GameSound;
 
 /**
  * The game as an Android app runs it: the application's activity on the
@@ -205,6 +206,19 @@ public final class AppTest {
             && last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "the music goes on at 1 after the storm "
             + MediaPlayer.simPlayers());
 
+        // 10,000 button sounds at once: each id is forgotten once its 0.3 s have passed, here
+        // and on the Java side, so memory stays bounded.
+        int tracked = Probe.trackedEffects(), known = GameSound.table().knownEffects();
+        int[] started = {0};
+        view.queueEvent(() -> started[0] = Probe.playEffects("other button.mp3", 10_000));
+        turns(1);
+        check(started[0] == 10_000 && Probe.trackedEffects() >= 10_000, "10,000 effects play " + started[0]);
+        play(0.5);
+        check(Probe.trackedEffects() <= tracked && GameSound.table().knownEffects() <= known,
+            "ended effects are forgotten: " + Probe.trackedEffects() + " ids, " + GameSound.table().knownEffects()
+                + " in the Java table");
+        check(SoundPool.simStreams().size() <= 16, "at most 16 streams " + SoundPool.simStreams());
+
         // Multi-touch off: a second finger on Play is not seen.
         play(10.5);
         int[] two = {0, 1};
@@ -217,6 +231,7 @@ public final class AppTest {
         play(1.5);
         check(Probe.runningScreen().equals("Main_Screen"), "the second finger pressed nothing");
 
+        int poolMark = SoundPool.simCalls().size();
         shareFromBusRace();
         check(HostLog.count("showInterstitialAd") == 1, "the map's advertisement request reached the UI thread");
         check(GameGLSurfaceView.isMultiTouchOn(), "Bus Race switched multi-touch on");
@@ -226,9 +241,9 @@ public final class AppTest {
 
         // The panel's button sound: each press stops the one before by its id, unless it has
         // ended (0.3 s long, the presses 2.5 s apart): an ended sound is forgotten.
-        List<String> pool = SoundPool.simCalls();
-        String load = pool.stream().filter(c -> c.startsWith("load other button.mp3")).reduce((a, b) -> b).orElse("");
-        check(!load.isEmpty(), "the button sound is loaded from the package " + pool);
+        List<String> all = SoundPool.simCalls(), pool = all.subList(poolMark, all.size());
+        String load = all.stream().filter(c -> c.startsWith("load other button.mp3")).reduce((a, b) -> b).orElse("");
+        check(!load.isEmpty(), "the button sound is loaded from the package " + all);
         String sample = load.substring(load.lastIndexOf(' ') + 1);
         List<String> plays = pool.stream().filter(c -> c.startsWith("play " + sample + " ")).toList();
         check(plays.size() == 2, "the button sound played for each press " + pool);
