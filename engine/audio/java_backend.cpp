@@ -92,10 +92,11 @@ void JavaAudioBackend::stopMusic() {
 
 void JavaAudioBackend::setMusicVolume(float v) { call("setMusicVolume", "(F)V", jdouble(v)); }
 
-// The sound's length in seconds, asked of the Java side once per file.
+// The sound's length in seconds, asked of the Java side until it knows it
+// (once per file when it can read the file).
 double JavaAudioBackend::lengthOf(const std::string& file) {
   if (auto it = lengths_.find(file); it != lengths_.end()) return it->second;
-  double seconds = kUnknownLength;
+  double seconds = -1;
   if (class_) {
     JniEnvScope scope(javaVM());
     JNIEnv* env = scope.env();
@@ -115,6 +116,7 @@ double JavaAudioBackend::lengthOf(const std::string& file) {
       clearJavaException(env);
     }
   }
+  if (seconds < 0) return kUnknownLength;
   lengths_.emplace(file, seconds);
   return seconds;
 }
