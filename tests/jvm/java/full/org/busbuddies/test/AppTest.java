@@ -250,6 +250,8 @@ public final class AppTest {
         activity.simResume();
         turns(1);
         check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
+        check(view.simContexts() == 1 && Probe.notificationCount("event_come_to_foreground") == 0,
+            "the context is preserved through the pause");
 
         // Multi-touch off: a second finger on Play is not seen.
         play(10.5);
