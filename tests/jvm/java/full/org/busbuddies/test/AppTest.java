@@ -311,16 +311,27 @@ public final class AppTest {
         check(Math.abs(Probe.sceneScaleY() - 0.8f) < 1e-6, "the screen at 80 % height, scale " + Probe.sceneScaleY());
         check(Probe.warnings().length == 0, "no warnings " + Arrays.toString(Probe.warnings()));
 
+        // A device that cannot keep the context through a pause: the surface
+        // and the context go, a new context comes with the resume.
+        String screen = Probe.runningScreen();
+        view.setPreserveEGLContextOnPause(false);
+        activity.simPause();
+        turns(2);
+        activity.simResume();
+        play(1);
+        check(view.simContexts() == 2 && Probe.notificationCount("event_come_to_foreground") == 1,
+            "a new context after the pause, GL state restored");
+        check(Probe.runningScreen().equals(screen), "the same screen runs after the pause, not " + Probe.runningScreen());
+
         // The activity goes and a new one comes (the process lives on): the
         // game goes on where it was, on the new surface.
-        String screen = Probe.runningScreen();
         WeakReference<Activity> old = destroyActivity();
         launchActivity();
         play(1);  // fails unless frames come again after the new activity's resume
         checkCollected(old);
         check(Probe.runningScreen().equals(screen), "the same screen runs, not " + Probe.runningScreen());
         check(HostLog.count("call_multilang:26") == 1, "no second launch");
-        check(Probe.notificationCount("event_come_to_foreground") == 1, "GL state restored on the new context");
+        check(Probe.notificationCount("event_come_to_foreground") == 2, "GL state restored on the new context");
         check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
       }
       case "bad" -> {
