@@ -30,8 +30,8 @@ inline constexpr HostMethod kSaveImage{host_class::kNativeBridge, "SaveImageAndr
 inline constexpr HostMethod kMultitouchOn{host_class::kSurfaceView, "multitouchon", "()V"};
 inline constexpr HostMethod kMultitouchOff{host_class::kSurfaceView, "multitouchoff", "()V"};
 // Every method above: a host checks at start that it has them all.
-inline constexpr HostMethod kAll[] = {kHideMore, kCallMultilang, kShowInterstitialAd,
-                                      kSaveImage, kMultitouchOn, kMultitouchOff};
+inline constexpr HostMethod kAll[] = {kHideMore,  kCallMultilang, kShowInterstitialAd,
+                                      kSaveImage, kMultitouchOn,  kMultitouchOff};
 }  // namespace host_method
 
 class demoClass {

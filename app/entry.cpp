@@ -24,8 +24,8 @@
 #include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/render/picture_loader.h"
-#include "engine/render/texture.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/scene/render_texture.h"
 #include "menus/main_screen.h"
 

@@ -225,9 +225,7 @@ struct NativeClass {
 };
 
 // The desktop JDK's JNINativeMethod has char* fields, the NDK's const char*.
-JNINativeMethod toJni(const Native& n) {
-  return {const_cast<char*>(n.name), const_cast<char*>(n.signature), n.fn};
-}
+JNINativeMethod toJni(const Native& n) { return {const_cast<char*>(n.name), const_cast<char*>(n.signature), n.fn}; }
 
 // Registers each class's natives; a class or method the Java side lacks is
 // named once in the log and left out, never an abort.
