@@ -64,6 +64,7 @@ public final class ApiLevels {
 
   static final class Method {
     final String name;
+    boolean isStatic;
     int level;  // 0: the class's
     final List<Ref> refs = new ArrayList<>();
     boolean readsSdkInt;
@@ -74,8 +75,9 @@ public final class ApiLevels {
   }
 
   static final class ClassFile {
-    String name;
+    String name, superName;
     int level;
+    final Set<String> fields = new HashSet<>();
     final List<Method> methods = new ArrayList<>();
     final List<Ref> classRefs = new ArrayList<>();  // types of fields, super, interfaces, ...
   }
@@ -262,14 +264,19 @@ public final class ApiLevels {
     in.readUnsignedShort();
     c.name = pool.className(in.readUnsignedShort());
     int superIndex = in.readUnsignedShort();
-    if (superIndex != 0) classRef(pool.className(superIndex), c.classRefs);
+    if (superIndex != 0) {
+      c.superName = pool.className(superIndex);
+      classRef(c.superName, c.classRefs);
+    }
     int interfaces = in.readUnsignedShort();
     for (int k = 0; k < interfaces; k++) classRef(pool.className(in.readUnsignedShort()), c.classRefs);
     for (int kind = 0; kind < 2; kind++) {
       int n = in.readUnsignedShort();
       for (int k = 0; k < n; k++) {
-        in.readUnsignedShort();
+        int access = in.readUnsignedShort();
         Method m = new Method(pool.utf(in.readUnsignedShort()));
+        m.isStatic = (access & 0x0008) != 0;
+        if (kind == 0) c.fields.add(m.name);
         typesOf(pool.utf(in.readUnsignedShort()), kind == 0 ? c.classRefs : m.refs);
         readAttributes(in, pool, m, null);
         if (kind == 1) c.methods.add(m);
@@ -347,11 +354,21 @@ public final class ApiLevels {
             checkRef(r, level, where, levels, problems);
             continue;
           }
+          // A member of the app's own classes, or one they inherit from the platform.
           ClassFile target = own.get(r.owner);
-          if (target == null || m.readsSdkInt) continue;
-          int need = target.level;
-          if (r.name != null)
-            for (Method tm : target.methods) if (tm.name.equals(r.name)) need = Math.max(need, levelOf(target, tm, min));
+          Method declared = null;
+          while (target != null && r.name != null && !target.fields.contains(r.name)) {
+            for (Method tm : target.methods) if (tm.name.equals(r.name)) declared = tm;
+            if (declared != null) break;
+            String up = target.superName;
+            target = own.get(up);
+            if (target == null && up != null && isPlatform(up))
+              checkRef(new Ref(up, r.name, r.descriptor), level, where, levels, problems);
+          }
+          // Made or called statically from a lower level: only behind a check of the device's level
+          // (an instance of such a class exists only where one was made).
+          if (declared == null || m.readsSdkInt || !(declared.isStatic || declared.name.equals("<init>"))) continue;
+          int need = levelOf(target, declared, min);
           if (need > level)
             problems.add(where + " uses " + r.key() + " of API " + need + " without checking Build.VERSION.SDK_INT");
         }
