@@ -120,6 +120,7 @@ public final class SoundTable {
   private final Map<Integer, String> sampleFiles = new HashMap<>();
   private final Map<Integer, Effect> effects = new LinkedHashMap<>();  // oldest first
   private final Map<Integer, Effect> byLongPlayer = new HashMap<>();
+  private Set<String> lastPrefetch = new HashSet<>();
   private int oneShots;
   private float effectsVolume = 1, musicVolume = 1;
   private boolean paused, released;
@@ -172,8 +173,10 @@ public final class SoundTable {
   }
 
   /**
-   * Loads these files ahead, in place of those loaded ahead before and never
-   * played (what is named again stays as it is). Long sounds need nothing.
+   * Loads these files ahead, in place of those loaded ahead for the list
+   * before the last and never played (what is named again stays as it is;
+   * the list just before stays too, as a screen that names the next one's
+   * sounds before its own does). Long sounds need nothing.
    */
   public void prefetch(String[] files) {
     if (released) return;
@@ -182,12 +185,14 @@ public final class SoundTable {
     for (Iterator<Map.Entry<String, Sample>> it = samples.entrySet().iterator(); it.hasNext(); ) {
       Map.Entry<String, Sample> e = it.next();
       Sample s = e.getValue();
-      if (s.played || s.id == 0 || wanted.contains(e.getKey()) || isWaitedFor(e.getKey())) continue;
+      String f = e.getKey();
+      if (s.played || s.id == 0 || wanted.contains(f) || lastPrefetch.contains(f) || isWaitedFor(f)) continue;
       device.unload(s.id);
       sampleFiles.remove(s.id);
       it.remove();
     }
     for (String f : wanted) sample(f);
+    lastPrefetch = wanted;
   }
 
   private boolean isWaitedFor(String file) {

@@ -328,14 +328,18 @@ public final class HalfTest {
     expect(d.take(), "play 1 loop at 1.0 p2 -> " + (d.streams - 1) + "|pause all|resume all|long long x.mp3 loop -> 503"
         + "|play 3 at 1.0 p1 -> " + d.streams, "sounds: pause and resume, each once");
 
-    // Loaded ahead; a later screen's list replaces what was never played.
+    // Loaded ahead; a later list replaces what the one before the last loaded and was never played.
     t.prefetch(new String[] {"d.mp3", "e.mp3", "long y.mp3", null});
     t.playEffect(50, "d.mp3", false, 1f);  // sample still loading: it counts as played when it starts
     t.loaded(5, true);
     t.loaded(6, true);
     t.prefetch(new String[] {"f.mp3", "a.mp3"});
-    expect(d.take(), "unload 2|unload 4|load d.mp3|load e.mp3|play 5 at 1.0 p1 -> " + d.streams + "|unload 6|load f.mp3",
-        "sounds: prefetch loads ahead and drops what was loaded ahead and never played");
+    t.prefetch(new String[] {"d.mp3", "e.mp3"});  // e is kept from the list before
+    expect(d.take(), "unload 2|unload 4|load d.mp3|load e.mp3|play 5 at 1.0 p1 -> " + d.streams + "|load f.mp3",
+        "sounds: prefetch loads ahead and keeps the list before");
+    t.prefetch(new String[] {"g.mp3"});
+    t.prefetch(new String[] {"h.mp3"});
+    expect(d.take(), "unload 7|load g.mp3|unload 6|load h.mp3", "sounds: what two lists ago loaded and never played goes");
 
     t.release();
     t.playEffect(60, "a.mp3", false, 1f);
