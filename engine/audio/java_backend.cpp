@@ -110,8 +110,10 @@ double JavaAudioBackend::lengthOf(const std::string& file) {
     if (name) {
       jint ms = env->CallStaticIntMethod(cls, id, name);
       env->DeleteLocalRef(name);
-      if (clearJavaException(env)) logWarnOnce("audio-threw:soundMillis", "audio: Java soundMillis threw");
-      else if (ms >= 0) seconds = ms / 1000.0;
+      if (clearJavaException(env))
+        logWarnOnce("audio-threw:soundMillis", "audio: Java soundMillis threw");
+      else if (ms >= 0)
+        seconds = ms / 1000.0;
     } else if (env && id) {
       clearJavaException(env);
     }
