@@ -340,6 +340,7 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
   const size_t row = static_cast<size_t>(w) * 4;
   bool partial = false;
   size_t partialCount = 0, shown = 0;
+  std::vector<int> rowFirst(static_cast<size_t>(h), -1), rowLast(static_cast<size_t>(h), -1);
   for (int y = 0; y < h; ++y) {
     const uint8_t* a = rgba + y * row + 3;
     int first = -1, last = -1, firstPart = -1, lastPart = -1;
@@ -356,6 +357,8 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
         if (al != 0) partial = true, ++partialCount;
       }
     }
+    rowFirst[static_cast<size_t>(y)] = first;
+    rowLast[static_cast<size_t>(y)] = last;
     if (first >= 0) {
       vx0 = std::min(vx0, first), vx1 = std::max(vx1, last + 1);
       vy0 = std::min(vy0, y), vy1 = std::max(vy1, y + 1);
@@ -385,6 +388,33 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
     shape.visible[1] = static_cast<float>(std::max(0, vy0 - 1));
     shape.visible[2] = static_cast<float>(std::min(w, vx1 + 1));
     shape.visible[3] = static_cast<float>(std::min(h, vy1 + 1));
+  }
+  if (vx1 > vx0) {
+    // Bands of rows, each as wide as the pixels showing in its rows and a
+    // row either side (what its samples see), and a texel more.
+    const int y0 = static_cast<int>(shape.visible[1]), y1 = static_cast<int>(shape.visible[3]);
+    const int count = y1 - y0 >= 64 ? 8 : y1 - y0 >= 32 ? 4 : 1;
+    for (int k = 0; k < count; ++k) {
+      const int r0 = y0 + (y1 - y0) * k / count, r1 = y0 + (y1 - y0) * (k + 1) / count;
+      int bx = w, bw = 0;
+      for (int y = std::max(0, r0 - 1); y < std::min(h, r1 + 1); ++y)
+        if (rowFirst[static_cast<size_t>(y)] >= 0) {
+          bx = std::min(bx, rowFirst[static_cast<size_t>(y)]);
+          bw = std::max(bw, rowLast[static_cast<size_t>(y)] + 1);
+        }
+      if (bw <= bx) continue;  // nothing shows there
+      const float left = static_cast<float>(std::max(0, bx - 1)), right = static_cast<float>(std::min(w, bw + 1));
+      float* last = shape.bandCount > 0 ? shape.bands[shape.bandCount - 1] : nullptr;
+      if (last && last[3] == static_cast<float>(r0) && last[0] == left && last[2] == right) {
+        last[3] = static_cast<float>(r1);  // as wide as the band above: one band
+        continue;
+      }
+      float* b = shape.bands[shape.bandCount++];
+      b[0] = left;
+      b[1] = static_cast<float>(r0);
+      b[2] = right;
+      b[3] = static_cast<float>(r1);
+    }
   }
   if (shape.opaque) {
     shape.solid[2] = shape.w;
@@ -486,34 +516,43 @@ bool GLES2Renderer::recordShaped(uint32_t texture, const BlendFunc& blend, const
   struct Part {
     float s0, s1, t0, t1;
   };
-  Part parts[4];
+  Part parts[32];
   int partCount = 0;
-  Part whole{0, 1, 0, 1};
+  Part bands[8] = {{0, 1, 0, 1}};
+  int bandCount = 1;
   const bool clearIsNothing = blend.src == blend::kSrcAlpha;
   if (clearIsNothing) {
-    sideRange(u0, u1, shape.visible[0], shape.visible[2], whole.s0, whole.s1);
-    sideRange(v0, v1, shape.visible[1], shape.visible[3], whole.t0, whole.t1);
-    if (whole.s1 <= whole.s0 || whole.t1 <= whole.t0) return true;  // nothing of it shows
+    // The bands of rows where something shows.
+    bandCount = 0;
+    for (int k = 0; k < shape.bandCount; ++k) {
+      Part& p = bands[bandCount];
+      sideRange(u0, u1, shape.bands[k][0], shape.bands[k][2], p.s0, p.s1);
+      sideRange(v0, v1, shape.bands[k][1], shape.bands[k][3], p.t0, p.t1);
+      if (p.s1 > p.s0 && p.t1 > p.t0) ++bandCount;
+    }
+    if (bandCount == 0) return true;  // nothing of it shows
   }
+  Part h{};
   if (clearIsNothing && shape.hole[2] > shape.hole[0]) {
-    // Around a clear opening: up to four strips (above and below it, then
-    // left and right of it).
-    Part h{};
     sideRange(u0, u1, shape.hole[0], shape.hole[2], h.s0, h.s1);
     sideRange(v0, v1, shape.hole[1], shape.hole[3], h.t0, h.t1);
-    h = {std::max(h.s0, whole.s0), std::min(h.s1, whole.s1), std::max(h.t0, whole.t0), std::min(h.t1, whole.t1)};
-    if (h.s1 > h.s0 && h.t1 > h.t0) {
-      const Part strips[4] = {{whole.s0, whole.s1, whole.t0, h.t0},
-                              {whole.s0, whole.s1, h.t1, whole.t1},
-                              {whole.s0, h.s0, h.t0, h.t1},
-                              {h.s1, whole.s1, h.t0, h.t1}};
+  }
+  for (int k = 0; k < bandCount; ++k) {
+    const Part& whole = bands[k];
+    // Around a clear opening: up to four strips (above and below it, then
+    // left and right of it).
+    const Part in{std::max(h.s0, whole.s0), std::min(h.s1, whole.s1), std::max(h.t0, whole.t0),
+                  std::min(h.t1, whole.t1)};
+    if (in.s1 > in.s0 && in.t1 > in.t0) {
+      const Part strips[4] = {{whole.s0, whole.s1, whole.t0, in.t0},
+                              {whole.s0, whole.s1, in.t1, whole.t1},
+                              {whole.s0, in.s0, in.t0, in.t1},
+                              {in.s1, whole.s1, in.t0, in.t1}};
       for (const Part& p : strips)
         if (p.s1 > p.s0 && p.t1 > p.t0) parts[partCount++] = p;
     } else {
       parts[partCount++] = whole;
     }
-  } else {
-    parts[partCount++] = whole;
   }
   const bool canBeOpaque =
       q[0].a == 255 && (blend == BlendFunc::alphaNonPremultiplied() || blend == BlendFunc::alphaPremultiplied());

@@ -146,8 +146,12 @@ class GLES2Renderer : public Renderer {
     bool fewEdges = false;            // under 2 % of the pixels that show are partly clear (smoothed edges)
     int crop[4] = {0, 0, 0, 0};       // the pixels kept on the GPU: visible ones and a clear texel round them
     float visible[4] = {0, 0, 0, 0};  // outside it every sample is clear
-    float solid[4] = {0, 0, 0, 0};    // inside it every sample is opaque (empty: none)
-    float hole[4] = {0, 0, 0, 0};     // inside it every sample is clear (empty: none)
+    // The same in up to eight bands of rows, one above the other with
+    // nothing between them, each as narrow as its rows allow.
+    float bands[8][4] = {};
+    int bandCount = 0;
+    float solid[4] = {0, 0, 0, 0};  // inside it every sample is opaque (empty: none)
+    float hole[4] = {0, 0, 0, 0};   // inside it every sample is clear (empty: none)
   };
   bool blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices, int vertexCount) const;
   void noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba);
