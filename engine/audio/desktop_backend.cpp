@@ -134,6 +134,7 @@ std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(c
       audio = readAudioFile(path, options, warning, nullptr, &failure);
   }
   if (!audio) {
+    refusedForBudget_ = failure == AudioFailure::OverBudget;
     logWarn("%s", warning.c_str());
     return nullptr;
   }
@@ -144,6 +145,13 @@ std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(c
     clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), Uint32(pcm.size() * sizeof(int16_t)));
     if (!clip->chunk) logWarn("audio: \"%s\": mixer refused the samples (%s)", path.c_str(), Mix_GetError());
   }
+  return clip;
+}
+
+std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::clipOf(const std::string& file) {
+  refusedForBudget_ = false;
+  std::shared_ptr<const Clip> clip = clips_.get(file);
+  if (!clip && refusedForBudget_) clips_.forget(findAudioAsset(file));
   return clip;
 }
 
@@ -226,7 +234,7 @@ void DesktopAudioBackend::playMusic(const std::string& file, bool loop) {
       return;
     }
   }
-  auto clip = clips_.get(file);
+  auto clip = clipOf(file);
   if (!clip) return;
   Voice v{clip, device_ ? kMusicChannel : -1};
   v.channel = startOnChannel(*clip, v.channel, loop, musicVolume_);
@@ -242,7 +250,7 @@ void DesktopAudioBackend::settleMusic(bool wait) {
   const std::string file = std::move(music_->pendingFile);
   music_->pendingFile.clear();
   music_->pendingPath.clear();
-  auto clip = clips_.get(file);  // takes the worker's decode, logging what it found wrong
+  auto clip = clipOf(file);  // takes the worker's decode, logging what it found wrong
   if (!clip) {
     musicClock_.stop(musicVoice_);
     music_.reset();
@@ -292,7 +300,7 @@ unsigned DesktopAudioBackend::playEffect(const std::string& file, bool loop, flo
       return id;
     }
   }
-  auto clip = clips_.get(file);
+  auto clip = clipOf(file);
   if (!clip) return 0;
   Voice v{clip, -1};
   v.channel = startOnChannel(*clip, freeEffectChannel(), loop, volume);
@@ -332,7 +340,7 @@ void DesktopAudioBackend::settleEffects() {
     const std::string file = std::move(it->second.pendingFile);
     it->second.pendingFile.clear();
     it->second.pendingPath.clear();
-    auto clip = clips_.get(file);  // takes the worker's decode, logging what it found wrong
+    auto clip = clipOf(file);  // takes the worker's decode, logging what it found wrong
     it = effects_.find(id);
     if (!clip) {
       effects_.erase(it);

@@ -75,6 +75,9 @@ class DesktopAudioBackend : public AudioBackend {
   };
 
   std::shared_ptr<const Clip> makeClip(const std::string& path);
+  // The clip of `file` from the cache; one refused for the budget is not
+  // kept as bad, so it is tried again when played again.
+  std::shared_ptr<const Clip> clipOf(const std::string& file);
   // Lets the worker's decode of a voice never started go (nothing else waits for it).
   void forgetPending(const Voice& v);
   // Starts the looping effects whose decode has finished.
@@ -98,6 +101,7 @@ class DesktopAudioBackend : public AudioBackend {
   unsigned musicVoice_ = 0;
   float musicVolume_ = 1, effectsVolume_ = 1;
   bool paused_ = false;
+  bool refusedForBudget_ = false;  // by the last makeClip
   std::vector<bool> channelBusy_;  // by mixer channel; 0 is the music's
 };
 
