@@ -313,6 +313,22 @@ TEST(StagedLaunch, AWaitThatGivesUpBuildsTheTitleWithThePicturesDecodedWhenAsked
   EXPECT_EQ(game.warnings(), std::vector<std::string>{});
 }
 
+// A host told to stop (a signal) gives up the wait at once: the wait asks
+// whether to stop between short slices rather than after the whole limit.
+TEST(StagedLaunch, TheWaitForTheDecodesEndsWhenTheHostStops) {
+  PackedGame packed;
+  eng::PictureLoader::instance().setPaused(true);  // a decode that never comes
+  game::setLaunchWaitLimit(3600);
+  game::rendererInit(1024, 768);
+  int asked = 0;
+  EXPECT_FALSE(game::waitForLaunch([&asked] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(game::isLaunching()) << "nothing was launched";
+  EXPECT_EQ(packed.game.scene(), nullptr);
+  eng::PictureLoader::instance().setPaused(false);
+  EXPECT_TRUE(game::waitForLaunch([] { return false; }));
+}
+
 TEST(StagedLaunch, AMissingOrBrokenTitlePictureGivesOneWarningAndAnEmptySprite) {
   const struct {
     const char* what;
