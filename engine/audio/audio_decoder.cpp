@@ -177,10 +177,10 @@ class PcmSink {
   // to the budget before anything is decoded; false when it does not fit.
   bool expect(double seconds, std::string& error) {
     if (!options_.keepPcm) return true;
-    expected_ = true;
     // A little more than stated: encoder padding decodes before it is cut off.
     const double frames = std::ceil((std::min(seconds, kMaxAudioSeconds) + 0.1) * options_.sampleRate);
-    return grow(size_t(frames) * size_t(options_.channels), error);
+    expected_ = grow(size_t(frames) * size_t(options_.channels), error);
+    return expected_;
   }
 
   // False (with `error` set) when conversion fails, the sound is too long or
@@ -206,6 +206,7 @@ class PcmSink {
 
   bool finish(std::string& error) { return flush(error); }
   AudioFailure failure() const { return failure_; }
+  void clearFailure() { failure_ = AudioFailure::Broken; }
 
   DecodedAudio take() {
     DecodedAudio a;
@@ -264,8 +265,10 @@ class PcmSink {
     size_t old = pcm_.size();
     const size_t need = old + size_t(room) * size_t(options_.channels);
     if (need > pcm_.capacity()) {
-      // Doubling without a stated length; past the stated length, a second more.
-      const size_t step = expected_ ? size_t(options_.sampleRate) * size_t(options_.channels) : pcm_.capacity();
+      // Doubling without a length known ahead; past the one known, an eighth
+      // more (at least a second).
+      const size_t second = size_t(options_.sampleRate) * size_t(options_.channels);
+      const size_t step = expected_ ? std::max(second, pcm_.capacity() / 8) : pcm_.capacity();
       const size_t cap = pcm_.capacity();
       if (!grow(std::max(need, cap + step), error) && !grow(std::max(need, cap + cap / 8), error) &&
           !grow(need, error))
@@ -396,6 +399,9 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
     failure = sink.failure();
     return fail(error);
   }
+  // A guessed length only sizes the room ahead; the decode itself says
+  // whether the sound fits.
+  if (stated <= 0 && guessed > 0 && !sink.expect(guessed, error)) sink.clearFailure();
   // Pulls every frame the decoder has ready into the sink.
   auto drain = [&]() -> bool {
     for (;;) {
