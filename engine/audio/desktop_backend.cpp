@@ -101,8 +101,7 @@ DesktopAudioBackend::DesktopAudioBackend() : clips_([this](const std::string& pa
 
 DesktopAudioBackend::~DesktopAudioBackend() {
   if (device_) Mix_HaltChannel(-1);
-  for (const auto& [id, v] : effects_) forgetPending(v);
-  effects_.clear();
+  stopAllEffects();
   endMusic();
   SoundLoader::instance().dropUntaken();
   clips_.clear();
