@@ -15,6 +15,11 @@
 namespace desktop {
 
 int runHeadless(Host& host, const Script* script) {
+  // A signal while the host prepared: nothing is started.
+  if (stopSignal() != 0) {
+    host.shutdown();
+    return 128 + stopSignal();
+  }
   const int width = host.options().width, height = host.options().height;
   eng::EglHeadlessContext gl;
   if (!gl.create(width, height)) {
