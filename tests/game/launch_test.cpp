@@ -392,6 +392,14 @@ TEST(StagedLaunch, TheTitlesSoundsAreDecodedOnceOnTheWorkerNeverOnTheMainThread)
   auto& backend = static_cast<eng::DesktopAudioBackend&>(audio.backend());
   eng::SoundLoader& loader = eng::SoundLoader::instance();
   loader.setPaused(true);  // the worker is late
+  struct Restore {
+    ~Restore() {
+      eng::SoundLoader::instance().setPaused(false);
+      eng::AudioEngine::instance().setBackend(nullptr);
+      eng::SoundLoader::instance().dropUntaken();
+      unsetenv("SDL_AUDIODRIVER");
+    }
+  } restore;
   game::setLaunchWaitLimit(0);
   const uint64_t readHere = eng::soundFilesReadOnThisThread();
 
@@ -416,7 +424,4 @@ TEST(StagedLaunch, TheTitlesSoundsAreDecodedOnceOnTheWorkerNeverOnTheMainThread)
   EXPECT_TRUE(backend.isMusicMixing());
   EXPECT_EQ(eng::soundFilesReadOnThisThread(), readHere) << "no sound file read on the main thread";
   EXPECT_EQ(game.warnings(), std::vector<std::string>{});
-  audio.setBackend(nullptr);
-  loader.dropUntaken();
-  unsetenv("SDL_AUDIODRIVER");
 }
