@@ -79,7 +79,9 @@ void BM_RefuseCostlyValues(benchmark::State& state, const std::string& item) {
 BENCHMARK_CAPTURE(BM_RefuseCostlyValues, texts_of_28, "\"" + std::string(28, 'x') + "\"")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_RefuseCostlyValues, empty_objects, std::string("{}"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RefuseCostlyValues, empty_objects, std::string("{}"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // 1,000 and 10,000 load; 100,000 and 1,000,000 are refused (more than 10,000 bones).
 BENCHMARK_TEMPLATE(BM_Load, bonesAndSlots)

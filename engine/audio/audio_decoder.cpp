@@ -270,8 +270,7 @@ class PcmSink {
       const size_t second = size_t(options_.sampleRate) * size_t(options_.channels);
       const size_t step = expected_ ? std::max(second, pcm_.capacity() / 8) : pcm_.capacity();
       const size_t cap = pcm_.capacity();
-      if (!grow(std::max(need, cap + step), error) && !grow(std::max(need, cap + cap / 8), error) &&
-          !grow(need, error))
+      if (!grow(std::max(need, cap + step), error) && !grow(std::max(need, cap + cap / 8), error) && !grow(need, error))
         return false;
     }
     pcm_.resize(need);
@@ -386,7 +385,8 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
   // rate) past the limit is refused before anything is decoded, and a
   // stated one has its samples charged to the budget first.
   const double stated = statedDuration(fmt.get(), stream);
-  const double guessed = fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? double(fmt->duration) / AV_TIME_BASE : -1;
+  const double guessed =
+      fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? double(fmt->duration) / AV_TIME_BASE : -1;
   if (stated > kMaxAudioSeconds + 1 || (stated <= 0 && guessed > 2 * kMaxAudioSeconds)) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "longer than %d s (%s %.1f s)", int(kMaxAudioSeconds),

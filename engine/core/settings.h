@@ -78,7 +78,7 @@ class Settings {
                                     const std::string& def) const;
   std::shared_ptr<const SettingsBackend> backend_;
   std::map<std::string, std::string> values_;
-  std::string loadedFrom_;  // the file read (or tried) last, read only once
+  std::string loadedFrom_;              // the file read (or tried) last, read only once
   std::vector<std::string> fileLines_;  // as read from it, for saving it again
   bool loadedOk_ = false;
 };

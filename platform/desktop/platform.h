@@ -11,5 +11,4 @@ namespace desktop {
 int runHeadless(Host& host, const Script* script);
 int runWindow(Host& host, const Script* script);
 
-
 }  // namespace desktop

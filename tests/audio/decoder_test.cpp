@@ -194,7 +194,8 @@ TEST(DecodeLimits, ASoundStatedLongerThanTheLimitIsRefusedBeforeItIsDecoded) {
         sparseFile(dir / (std::to_string(c.seconds) + " s.wav"), 44 + uint64_t(c.seconds) * 8000, wavHeader(c.seconds));
     std::string warning;
     eng::AudioFailure failure = eng::AudioFailure::None;
-    auto a = eng::readAudioFile(path, {.keepPcm = true, .sampleRate = 44100, .channels = 2}, warning, nullptr, &failure);
+    auto a =
+        eng::readAudioFile(path, {.keepPcm = true, .sampleRate = 44100, .channels = 2}, warning, nullptr, &failure);
     EXPECT_EQ(bool(a), c.plays) << c.seconds << ": " << warning;
     if (a) {
       EXPECT_NEAR(a->duration, c.seconds, 0.01);

@@ -446,12 +446,9 @@ TEST_F(Runner, StopSignalsEndAHeadlessRunTidily) {
     const char* sendAfter;  // text on standard error
   };
   const Case cases[] = {
-      {"term", {SIGTERM}, "host: call_multilang"},
-      {"int", {SIGINT}, "host: call_multilang"},
-      {"hup", {SIGHUP}, "host: call_multilang"},
-      {"term then hup", {SIGTERM, SIGHUP}, "host: call_multilang"},
-      {"int at launch", {SIGINT}, "audio:"},
-      {"term then int at launch", {SIGTERM, SIGINT}, "audio:"},
+      {"term", {SIGTERM}, "host: call_multilang"}, {"int", {SIGINT}, "host: call_multilang"},
+      {"hup", {SIGHUP}, "host: call_multilang"},   {"term then hup", {SIGTERM, SIGHUP}, "host: call_multilang"},
+      {"int at launch", {SIGINT}, "audio:"},       {"term then int at launch", {SIGTERM, SIGINT}, "audio:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
