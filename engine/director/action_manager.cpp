@@ -1,4 +1,5 @@
 #include "engine/director/action_manager.h"
+#include "engine/director/callback_owner.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -133,6 +134,7 @@ void ActionManager::update(float dt) {
     current_ = e;
     // The target stays alive while its actions step, even if one removes it.
     RefPtr<Node> keepTarget(e->target);
+    CallbackOwnerScope owner(e->target);
     for (size_t j = 0; j < e->actions.size(); ++j) {
       Action* a = e->actions[j];
       if (!a) continue;
