@@ -45,7 +45,6 @@ void Screen::setTouchON() {
 
 void Screen::unlockEntry(float) { setTouchON(); }
 
-
 void Screen::ScaleMyView_Init() {
   // Flag first, value second: a host change arriving in between is animated
   // on the next frame instead of being lost.

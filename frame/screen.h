@@ -44,7 +44,7 @@ class Screen : public eng::Layer {
  private:
   friend struct WayOut;  // frame/leaving.cpp: the only writer
   bool leaving_ = false;
-  uint64_t wayOutCallback_ = 0;  // the engine call-in that took the way out
+  uint64_t wayOutCallback_ = 0;     // the engine call-in that took the way out
   uint64_t bannerWordApplied_ = 0;  // the host's last banner word this screen follows
   static constexpr int kBannerActionTag = 0x5CA1E;
 };

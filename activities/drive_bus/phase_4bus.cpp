@@ -210,7 +210,9 @@ void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
         steerTouch = t;
         break;
       }
-  auto inDashboard = [this](Vec2 view) { return dashboard_->convertToNodeSpace(Director::instance().convertToGL(view)); };
+  auto inDashboard = [this](Vec2 view) {
+    return dashboard_->convertToNodeSpace(Director::instance().convertToGL(view));
+  };
 
   if (gearTouch) {
     const float dy = inDashboard(gearTouch->getLocationInView()).y - gearDragStart_.y;

@@ -1,10 +1,10 @@
 #include "engine/director/action_manager.h"
-#include "engine/director/callback_owner.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "engine/actions/action.h"
+#include "engine/director/callback_owner.h"
 #include "engine/scene/node.h"
 
 namespace eng {

@@ -1,8 +1,8 @@
 #include "engine/director/scheduler.h"
 
-#include "engine/director/callback_owner.h"
-
 #include <algorithm>
+
+#include "engine/director/callback_owner.h"
 
 namespace eng {
 
@@ -199,7 +199,7 @@ void Scheduler::update(float dt) {
       CallbackOwnerScope owner(dynamic_cast<const Node*>(t->ref));
       (t->ref->*(t->selector))(sinceLast);
     } else {
-      auto fn = t->fn;  // the callback may unschedule itself
+      auto fn = t->fn;                    // the callback may unschedule itself
       CallbackOwnerScope owner(nullptr);  // its target is not known to be a node
       fn(sinceLast);
     }

@@ -109,7 +109,8 @@ namespace {
 constexpr eng::Color4B kMagenta{255, 0, 255, 255};
 
 bool isMagenta(uint32_t px) {
-  const int r = static_cast<int>(px >> 24), g = static_cast<int>((px >> 16) & 0xff), b = static_cast<int>((px >> 8) & 0xff);
+  const int r = static_cast<int>(px >> 24), g = static_cast<int>((px >> 16) & 0xff),
+            b = static_cast<int>((px >> 8) & 0xff);
   return r > 200 && g < 60 && b > 200;
 }
 

@@ -502,7 +502,8 @@ class LateVoiceProbe : public game::Screen {
     if (!Screen::init()) return false;
     finishEntry(0.1f);
     scheduleOnce(schedule_selector(LateVoiceProbe::lateVoice), 1.0f);
-    runAction(eng::Sequence::create(eng::DelayTime::create(1.2f), game::SoundAction::create("drive it carefully .mp3", 0.5f)));
+    runAction(eng::Sequence::create(eng::DelayTime::create(1.2f),
+                                    game::SoundAction::create("drive it carefully .mp3", 0.5f)));
     return true;
   }
   void lateVoice(float) { eng::AudioEngine::instance().playEffect("let's drive the bus.mp3"); }
