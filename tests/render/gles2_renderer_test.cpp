@@ -608,7 +608,7 @@ TEST_F(GLTest, AnUnchangedFrameIsNotDrawnAgainAndAnyChangeDrawsIt) {
   rt->clear(0, 0, 1, 1);
   root()->addChild(rt);
   Sprite* stroke = solidSprite("stroke.png", 8, 8, kGreen);
-  stroke->setPosition(4, 4);
+  stroke->setPosition(44, 44);  // over the target, in world space
   Color4F clear{0, 0, 0, 1};
 
   const struct {
