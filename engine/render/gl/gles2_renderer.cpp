@@ -951,7 +951,7 @@ void GLES2Renderer::uploadPixels(uint32_t tex, int w, int h, const uint8_t* rgba
     return;
   }
   const Shape& shape = found->second;
-  // Clear borders stay behind when they are a tenth of the picture or more;
+  // Clear borders stay behind when they are a twentieth of the picture or more;
   // the texel of clear kept round what shows makes clamping sample clear.
   int x0 = 0, y0 = 0, x1 = w, y1 = h;
   const int64_t cropArea = int64_t(shape.crop[2] - shape.crop[0]) * (shape.crop[3] - shape.crop[1]);

@@ -6,13 +6,16 @@
 // What a frame draws on the screen is kept until its end, then drawn:
 // - a quad wholly covered by an opaque axis-aligned quad drawn after it is
 //   left out, and the clear too when one opaque quad covers the screen;
-// - an opaque quad (an opaque picture, or plain colour, at full opacity with
-//   an "over" blend function) is drawn with blending off: the same pixels,
-//   no read of the framebuffer;
+// - a plain rectangle of a picture is drawn in parts: what samples clear
+//   pixels only is left out, what samples opaque pixels only (and any quad
+//   of an opaque picture, or plain colour, at full opacity with an "over"
+//   blend function) is drawn with blending off: the same pixels, no read of
+//   the framebuffer; a part partly under an opaque rectangle is cut;
 // - with setSkipsUnchangedFrames, a frame that would draw exactly what the
 //   last one drew, over textures unchanged since, is not drawn at all.
-// A picture is opaque when every pixel's alpha is 255, seen at its upload.
-// Drawing into a render target goes out as it comes.
+// What a picture's alpha allows is seen once, at its upload, which also
+// picks its format on the GPU (16-bit where its alpha allows) and leaves its
+// clear borders behind. Drawing into a render target goes out as it comes.
 //
 // The frame's framebuffer is the one bound when beginFrame is called (0 for a
 // window, an FBO for surfaceless EGL), so the renderer assumes no platform.
@@ -143,7 +146,7 @@ class GLES2Renderer : public Renderer {
     float w = 0, h = 0;
     bool opaque = false;              // every pixel
     bool twoLevels = false;           // every pixel clear or opaque
-    bool fewEdges = false;            // under 2 % of the pixels that show are partly clear (smoothed edges)
+    bool fewEdges = false;            // under a fifth of the pixels that show are partly clear (smoothed edges)
     int crop[4] = {0, 0, 0, 0};       // the pixels kept on the GPU: visible ones and a clear texel round them
     float visible[4] = {0, 0, 0, 0};  // outside it every sample is clear
     // The same in up to eight bands of rows, one above the other with
