@@ -24,6 +24,11 @@ std::unordered_set<std::string>& brokenPictures() {
   return *broken;
 }
 
+Texture2D::MainThreadDecodes& decodedHere() {
+  static Texture2D::MainThreadDecodes decodes;
+  return decodes;
+}
+
 // A picture file's pixels: decoded ahead by the loader, or now. Warnings
 // from a decode ahead are logged here, as a decode now would log them.
 bool decodePicture(const std::string& fileName, Image& out) {
@@ -32,8 +37,16 @@ bool decodePicture(const std::string& fileName, Image& out) {
     if (ahead->ok) out = std::move(ahead->image);
     return ahead->ok;
   }
+  const int64_t start = threadCpuNanos();
   auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
-  return data && out.decodePNG(data->data(), data->size(), fileName);
+  const bool ok = data && out.decodePNG(data->data(), data->size(), fileName);
+  if (data) {
+    Texture2D::MainThreadDecodes& here = decodedHere();
+    ++here.count;
+    here.bytes += out.pixels().size();
+    here.cpuNanos += threadCpuNanos() - start;
+  }
+  return ok;
 }
 
 // Queues a picture file for the loader when it exists (a missing one is
@@ -240,6 +253,8 @@ size_t Texture2D::uploadAhead(size_t byteBudget) {
 }
 
 uint64_t Texture2D::madeCount() { return texturesMade(); }
+
+Texture2D::MainThreadDecodes Texture2D::mainThreadDecodes() { return decodedHere(); }
 
 size_t Texture2D::liveCount() { return liveTextures().size(); }
 
