@@ -10,7 +10,9 @@
 // wall-clock time on the main thread (waits and time off the CPU included;
 // less raster_cpu_us it is what a device's CPU side would take); and the
 // picture files the main thread decoded itself in the frame (no worker had
-// them ready), their decoded bytes and its CPU for them. A summary line
+// them ready), their decoded bytes and its CPU for them; and the times the
+// main thread blocked in the frame (waits, locks) and was preempted (its
+// CPU given to another thread: on a loaded machine, wall time lost). A summary line
 // goes to standard error at the end, and one for what came before frame 0:
 // the launch's steps and its wait for the title's decodes.
 #pragma once
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -52,6 +55,7 @@ class FrameStats {
   const char* worstStepName_ = "";
   bool waitComplete_ = true;
   eng::Texture2D::MainThreadDecodes decodesAtStart_;  // when the frame began
+  std::pair<long, long> switchesAtStart_{0, 0};
   eng::RenderStats renderAtStart_;  // the renderer's totals when the frame or step began
   uint64_t drawn_ = 0, skipped_ = 0, undrawn_ = 0;
 };
