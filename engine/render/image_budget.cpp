@@ -6,9 +6,12 @@
 namespace eng {
 namespace {
 
+// Bytes charged now; every thread charges and frees through it atomically.
 std::atomic<size_t> used{0};
 std::atomic<size_t> budget{ImageBudget::kDefaultBytes};
 
+// Guards the reclaimer function itself (set by the cache, read by the main
+// thread's reserves); the reclaimer runs outside it.
 std::mutex& reclaimerMutex() {
   static auto* m = new std::mutex();
   return *m;
@@ -19,22 +22,20 @@ std::function<void()>& reclaimer() {
   return *r;
 }
 
+// Adds `extra` to what is used when it stays within the budget.
+bool tryAdd(size_t extra) {
+  size_t now = used.load();
+  for (;;) {
+    const size_t limit = budget.load();
+    if (extra > limit || now > limit - extra) return false;
+    if (used.compare_exchange_weak(now, now + extra)) return true;
+  }
+}
+
 }  // namespace
 
 size_t ImageBudget::limit() { return budget.load(); }
 size_t ImageBudget::inUse() { return used.load(); }
-
-bool ImageBudget::fits(size_t bytes) {
-  auto fitsNow = [&] { return bytes <= budget.load() && used.load() <= budget.load() - bytes; };
-  if (fitsNow()) return true;
-  std::function<void()> reclaim;
-  {
-    std::lock_guard lock(reclaimerMutex());
-    reclaim = reclaimer();
-  }
-  if (reclaim) reclaim();
-  return fitsNow();
-}
 
 void ImageBudget::setReclaimer(std::function<void()> reclaim) {
   std::lock_guard lock(reclaimerMutex());
@@ -47,6 +48,24 @@ void ImageBudget::Charge::set(size_t bytes) {
   used += bytes;
   used -= bytes_;
   bytes_ = bytes;
+}
+
+bool ImageBudget::Charge::reserve(size_t bytes, bool reclaim) {
+  if (bytes <= bytes_) return true;
+  if (tryAdd(bytes - bytes_)) {
+    bytes_ = bytes;
+    return true;
+  }
+  if (!reclaim) return false;
+  std::function<void()> reclaimNow;
+  {
+    std::lock_guard lock(reclaimerMutex());
+    reclaimNow = reclaimer();
+  }
+  if (reclaimNow) reclaimNow();
+  if (!tryAdd(bytes - bytes_)) return false;
+  bytes_ = bytes;
+  return true;
 }
 
 }  // namespace eng
