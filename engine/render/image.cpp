@@ -23,7 +23,9 @@ thread_local Image::WarningCapture* tlCapture = nullptr;
 
 }  // namespace
 
-Image::WarningCapture::WarningCapture() : outer_(tlCapture) { tlCapture = this; }
+Image::WarningCapture::WarningCapture(bool decodingAhead) : outer_(tlCapture), decodingAhead_(decodingAhead) {
+  tlCapture = this;
+}
 Image::WarningCapture::~WarningCapture() { tlCapture = outer_; }
 Image::WarningCapture* Image::WarningCapture::current() { return tlCapture; }
 
@@ -130,14 +132,15 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
   }
   const size_t decodedBytes = size_t(hw) * size_t(hh) * 4;
   WarningCapture* capture = WarningCapture::current();
+  const bool ahead = capture && capture->decodingAhead();
   // Decoding ahead on a worker, short of budget the picture is left to be
   // decoded when asked for, where pictures nothing shows may be let go.
-  if (!charge.reserve(decodedBytes, capture == nullptr)) {
-    if (capture) {
+  if (!charge.reserve(decodedBytes, !ahead)) {
+    if (ahead) {
       capture->deferred = true;
       return false;
     }
-    logWarn(
+    pictureWarning(
         "picture \"%s\" is %d x %d (%zu KB decoded): with the %zu KB of pictures in use it would pass the %zu KB "
         "budget of decoded pictures; not loaded",
         what.c_str(), hw, hh, decodedBytes >> 10, ImageBudget::inUse() >> 10, ImageBudget::limit() >> 10);

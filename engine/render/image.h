@@ -48,9 +48,13 @@ class Image {
   // While one is alive on a thread, the warnings decoding or saving gives on
   // that thread are kept here instead of logged (a worker hands them to the
   // main thread, which logs them when the picture is asked for or saved).
+  // `decodingAhead`: on a worker, where a picture short of budget is left
+  // for later; false on the main thread, which only wants the warnings
+  // (said in one line of its own).
   class WarningCapture {
    public:
-    WarningCapture();
+    explicit WarningCapture(bool decodingAhead = true);
+    bool decodingAhead() const { return decodingAhead_; }
     ~WarningCapture();
     WarningCapture(const WarningCapture&) = delete;
     WarningCapture& operator=(const WarningCapture&) = delete;
@@ -64,14 +68,15 @@ class Image {
    private:
     std::vector<std::string> warnings_;
     WarningCapture* outer_;
+    bool decodingAhead_;
   };
 
   // `what` names the source in log lines. The decoded bytes are reserved in
   // the budget of decoded pictures before any pixel is decoded (with what
   // was handed over by reserveAhead counted in); decoding ahead on a worker
-  // (a WarningCapture alive) the picture is left for later when they do not
-  // fit, on the main thread pictures nothing shows are let go first and a
-  // picture still over is refused by name.
+  // the picture is left for later when they do not fit, on the main thread
+  // pictures nothing shows are let go first and a picture still over is
+  // refused by name.
   bool decodePNG(const uint8_t* data, size_t size, const std::string& what);
   // The budget charge of a decoded picture's pixels: moved with the image,
   // freed with its pixels (reset, destruction), taken over by a texture.

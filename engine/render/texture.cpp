@@ -25,22 +25,41 @@ std::unordered_set<std::string>& brokenPictures() {
 }
 
 // A picture file's pixels: decoded ahead by the loader, or now. Warnings
-// from a decode ahead are logged here, as a decode now would log them.
-bool decodePicture(const std::string& fileName, Image& out) {
+// from a decode ahead are logged here, as a decode now would log them; with
+// `warnings` given, both are kept there instead.
+bool decodePicture(const std::string& fileName, Image& out, std::vector<std::string>* warnings = nullptr) {
   if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName)) {
-    for (const std::string& w : ahead->warnings) logWarn("%s", w.c_str());
+    for (const std::string& w : ahead->warnings)
+      if (warnings)
+        warnings->push_back(w);
+      else
+        logWarn("%s", w.c_str());
     if (ahead->ok) out = std::move(ahead->image);
     return ahead->ok;
   }
-  auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
-  return data && out.decodePNG(data->data(), data->size(), fileName);
+  if (!warnings) {
+    auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
+    return data && out.decodePNG(data->data(), data->size(), fileName);
+  }
+  if (!FileUtils::instance().isFileExist(fileName)) {
+    warnings->push_back("the file is gone");
+    return false;
+  }
+  Image::WarningCapture capture(false);
+  auto data = FileUtils::instance().getData(fileName);
+  const bool ok = data && out.decodePNG(data->data(), data->size(), fileName);
+  if (!data) warnings->push_back("the file cannot be read");
+  for (std::string& w : capture.take()) warnings->push_back(std::move(w));
+  return ok;
 }
 
 // Queues a picture file for the loader when it exists (a missing one is
 // left to be reported when it is asked for); `first`: ahead of the others
-// and never dropped untaken; `reserved`: budget held for it already.
+// and never dropped untaken. `reserved`, when given, is budget held for the
+// picture already: the decode queued here takes it, while one queued before
+// keeps its own and `reserved` stays with the caller.
 void queuePicture(const std::string& fileName, uint64_t tag, bool first = false,
-                  ImageBudget::Charge reserved = {}) {
+                  ImageBudget::Charge* reserved = nullptr) {
   // Asked again: only its tag changes (no second read of a package's bytes).
   if (PictureLoader::instance().has(fileName)) {
     PictureLoader::instance().prefetch(fileName, {}, tag, first);
@@ -48,11 +67,12 @@ void queuePicture(const std::string& fileName, uint64_t tag, bool first = false,
   }
   const FileUtils& files = FileUtils::instance();
   if (!files.isFileExist(fileName)) return;
+  ImageBudget::Charge charge = reserved ? std::move(*reserved) : ImageBudget::Charge();
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
-    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(reserved));
+    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(charge));
   } else if (auto data = files.getData(fileName)) {
     // Not a file (inside the application package): read here, decoded there.
-    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(reserved));
+    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(charge));
   }
 }
 
@@ -192,11 +212,13 @@ void Texture2D::contextLost() {
     if (t->state_ == State::OnGpu) t->setLost(true);
   // Queued first, in reverse so the oldest (backgrounds, mostly) come first.
   // Nothing holds a lost file's pixels any more: its charge goes with its
-  // decode, so the bytes it had are there for it and are counted once.
+  // decode, so the bytes it had are there for it and are counted once (a
+  // decode queued before brings its own; the texture then keeps its charge
+  // for a decode of its own, should that one be left to it).
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
     Texture2D* t = *it;
     if (t->isLost() && t->source_ == Source::File && t->image_.empty())
-      queuePicture(t->name_, 0, true, std::move(t->budget_));
+      queuePicture(t->name_, 0, true, &t->budget_);
   }
 }
 
@@ -206,7 +228,7 @@ bool Texture2D::restore(bool wait) {
     if (!loader.isReady(name_)) {
       // Taken meanwhile by another texture of the same file (or never
       // queued): queued again; a file that is gone is decoded below and fails.
-      if (!loader.has(name_)) queuePicture(name_, 0, true, std::move(budget_));
+      if (!loader.has(name_)) queuePicture(name_, 0, true, &budget_);
       if (loader.has(name_)) {
         if (!wait) return false;
         loader.waitFor(name_);
@@ -214,11 +236,22 @@ bool Texture2D::restore(bool wait) {
     }
     // It was read fine before, so a failure now (the file gone, changed)
     // leaves the texture blank with the warning it gives.
+    // Its own charge, when it still has it, goes to a decode here; a decode
+    // ahead brings its own.
     Image again;
-    again.reserveAhead(std::move(budget_));  // for a decode here, when not decoded ahead
-    const bool ok = decodePicture(name_, again) && again.width() == width_ && again.height() == height_;
+    again.reserveAhead(std::move(budget_));
+    std::vector<std::string> why;
+    bool ok = decodePicture(name_, again, &why);
+    if (ok && (again.width() != width_ || again.height() != height_)) {
+      why.push_back("it is " + std::to_string(again.width()) + " x " + std::to_string(again.height()) + " now");
+      ok = false;
+    }
     setLost(false);
     if (!ok) {
+      std::string reasons;
+      for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+      logWarn("picture \"%s\" could not be brought back after the context loss, it stays blank: %s", name_.c_str(),
+              reasons.c_str());
       state_ = State::Blank;
       budget_ = {};
       return true;
