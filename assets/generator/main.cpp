@@ -7,8 +7,9 @@
 // Every row becomes its files in DIR; files of DIR that no row makes any more
 // are removed. The stamp file is written only when everything succeeded.
 // --profile picks what the pack weighs (profile.h). --square N makes a
-// fixture pack: every picture row stretched to N x N, every other file a
-// link to the same file of PACK (a pack built already).
+// fixture pack: every picture (the picture rows and the skeletons' atlas
+// pages) stretched to N x N, the sounds, particles and fonts links to the
+// same files of PACK (a pack of the same profile, built already).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -45,11 +46,6 @@ std::set<std::string> extraFiles;
 void addExtraFile(const std::string& name) {
   std::lock_guard<std::mutex> lock(extraFilesMutex);
   extraFiles.insert(name);
-}
-
-// A skeleton's further pages, N-page2.png, N-page3.png, ...
-std::string extraPageName(const std::string& skeleton, int page) {
-  return skeleton + "-page" + std::to_string(page) + ".png";
 }
 
 uint32_t seedOf(const std::string& text) {
@@ -133,18 +129,11 @@ bool writePicture(const Canvas& canvas, const std::string& path, std::string& er
 
 void addJob(JobPool& pool, const Row& row, const Manifest& manifest, const Options& o, const std::string& tmp) {
   const std::string path = o.out + "/" + row.name;
-  if (o.profile.square > 0 && row.kind != Kind::Picture) {
+  if (o.profile.square > 0 && row.kind != Kind::Picture && row.kind != Kind::Skeleton) {
     // A fixture pack differs from the pack beside it only in its pictures.
     pool.add(row.name, [&row, &o](std::string& error) {
       for (const std::string& f : row.files())
         if (!linkBeside(o.beside, f, o.out + "/" + f, error)) return false;
-      std::error_code ec;
-      for (int page = 2; row.kind == Kind::Skeleton && fs::exists(o.beside + "/" + extraPageName(row.name, page), ec);
-           ++page) {
-        if (!linkBeside(o.beside, extraPageName(row.name, page), o.out + "/" + extraPageName(row.name, page), error))
-          return false;
-        addExtraFile(extraPageName(row.name, page));
-      }
       return true;
     });
     return;
@@ -183,7 +172,8 @@ void addJob(JobPool& pool, const Row& row, const Manifest& manifest, const Optio
           return false;
         for (size_t i = 0; i < files.pages.size(); ++i) {
           if (i > 0) addExtraFile(files.pages[i].first);
-          if (!writePicture(files.pages[i].second, o.out + "/" + files.pages[i].first, error)) return false;
+          if (!writePicture(files.pages[i].second, o.out + "/" + files.pages[i].first, error, o.profile.square))
+            return false;
         }
         return true;
       });

@@ -1,10 +1,26 @@
 #include "engine/render/image_budget.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <mutex>
 
 namespace eng {
 namespace {
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Decoded pixels are megabytes a picture and come and go with the screens.
+// glibc raises its threshold for mapping blocks of their own to the largest
+// block freed (up to 32 MB), after which pictures come from the heap's
+// arenas, where what they leave behind stays resident: hundreds of megabytes
+// past the budget over a tour of tablet-sized pictures. A fixed threshold
+// keeps every block this large mapped on its own and handed back when freed.
+// (The sanitizers bring allocators of their own.)
+constexpr int kMappedBlockBytes = 2 << 20;
+[[maybe_unused]] const bool kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes) == 1;
+#endif
 
 // Bytes charged now; every thread charges and frees through it atomically.
 std::atomic<size_t> used{0};

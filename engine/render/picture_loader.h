@@ -78,6 +78,10 @@ class PictureLoader {
                      const std::function<bool(const std::string&)>& keep = {}) {
     return queue_.dropUntaken(tag, std::move(afterwards), keep);
   }
+  // The same, freed at once on this thread (and waiting for the decodes
+  // under way among them): for a decode short of budget, whose picture is
+  // wanted now, before anything decoded for later.
+  void dropUntakenNow(uint64_t tag = UINT64_MAX) { queue_.dropUntakenNow(tag); }
   // Runs `chore` on a worker before its next decode (memory work only).
   void runOnWorker(std::function<void()> chore) { queue_.runOnWorker(std::move(chore)); }
   size_t pendingCount() const { return queue_.pendingCount(); }

@@ -328,7 +328,11 @@ Texture2D::Residency Texture2D::residency() {
 TextureCache& TextureCache::instance() {
   static TextureCache* cache = [] {
     auto* c = new TextureCache();
-    // Short of picture budget, pictures only the cache holds are let go.
+    // Short of picture budget, a picture wanted now goes before those
+    // decoded for later: pictures only the cache holds are let go, and so is
+    // what was decoded ahead and not asked for yet (but a lost picture's
+    // decode). Which pictures a screen gets then depends on the order it asks
+    // for them, not on how far the workers were.
     ImageBudget::setReclaimer([c] {
       for (auto it = c->textures_.begin(); it != c->textures_.end();)
         if (it->second.texture->referenceCount() == 1) {
@@ -337,6 +341,7 @@ TextureCache& TextureCache::instance() {
         } else {
           ++it;
         }
+      PictureLoader::instance().dropUntakenNow();
     });
     return c;
   }();

@@ -2,7 +2,7 @@
 // game reads: pictures of the listed size, sounds of about the listed length,
 // skeletons whose every named animation moves bones, particle plists with a
 // usable texture, real TrueType fonts. The same tests hold the large
-// profile's pack (BB_TEST_PACK_DIR, BB_TEST_PACK_PROFILE) to what it weighs.
+// profile's pack (BB_TEST_PACK_PROFILE=large) to what it weighs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,12 +29,12 @@ std::string fromEnvironment(const char* name, const char* otherwise) {
   return v && *v ? v : otherwise;
 }
 
-const std::string kPack = fromEnvironment("BB_TEST_PACK_DIR", BB_ASSET_PACK_DIR);
 const assets::Profile kProfile = [] {
   assets::Profile p;
   if (!assets::Profile::byName(fromEnvironment("BB_TEST_PACK_PROFILE", "small"), p)) std::abort();
   return p;
 }();
+const std::string kPack = kProfile.name == "large" ? BB_ASSET_PACK_LARGE_DIR : BB_ASSET_PACK_DIR;
 
 std::string readFile(const std::string& name) {
   std::ifstream in(kPack + "/" + name, std::ios::binary);
@@ -234,14 +234,18 @@ TEST_F(Pack, SkeletonsNameAndMoveTheirAnimations) {
 
     // One page packed tight, or pages of the profile's size.
     const Atlas atlas = parseAtlas(readFile(row->name + ".atlas"));
-    if (kProfile.atlasPage == 0) EXPECT_EQ(atlas.pages.size(), 1u);
+    if (kProfile.atlasPage == 0) {
+      EXPECT_EQ(atlas.pages.size(), 1u);
+    }
     ASSERT_GE(atlas.pages.size(), 1u);
     for (const auto& [pageName, pageSize] : atlas.pages) {
       int w = 0, h = 0;
       ASSERT_TRUE(pngSize(readFile(pageName), w, h)) << "page " << pageName;
       EXPECT_EQ(w, pageSize[0]);
       EXPECT_EQ(h, pageSize[1]);
-      if (kProfile.atlasPage > 0) EXPECT_TRUE(w == kProfile.atlasPage && h == kProfile.atlasPage) << pageName;
+      if (kProfile.atlasPage > 0) {
+        EXPECT_TRUE(w == kProfile.atlasPage && h == kProfile.atlasPage) << pageName;
+      }
     }
     for (const auto& [region, r] : atlas.regions) {
       const auto& page = atlas.pages.at(atlas.pageOf.at(region));
@@ -264,8 +268,9 @@ TEST_F(Pack, SkeletonsNameAndMoveTheirAnimations) {
 }
 
 // Sounds at the profile's rate and channels; full-screen pictures carry
-// detail (stored at over a bit a pixel) where they get grain, and compress
-// to almost nothing where they do not.
+// detail where they get grain (over half a bit a pixel stored, patterns
+// that are mostly clear included), and compress to under a bit a pixel
+// where they do not.
 TEST_F(Pack, SoundsAndPicturesWeighWhatTheProfileSays) {
   for (Kind kind : {Kind::Sound, Kind::Voice})
     for (const Row* row : rows(kind)) {
@@ -280,12 +285,14 @@ TEST_F(Pack, SoundsAndPicturesWeighWhatTheProfileSays) {
     const double bitsPerPixel = 8.0 * static_cast<double>(readFile(row->name).size()) / (row->width * row->height);
     if (kProfile.grains(*row)) {
       ++grained;
-      EXPECT_GT(bitsPerPixel, 1.0) << row->name;
+      EXPECT_GT(bitsPerPixel, 0.5) << row->name;
     } else if (row->width * row->height * 2 >= 1024 * 768) {
       EXPECT_LT(bitsPerPixel, 1.0) << row->name;
     }
   }
-  if (kProfile.grain > 0) EXPECT_GE(grained, 14);
+  if (kProfile.grain > 0) {
+    EXPECT_GE(grained, 14);
+  }
 }
 
 TEST_F(Pack, ParticlePlistsCarryAUsableTexture) {

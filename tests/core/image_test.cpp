@@ -481,8 +481,9 @@ std::vector<std::string> writePictures(const std::string& dir, const std::string
 // for their decodes (never counted twice), so every one comes back, those
 // only the cache holds included, with the same bytes in use and no
 // warning; none is let go while it is being restored. Decoded on the
-// workers, or on the main thread when the workers are held back.
-TEST_F(TextureCacheTest, LostPicturesComeBackInTheBudgetTheyHad) {
+// workers, or on the main thread when the workers are held back. Run under
+// ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackInTheBudgetTheyHad) {
   auto* r = new coretest::RecordingRenderer();
   Director::instance().setRenderer(std::unique_ptr<Renderer>(r));
   const std::vector<std::string> names = writePictures(tempDir(), "full", 4);
@@ -525,8 +526,9 @@ TEST_F(TextureCacheTest, LostPicturesComeBackInTheBudgetTheyHad) {
 
 // Decoding ahead never passes the budget: the workers' results count while
 // they wait to be taken, a texture takes over its picture's bytes, and a
-// picture on demand past what is left is refused by name.
-TEST_F(TextureCacheTest, DecodesAheadStayWithinTheBudgetWithTheirResultsCounted) {
+// picture on demand past what is left is refused by name. Run under
+// ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsDecodeAheadWithinTheBudgetTheirResultsCountIn) {
   const std::vector<std::string> names = writePictures(tempDir(), "ahead", 6);
   AutoreleasePool::instance().drain();
   const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
