@@ -3,9 +3,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -442,14 +444,18 @@ std::vector<uint8_t> Canvas::encodePNGScaled(int outW, int outH) const {
   png_set_compression_level(png, 1);
   // Rows repeat (stretched), so each against the one above is mostly zeros.
   png_set_filter(png, 0, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, outW, outH, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  std::vector<size_t> columns(static_cast<size_t>(outW));
+  for (int x = 0; x < outW; ++x) columns[static_cast<size_t>(x)] = static_cast<size_t>(int64_t(x) * w_ / outW);
+  size_t madeFrom = SIZE_MAX;  // the source row `row` holds
   for (int y = 0; y < outH; ++y) {
     const size_t sy = static_cast<size_t>(int64_t(y) * h_ / outH);
-    for (int x = 0; x < outW; ++x) {
-      const size_t sx = static_cast<size_t>(int64_t(x) * w_ / outW);
-      std::copy_n(&pixels[(sy * w_ + sx) * 4], 4, &row[static_cast<size_t>(x) * 4]);
+    if (sy != madeFrom) {
+      for (size_t x = 0; x < columns.size(); ++x) std::copy_n(&pixels[(sy * w_ + columns[x]) * 4], 4, &row[x * 4]);
+      madeFrom = sy;
     }
     png_write_row(png, row.data());
   }
