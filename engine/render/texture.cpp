@@ -317,9 +317,11 @@ size_t Texture2D::liveCount() { return liveTextures().size(); }
 
 Texture2D::Residency Texture2D::residency() {
   Residency r;
+  const Renderer* renderer = Renderer::current();
   for (const Texture2D* t : liveTextures()) {
     ++r.textures;
-    if (t->state_ == State::OnGpu) r.gpuBytes += t->bytes();
+    if (t->state_ == State::OnGpu)
+      r.gpuBytes += renderer ? renderer->textureBytes(t->glName_, t->width_, t->height_) : t->bytes();
     r.cpuBytes += t->image_.pixels().size();
   }
   return r;
