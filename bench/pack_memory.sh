@@ -14,7 +14,11 @@ PACKS=${PACKS:-small large square_2048 square_4096}
 mkdir -p "$OUT"
 export SDL_AUDIODRIVER=dummy
 
-peak() { awk -F, 'NR > 1 && NF > 10 && $NF > m { m = $NF } END { printf "%.0f", m / 1048576 }' "$1"; }
+# The largest rss_bytes of a --stats file (the summary line has other fields).
+peak() {
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "rss_bytes") c = i; n = NF; next }
+           NF == n && $c > m { m = $c } END { printf "%.0f", m / 1048576 }' "$1"
+}
 
 for pack in $PACKS; do
   case $pack in
