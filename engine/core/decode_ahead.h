@@ -193,14 +193,18 @@ class DecodeAhead {
   }
 
   // Drops, as dropUntaken does, what was done but never taken and what is
-  // still queued, but frees it here and now, and waits for the decodes under
-  // way among them to finish and be freed: what they held is given back
-  // when this returns (a caller short of memory asks again at once).
+  // still queued, but frees it here and now, with what earlier drops left to
+  // the workers' chores (run here: they are memory work only), and waits for
+  // the decodes under way among them to finish and be freed: what they held
+  // is given back when this returns (a caller short of memory asks again at
+  // once).
   void dropUntakenNow(uint64_t tag) {
     std::vector<std::shared_ptr<Job>> trash;
     std::vector<std::weak_ptr<Job>> running;
+    std::deque<std::function<void()>> chores;
     {
       std::lock_guard lock(mutex_);
+      chores.swap(chores_);
       for (auto it = jobs_.begin(); it != jobs_.end();) {
         Job& job = *it->second;
         if (job.pinned || job.tag > tag) {
@@ -214,6 +218,7 @@ class DecodeAhead {
       }
     }
     trash.clear();  // freed here, but for those a worker still holds
+    for (auto& chore : chores) chore();
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] {
       return std::all_of(running.begin(), running.end(), [](const std::weak_ptr<Job>& j) { return j.expired(); });

@@ -95,7 +95,7 @@ uint64_t number(const std::map<std::string, std::string>& row, const char* colum
 // given, and checks the run as the file's comment says.
 void playWithLosses(const Pack& pack, const std::string& script, const std::string& screen,
                     const std::vector<std::string>& mustReach) {
-  const std::string name = std::string(pack.name) + (screen.empty() ? "_tour" : "_" + screen);
+  const std::string name = std::string(pack.name) + "_" + (screen.empty() ? std::string("tour") : screen);
   const std::string out = std::string(BB_PACKS_OUT) + "/" + name;
   std::filesystem::create_directories(out);
   const std::string source = std::string(BB_PACKS_DIR) + "/" + script;
@@ -152,6 +152,21 @@ TEST(PackTour, LargeProfileContextLossesOnEveryScreenLoseNoPicture) {
   playWithLosses(kLarge, "tour_with_losses.script", "", kScreens);
 }
 
+// The tour on the fixture packs: the budget full on the title and the map
+// through their losses (the stretched pictures cover the map's spots, so
+// its taps all lead to the first activity).
+class SquareTour : public ::testing::TestWithParam<Pack> {};
+
+TEST_P(SquareTour, ContextLossesWithTheBudgetFullLoseNoPicture) {
+  playWithLosses(GetParam(), "tour_with_losses.script", "", {"Main_Screen", "Level_Screen", "phase_1_jisgsaw"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, SquareTour, ::testing::ValuesIn(kSquare),
+                         [](const ::testing::TestParamInfo<Pack>& p) { return std::string(p.param.name); });
+
+// Each screen on its own (--scene: the title built at the launch still holds
+// its pictures while the screen is built, so under the budget the screen
+// gets what is left).
 class SquarePictures : public ::testing::TestWithParam<std::tuple<Pack, std::string>> {};
 
 TEST_P(SquarePictures, ContextLossesLoseNoPictureThatFitsTheBudget) {
