@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "activities/dressup/phase_7_dressup.h"
+#include "activities/driver_dressup/phase_7_dressup.h"
 #include "app/globals.h"
 #include "engine/actions/action.h"
 #include "engine/director/director.h"

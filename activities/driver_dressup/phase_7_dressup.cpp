@@ -1,4 +1,4 @@
-#include "activities/dressup/phase_7_dressup.h"
+#include "activities/driver_dressup/phase_7_dressup.h"
 
 #include <cstdio>
 #include <string>
