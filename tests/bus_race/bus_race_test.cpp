@@ -21,7 +21,7 @@ using eng::Vec2;
 namespace {
 
 constexpr float kFinish = Phase9::kFinishX;
-constexpr double kRaceOn = 8.6;  // touch is on and the pink bus has started
+constexpr double kRaceOn = Phase9::kPinkStart + 0.1;  // touch is on and the pink bus has started
 
 GameHarness::Options raceFirst() {
   GameHarness::Options options;
