@@ -32,27 +32,28 @@ traces() {
 }
 
 # record NAME REV: builds the commit REV in $OUT/<its hash>/ (once; later
-# calls reuse it) and records its traces; without REV, the working tree
-# built in build/.
+# calls reuse it) and records its traces there; without REV, the working
+# tree built in build/, its traces in $OUT/worktree/. Sets NAME to the
+# traces' folder. (Not "dir": lib.sh's functions use that name.)
 record() {
   if [ -z "$2" ]; then
-    dir="$OUT/worktree"
-    mkdir -p "$dir"
+    rec="$OUT/worktree"
+    mkdir -p "$rec"
     bb_configure "$BB_ROOT/build" 2>/dev/null
     bb_compile "$BB_ROOT/build" busbuddies 2>/dev/null
-    traces "$dir" "$BB_ROOT/build/platform/desktop/busbuddies"
+    traces "$rec" "$BB_ROOT/build/platform/desktop/busbuddies"
   else
-    dir="$OUT/$(git rev-parse --verify "$2^{commit}")"
-    if [ ! -x "$dir/build/platform/desktop/busbuddies" ]; then
-      rm -rf "$dir"
-      mkdir -p "$dir/src"
-      git archive "$2" | tar -x -C "$dir/src"
-      cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-      cmake --build "$dir/build" -j "$BB_JOBS" --target busbuddies >/dev/null
+    rec="$OUT/$(git rev-parse --verify "$2^{commit}")"
+    if [ ! -x "$rec/build/platform/desktop/busbuddies" ]; then
+      rm -rf "$rec"
+      mkdir -p "$rec/src"
+      git archive "$2" | tar -x -C "$rec/src"
+      cmake -S "$rec/src" -B "$rec/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      cmake --build "$rec/build" -j "$BB_JOBS" --target busbuddies >/dev/null
     fi
-    traces "$dir" "$dir/build/platform/desktop/busbuddies"
+    traces "$rec" "$rec/build/platform/desktop/busbuddies"
   fi
-  eval "$1=\$dir"
+  eval "$1=\$rec"
 }
 
 record before "$base"
