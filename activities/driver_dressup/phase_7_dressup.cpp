@@ -38,16 +38,26 @@ struct CategoryRow {
 };
 // clang-format off
 constexpr CategoryRow kCategories[Self::kCategoryCount] = {
-    {{76, 283}, "phase_7_panel_hat%d.png", "phase_7_main_hat_%d.png", &cap_temp,
-     "it's time to choose the cap .mp3", "4. sparkle for cap.mp3", 0.9f, 1.0f, 1.0f, 581, false, &Self::cap_choise},
-    {{78, 173}, "phase_7_panel_Eyes%d.png", "phase_7_main_Eyes%d.png", &glass_temp,
-     "now choose the glares .mp3", "5. sparkle for glares.mp3", 0.9f, 1.0f, 1.0f, 581, false, &Self::glass_choise},
-    {{74, 493}, "phase_7_panel_pent%d.png", "phase_7_main_pent%d.png", &pent_temp,
-     "select the bottoms .mp3", "2.sparkle for pant.mp3", 0.7f, 0.8f, 0.8f, 581, false, &Self::pent_choise},
-    {{76, 605}, "phase_7_panel_shirt_%d.png", "phase_7_main_shirt_%d.png", &shirt_temp,
-     nullptr, "1.sparkle for dress.mp3", 0.7f, 0.8f, 0.8f, 578, false, &Self::shirt_choise},
-    {{76, 385}, "phase_7_panel_shoes_%d.png", "phase_7_main_shoes_%d.png", &shose_temp,
-     "pick 1 good pair of shoes .mp3", "3. sparkle for shoe.mp3", 0.9f, 1.0f, 1.0f, 581, true, &Self::shoes_choise},
+    {.button = {76, 283}, .choicePicture = "phase_7_panel_hat%d.png", .wornPicture = "phase_7_main_hat_%d.png",
+     .global = &cap_temp, .prompt = "it's time to choose the cap .mp3", .sparkleSound = "4. sparkle for cap.mp3",
+     .pulseLow = 0.9f, .pulseHigh = 1.0f, .pageScale = 1.0f, .firstRowY = 581, .perAxis = false,
+     .chooseOp = &Self::cap_choise},
+    {.button = {78, 173}, .choicePicture = "phase_7_panel_Eyes%d.png", .wornPicture = "phase_7_main_Eyes%d.png",
+     .global = &glass_temp, .prompt = "now choose the glares .mp3", .sparkleSound = "5. sparkle for glares.mp3",
+     .pulseLow = 0.9f, .pulseHigh = 1.0f, .pageScale = 1.0f, .firstRowY = 581, .perAxis = false,
+     .chooseOp = &Self::glass_choise},
+    {.button = {74, 493}, .choicePicture = "phase_7_panel_pent%d.png", .wornPicture = "phase_7_main_pent%d.png",
+     .global = &pent_temp, .prompt = "select the bottoms .mp3", .sparkleSound = "2.sparkle for pant.mp3",
+     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f, .firstRowY = 581, .perAxis = false,
+     .chooseOp = &Self::pent_choise},
+    {.button = {76, 605}, .choicePicture = "phase_7_panel_shirt_%d.png", .wornPicture = "phase_7_main_shirt_%d.png",
+     .global = &shirt_temp, .prompt = nullptr, .sparkleSound = "1.sparkle for dress.mp3",
+     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f, .firstRowY = 578, .perAxis = false,
+     .chooseOp = &Self::shirt_choise},
+    {.button = {76, 385}, .choicePicture = "phase_7_panel_shoes_%d.png", .wornPicture = "phase_7_main_shoes_%d.png",
+     .global = &shose_temp, .prompt = "pick 1 good pair of shoes .mp3", .sparkleSound = "3. sparkle for shoe.mp3",
+     .pulseLow = 0.9f, .pulseHigh = 1.0f, .pageScale = 1.0f, .firstRowY = 581, .perAxis = true,
+     .chooseOp = &Self::shoes_choise},
 };
 // clang-format on
 const CategoryRow& row(int cat) { return kCategories[cat - 1]; }
@@ -249,9 +259,33 @@ void Phase_7_Dressup::buildControls() {
   addChild(previous_button, kEffectsZ);
 }
 
-// --- Locks ----------------------------------------------------------------------------
+// --- Stages ---------------------------------------------------------------------------
 
-void Phase_7_Dressup::setTouchON() { Screen::setTouchON(); }
+void Phase_7_Dressup::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kStart:
+      break;
+    case Stage::kDressing:
+      Screen::setTouchON();
+      break;
+    case Stage::kReady:
+      unschedule(schedule_selector(Phase_7_Dressup::pahse_compet));
+      done_button->setScale(game::U());
+      done_button->runAction(RepeatForever::create(pulse(0.2f, 0.9f, 1.0f)));
+      break;
+    case Stage::kLeaving:
+      done_button->stopAllActions();
+      done_button->setOpacity(kInactive);
+      slidePanelAway();
+      phase_complitionpartical();
+      break;
+  }
+}
+
+void Phase_7_Dressup::setTouchON() { enterStage(Stage::kDressing); }
+
+// --- Locks ----------------------------------------------------------------------------
 
 void Phase_7_Dressup::touc_on(float) { setTouchEnabled(true); }
 
@@ -404,9 +438,16 @@ void Phase_7_Dressup::fun_eyeRotateStop() {
 void Phase_7_Dressup::pahse_compet(float) {
   for (bool done : category_done)
     if (!done) return;
-  unschedule(schedule_selector(Phase_7_Dressup::pahse_compet));
-  done_button->setScale(game::U());
-  done_button->runAction(RepeatForever::create(pulse(0.2f, 0.9f, 1.0f)));
+  enterStage(Stage::kReady);
+}
+
+void Phase_7_Dressup::slidePanelAway() {
+  // Page buttons included, so nothing of the panel is left to tap.
+  std::vector<Node*> leaving = {panel, next_button, previous_button};
+  for (Sprite* b : category_button) leaving.push_back(b);
+  for (auto& list : choice)
+    for (Sprite* s : list) leaving.push_back(s);
+  for (Node* n : leaving) n->runAction(MoveBy::create(0.5f, {-kSlideOut, 0}));
 }
 
 void Phase_7_Dressup::phase_complitionpartical() {
@@ -424,30 +465,33 @@ void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- Touches ----------------------------------------------------------------------------
 
+// Touch is off in the start stage. The eyes follow every touch; Done counts
+// only when ready; the panel answers in the other stages, while it slides
+// away too.
 void Phase_7_Dressup::ccTouchesBegan(const TouchSet& touches) {
   touch_point = touchPoint(touches);
   const Vec2 p = touch_point;
   if (!panel->boundingBox().containsPoint(p)) fun_eyeRotateStart();
-
-  if (hit(done_button, p) && done_button->getOpacity() == 255) {
-    done_button->stopAllActions();
-    done_button->setOpacity(kInactive);
-    // The panel leaves with everything on it, page buttons included, so
-    // nothing of it is left to tap.
-    std::vector<Node*> leaving = {panel, next_button, previous_button};
-    for (Sprite* b : category_button) leaving.push_back(b);
-    for (auto& list : choice)
-      for (Sprite* s : list) leaving.push_back(s);
-    for (Node* n : leaving) n->runAction(MoveBy::create(0.5f, {-kSlideOut, 0}));
-    phase_complitionpartical();
+  switch (stage_) {
+    case Stage::kStart:
+      return;
+    case Stage::kReady:
+      if (hit(done_button, p) && doneLit()) enterStage(Stage::kLeaving);
+      break;
+    case Stage::kDressing:
+    case Stage::kLeaving:
+      break;
   }
+  tapPanel(p);
+}
 
+void Phase_7_Dressup::tapPanel(Vec2 p) {
   for (int cat = 1; cat <= kCategoryCount; ++cat)
     if (hit(category_button[cat - 1], p)) tapCategory(cat);
 
-  if (hit(previous_button, p) && previous_button->getOpacity() == 255)
+  if (hit(previous_button, p) && previousLit())
     tapPrevious();
-  else if (hit(next_button, p) && next_button->getOpacity() == 255)
+  else if (hit(next_button, p) && nextLit())
     tapNext();
 
   for (int n = kFirstChoice; n <= kLastChoice; ++n)
