@@ -114,8 +114,6 @@ bool Phase9::init() {
 void Phase9::enterStage(Stage next) {
   stage_ = next;
   switch (next) {
-    case Stage::kIntroduction:
-      break;
     case Stage::kCountdown:
       schedule(schedule_selector(Phase9::fun_CallCountDown), kCountdownInterval);
       break;
@@ -130,6 +128,8 @@ void Phase9::enterStage(Stage next) {
       break;
     case Stage::kLost:
       showResult(false);
+      break;
+    case Stage::kIntroduction:  // init starts it: the spoken lines run as an action
       break;
   }
 }

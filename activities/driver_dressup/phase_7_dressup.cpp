@@ -264,8 +264,6 @@ void Phase_7_Dressup::buildControls() {
 void Phase_7_Dressup::enterStage(Stage next) {
   stage_ = next;
   switch (next) {
-    case Stage::kStart:
-      break;
     case Stage::kDressing:
       Screen::setTouchON();
       break;
@@ -279,6 +277,8 @@ void Phase_7_Dressup::enterStage(Stage next) {
       done_button->setOpacity(kInactive);
       slidePanelAway();
       phase_complitionpartical();
+      break;
+    case Stage::kStart:  // where init leaves the screen
       break;
   }
 }
@@ -466,22 +466,13 @@ void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this); }
 // --- Touches ----------------------------------------------------------------------------
 
 // Touch is off in the start stage. The eyes follow every touch; Done counts
-// only when ready; the panel answers in the other stages, while it slides
-// away too.
+// only when ready; the panel answers in every stage, while it slides away
+// too.
 void Phase_7_Dressup::ccTouchesBegan(const TouchSet& touches) {
   touch_point = touchPoint(touches);
   const Vec2 p = touch_point;
   if (!panel->boundingBox().containsPoint(p)) fun_eyeRotateStart();
-  switch (stage_) {
-    case Stage::kStart:
-      return;
-    case Stage::kReady:
-      if (hit(done_button, p) && doneLit()) enterStage(Stage::kLeaving);
-      break;
-    case Stage::kDressing:
-    case Stage::kLeaving:
-      break;
-  }
+  if (stage_ == Stage::kReady && hit(done_button, p) && doneLit()) enterStage(Stage::kLeaving);
   tapPanel(p);
 }
 

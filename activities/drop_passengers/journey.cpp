@@ -396,16 +396,9 @@ void View3::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 inBus = touchPointIn(touches, bus_);
   const Vec2 p = touchPoint(touches);
   tapScenery(inWorld);
-  switch (stage_) {
-    case Stage::kDriving:
-    case Stage::kFinale:
-      if (onAccelerator(p) && acceleratorUsable() && acceleratorReady) {
-        pressAccelerator();
-        return;
-      }
-      break;
-    case Stage::kAtStop:
-      break;
+  if (stage_ != Stage::kAtStop && onAccelerator(p) && acceleratorUsable() && acceleratorReady) {
+    pressAccelerator();
+    return;
   }
   tapPassenger(inBus);
 }

@@ -135,8 +135,6 @@ void View3::arriveAt(int stop) {
 void View3::enterStage(Stage next) {
   stage_ = next;
   switch (next) {
-    case Stage::kDriving:
-      break;
     case Stage::kAtStop:
       // The bus waits with the pedal off until the right child is tapped.
       AudioEngine::instance().playEffect(kStopPrompts[eng::random().range(0, 1)]);
@@ -147,6 +145,8 @@ void View3::enterStage(Stage next) {
       break;
     case Stage::kFinale:
       finaleOnDrop();
+      break;
+    case Stage::kDriving:  // the pedal drives again
       break;
   }
 }

@@ -170,8 +170,6 @@ void phase_1_jisgsaw::touch_on(float) { setTouchON(); }
 void phase_1_jisgsaw::enterStage(Stage next) {
   stage_ = next;
   switch (next) {
-    case Stage::kLift:
-      break;
     case Stage::kBuilding:
       pressUp();
       break;
@@ -182,6 +180,8 @@ void phase_1_jisgsaw::enterStage(Stage next) {
       break;
     case Stage::kDone:
       pressDown();
+      break;
+    case Stage::kLift:  // where init leaves the screen
       break;
   }
 }
@@ -256,17 +256,10 @@ void phase_1_jisgsaw::pressDown() {
 // screen, and once placed a part is never picked again.
 void phase_1_jisgsaw::ccTouchesBegan(const TouchSet& touches) {
   touchPoint_ = touchPoint(touches);
-  switch (stage_) {
-    case Stage::kLift:
-      if (contains(upButton_, touchPoint_) && upButtonLit()) enterStage(Stage::kBuilding);
-      break;
-    case Stage::kLower:
-      if (contains(downButton_, touchPoint_) && downButtonLit()) enterStage(Stage::kDone);
-      break;
-    case Stage::kBuilding:
-    case Stage::kDone:
-      break;
-  }
+  if (stage_ == Stage::kLift && contains(upButton_, touchPoint_) && upButtonLit())
+    enterStage(Stage::kBuilding);
+  else if (stage_ == Stage::kLower && contains(downButton_, touchPoint_) && downButtonLit())
+    enterStage(Stage::kDone);
   pickUp(touchPoint_);
 }
 

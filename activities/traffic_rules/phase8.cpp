@@ -220,8 +220,6 @@ void Phase8::setTouchON() { setKeypadEnabled(true); }
 void Phase8::enterStage(Stage next) {
   stage_ = next;
   switch (next) {
-    case Stage::kWatching:
-      break;
     case Stage::kCrossing:
       setLamps(kRedOn, kGreenOff);
       hand_->setPosition(P(kHandX, kHandY));
@@ -239,6 +237,8 @@ void Phase8::enterStage(Stage next) {
       burst_->setPosition(P(512, 384));
       addChild(burst_, kBurstZ);
       setTouchEnabled(false);
+      break;
+    case Stage::kWatching:  // where init leaves the screen
       break;
   }
 }
@@ -293,20 +293,13 @@ void Phase8::Random_Character3_MoveLeftRight(float) { happyMove(kGirl1); }
 // has the turn, and the burst turns touch off.
 void Phase8::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 p = touchPoint(touches);
-  switch (stage_) {
-    case Stage::kCrossing:
-    case Stage::kDeparting:
-      for (int c = 0; c < kChildCount; ++c) {
-        const Child child = static_cast<Child>(c);
-        if (!children_[c]->boundingBox().containsPoint(p)) continue;
-        if (crossingTurn != kChildren[c].turn || isWalking(child)) continue;
-        startCrossing(child);
-        return;
-      }
-      break;
-    case Stage::kWatching:
-    case Stage::kComplete:
-      break;
+  if (stage_ == Stage::kWatching || stage_ == Stage::kComplete) return;
+  for (int c = 0; c < kChildCount; ++c) {
+    const Child child = static_cast<Child>(c);
+    if (!children_[c]->boundingBox().containsPoint(p)) continue;
+    if (crossingTurn != kChildren[c].turn || isWalking(child)) continue;
+    startCrossing(child);
+    return;
   }
 }
 
