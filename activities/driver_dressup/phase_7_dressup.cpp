@@ -28,39 +28,45 @@ struct CategoryRow {
   const char* choicePicture;  // "%d": 2..10, on the panel
   const char* wornPicture;    // "%d": 1..10, on the driver (1 the default outfit)
   int* global;                // the choice last tapped, shared with later visits
-  const char* prompt;         // spoken when the category opens; none for shirts
-  const char* sparkleSound;
-  float pulseLow, pulseHigh;  // the worn choice pulses between these (times u)
-  float pageScale;            // the choices' scale on a page (times u)
-  float firstRowY;            // top row of page 1 when the category opens
-  bool perAxis;               // opening the category scales its choices per axis
   void (Self::*chooseOp)();
 };
 // clang-format off
 constexpr CategoryRow kCategories[Self::kCategoryCount] = {
     {.button = {76, 283}, .choicePicture = "phase_7_panel_hat%d.png", .wornPicture = "phase_7_main_hat_%d.png",
-     .global = &cap_temp, .prompt = "it's time to choose the cap .mp3", .sparkleSound = "4. sparkle for cap.mp3",
-     .pulseLow = 0.9f, .pulseHigh = 1.0f, .pageScale = 1.0f, .firstRowY = 581, .perAxis = false,
-     .chooseOp = &Self::cap_choise},
+     .global = &cap_temp, .chooseOp = &Self::cap_choise},
     {.button = {78, 173}, .choicePicture = "phase_7_panel_Eyes%d.png", .wornPicture = "phase_7_main_Eyes%d.png",
-     .global = &glass_temp, .prompt = "now choose the glares .mp3", .sparkleSound = "5. sparkle for glares.mp3",
-     .pulseLow = 0.9f, .pulseHigh = 1.0f, .pageScale = 1.0f, .firstRowY = 581, .perAxis = false,
-     .chooseOp = &Self::glass_choise},
+     .global = &glass_temp, .chooseOp = &Self::glass_choise},
     {.button = {74, 493}, .choicePicture = "phase_7_panel_pent%d.png", .wornPicture = "phase_7_main_pent%d.png",
-     .global = &pent_temp, .prompt = "select the bottoms .mp3", .sparkleSound = "2.sparkle for pant.mp3",
-     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f, .firstRowY = 581, .perAxis = false,
-     .chooseOp = &Self::pent_choise},
+     .global = &pent_temp, .chooseOp = &Self::pent_choise},
     {.button = {76, 605}, .choicePicture = "phase_7_panel_shirt_%d.png", .wornPicture = "phase_7_main_shirt_%d.png",
-     .global = &shirt_temp, .prompt = nullptr, .sparkleSound = "1.sparkle for dress.mp3",
-     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f, .firstRowY = 578, .perAxis = false,
-     .chooseOp = &Self::shirt_choise},
+     .global = &shirt_temp, .chooseOp = &Self::shirt_choise},
     {.button = {76, 385}, .choicePicture = "phase_7_panel_shoes_%d.png", .wornPicture = "phase_7_main_shoes_%d.png",
-     .global = &shose_temp, .prompt = "pick 1 good pair of shoes .mp3", .sparkleSound = "3. sparkle for shoe.mp3",
-     .pulseLow = 0.9f, .pulseHigh = 1.0f, .pageScale = 1.0f, .firstRowY = 581, .perAxis = true,
-     .chooseOp = &Self::shoes_choise},
+     .global = &shose_temp, .chooseOp = &Self::shoes_choise},
 };
 // clang-format on
 const CategoryRow& row(int cat) { return kCategories[cat - 1]; }
+
+// How each category sounds and shows its choices, in the same order.
+struct CategoryLook {
+  const char* prompt;  // spoken when the category opens; none for shirts
+  const char* sparkleSound;
+  float pulseLow = 0.9f, pulseHigh = 1.0f;  // the worn choice pulses between these (times u)
+  float pageScale = 1.0f;                   // the choices' scale on a page (times u)
+  float firstRowY = 581;                    // top row of page 1 when the category opens
+  bool perAxis = false;                     // opening the category scales its choices per axis
+};
+// clang-format off
+constexpr CategoryLook kLooks[Self::kCategoryCount] = {
+    {.prompt = "it's time to choose the cap .mp3", .sparkleSound = "4. sparkle for cap.mp3"},
+    {.prompt = "now choose the glares .mp3", .sparkleSound = "5. sparkle for glares.mp3"},
+    {.prompt = "select the bottoms .mp3", .sparkleSound = "2.sparkle for pant.mp3",
+     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f},
+    {.prompt = nullptr, .sparkleSound = "1.sparkle for dress.mp3",
+     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f, .firstRowY = 578},
+    {.prompt = "pick 1 good pair of shoes .mp3", .sparkleSound = "3. sparkle for shoe.mp3", .perAxis = true},
+};
+// clang-format on
+const CategoryLook& look(int cat) { return kLooks[cat - 1]; }
 
 // Choice sprites are made in this order (the draw order on the panel).
 constexpr int kChoiceBuildOrder[] = {Self::kShirt, Self::kPants, Self::kShoes, Self::kCap, Self::kGlasses};
@@ -187,7 +193,7 @@ void Phase_7_Dressup::buildChoices() {
       const bool shown = cat == kShirt && n < kFirstOnPage2;
       Sprite* s = Sprite::create(numbered(row(cat).choicePicture, n));
       if (shown) {
-        s->setScale(row(cat).pageScale * game::SX(), row(cat).pageScale * game::SY());
+        s->setScale(look(cat).pageScale * game::SX(), look(cat).pageScale * game::SY());
         s->setPosition(P(kChoiceX, kPageRowY - kChoiceStep * static_cast<float>(n - kFirstChoice)));
       } else {
         s->setScale(0);
@@ -325,7 +331,7 @@ void Phase_7_Dressup::all_img_move() {
 }
 
 Vec2 Phase_7_Dressup::pageScale(int cat) const {
-  const float k = row(cat).pageScale;
+  const float k = look(cat).pageScale;
   return {k * game::U(), k * game::U()};
 }
 
@@ -346,7 +352,7 @@ void Phase_7_Dressup::tapCategory(int cat) {
   category_button[cat - 1]->runAction(RepeatForever::create(pulse(0.5f, 0.9f, 1.0f)));
   lockTouch(0.3f);
 
-  const CategoryRow& r = row(cat);
+  const CategoryLook& r = look(cat);
   const Vec2 scale = r.perAxis ? Vec2(r.pageScale * game::SX(), r.pageScale * game::SY()) : pageScale(cat);
   showPage(kFirstChoice, kFirstOnPage2 - 1, r.firstRowY, true, scale);
   next_button->setOpacity(255);
@@ -393,6 +399,7 @@ void Phase_7_Dressup::shoes_choise() { choose(kShoes); }
 
 void Phase_7_Dressup::choose(int cat) {
   const CategoryRow& r = row(cat);
+  const CategoryLook& l = look(cat);
   const int n = *r.global;
   Sprite* part = worn_[cat - 1];
   if (n == chosen[cat - 1]) {
@@ -404,9 +411,9 @@ void Phase_7_Dressup::choose(int cat) {
   if (n < kFirstChoice || n > kLastChoice) return;
 
   if (takeSoundLock()) scheduleOnce(schedule_selector(Phase_7_Dressup::appreciation_sound), kComplimentDelay);
-  AudioEngine::instance().playEffect(r.sparkleSound);
+  AudioEngine::instance().playEffect(l.sparkleSound);
   category_done[cat - 1] = true;
-  choice[cat - 1][n - kFirstChoice]->runAction(RepeatForever::create(pulse(0.5f, r.pulseLow, r.pulseHigh)));
+  choice[cat - 1][n - kFirstChoice]->runAction(RepeatForever::create(pulse(0.5f, l.pulseLow, l.pulseHigh)));
   part->setTexture(TextureCache::instance().addImage(numbered(r.wornPicture, n)));
   for (const PartMove& m : kMoves)
     if (m.category == cat && m.number == n) part->setPosition(P(m.to.x, m.to.y));

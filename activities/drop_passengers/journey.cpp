@@ -39,6 +39,7 @@ struct PassingCar {
   float fromX, toX, time;
   bool mirrored;
 };
+// clang-format off
 constexpr PassingCar kCars[] = {
     {.body = "VIew3_Car-1-body.png", .tyre = "VIew3_Car-1-tyre.png", .shadow = "VIew3_Car1-Shadow.png",
      .tyreX = {82, 254}, .fromX = -5587, .toX = 4000, .time = 20, .mirrored = true},
@@ -47,6 +48,7 @@ constexpr PassingCar kCars[] = {
     {.body = "VIew3_Car3-body.png", .tyre = "VIew3_Car3-tyre.png", .shadow = nullptr,
      .tyreX = {57, 164}, .fromX = 20000, .toX = -1000, .time = 50, .mirrored = false},
 };
+// clang-format on
 constexpr float kCarY = 250, kCarTyreY = 34;
 constexpr Vec2 kCarShadow{175, 73};
 
@@ -67,20 +69,13 @@ struct SkyDrift {
   float time;
 };
 constexpr SkyDrift kClouds[] = {
-    {.from = {12000, 700}, .to = {-100, 700}, .time = 150},
-    {.from = {10000, 600}, .to = {-100, 700}, .time = 185},
-    {.from = {8500, 584}, .to = {-100, 784}, .time = 170},
-    {.from = {6000, 754}, .to = {-100, 754}, .time = 170},
-    {.from = {4000, 722}, .to = {-100, 722}, .time = 160},
-    {.from = {3500, 684}, .to = {-100, 684}, .time = 190},
-    {.from = {2000, 584}, .to = {-100, 784}, .time = 170},
-    {.from = {1000, 700}, .to = {-100, 700}, .time = 175},
-    {.from = {20000, 700}, .to = {-100, 700}, .time = 150},
-    {.from = {18000, 600}, .to = {-100, 700}, .time = 175},
-    {.from = {16500, 584}, .to = {-100, 784}, .time = 140},
-    {.from = {15000, 754}, .to = {-100, 754}, .time = 130},
-    {.from = {14000, 722}, .to = {-100, 722}, .time = 160},
-    {.from = {13500, 684}, .to = {-100, 684}, .time = 120},
+    {.from = {12000, 700}, .to = {-100, 700}, .time = 150}, {.from = {10000, 600}, .to = {-100, 700}, .time = 185},
+    {.from = {8500, 584}, .to = {-100, 784}, .time = 170},  {.from = {6000, 754}, .to = {-100, 754}, .time = 170},
+    {.from = {4000, 722}, .to = {-100, 722}, .time = 160},  {.from = {3500, 684}, .to = {-100, 684}, .time = 190},
+    {.from = {2000, 584}, .to = {-100, 784}, .time = 170},  {.from = {1000, 700}, .to = {-100, 700}, .time = 175},
+    {.from = {20000, 700}, .to = {-100, 700}, .time = 150}, {.from = {18000, 600}, .to = {-100, 700}, .time = 175},
+    {.from = {16500, 584}, .to = {-100, 784}, .time = 140}, {.from = {15000, 754}, .to = {-100, 754}, .time = 130},
+    {.from = {14000, 722}, .to = {-100, 722}, .time = 160}, {.from = {13500, 684}, .to = {-100, 684}, .time = 120},
 };
 constexpr SkyDrift kPlanes[] = {
     {.from = {10000, 700}, .to = {-100, 700}, .time = 90},
@@ -109,6 +104,7 @@ struct DropBusRow {
   int z;
   bool bottomAnchor = false;
 };
+// clang-format off
 constexpr DropBusRow kBusRows[] = {
     {.group = BusGroup::Picture, .picture = "VIew3_Bus-part.png", .x = 280, .y = 1, .z = 1, .bottomAnchor = true},
     {.group = BusGroup::Bubbles, .z = 20},
@@ -120,6 +116,7 @@ constexpr DropBusRow kBusRows[] = {
     {.group = BusGroup::Picture, .picture = "VIew3_Tyre.png", .x = 130, .y = 50, .z = 1},  // rear tyre
     {.group = BusGroup::Picture, .picture = "bus_part.png", .x = 450, .y = 182, .z = 0},
 };
+// clang-format on
 constexpr int kFrontTyreRow = 6, kRearTyreRow = 7;
 constexpr float kDriverScale = 0.8f, kDriverTimeScale = 0.4f;
 constexpr uint8_t kDriverOpacity = 150;

@@ -38,6 +38,7 @@ struct DropPassengerRow {
   const char* figureAnimation;  // first animation of its stop figure
   float figureTimeScale;
 };
+// clang-format off
 inline constexpr DropPassengerRow kPassengerRows[View3::kPassengers] = {
     {.skeleton = "boy_2", .seatX = 170, .seatY = 100, .slot = 2, .bubbleX = 160, .bubbleY = 300,
      .figureAnimation = "Happy_2", .figureTimeScale = 0.4f},
@@ -48,5 +49,6 @@ inline constexpr DropPassengerRow kPassengerRows[View3::kPassengers] = {
     {.skeleton = "Girl_2", .seatX = 100, .seatY = 70, .slot = 1, .bubbleX = 110, .bubbleY = 260,
      .figureAnimation = "Clap", .figureTimeScale = 0.5f},
 };
+// clang-format on
 
 }  // namespace drop_passengers

@@ -83,39 +83,49 @@ struct ChildRow {
   bool idleLoops;  // the first "Idle" loops or plays once
   float x, y;
   int turn, nextTurn, walkZ;
-  float dx1, dy1, dx2, dy2;   // both legs from the position at the tap
+  Vec2 firstLeg, secondLeg;   // both legs from the position at the tap
   const char* walkAnimation;  // what the walk timer sets again
+};
+// Indexed by Phase8::Child: boy_3, Girl_2, Girl_1.
+// clang-format off
+constexpr ChildRow kChildren[Phase8::kChildCount] = {
+    {.skeleton = "boy_3", .idleLoops = true, .x = 730, .y = 490,
+     .turn = Phase8::kTurnBoy3, .nextTurn = Phase8::kTurnNone, .walkZ = 6,
+     .firstLeg = {-460, -320}, .secondLeg = {70, -340}, .walkAnimation = "Walk_"},
+    {.skeleton = "Girl_2", .idleLoops = false, .x = 670, .y = 470,
+     .turn = Phase8::kTurnGirl2, .nextTurn = Phase8::kTurnBoy3, .walkZ = 7,
+     .firstLeg = {-440, -300}, .secondLeg = {-70, -340}, .walkAnimation = "Walk"},
+    {.skeleton = "Girl_1", .idleLoops = false, .x = 610, .y = 450,
+     .turn = Phase8::kTurnGirl1, .nextTurn = Phase8::kTurnGirl2, .walkZ = 8,
+     .firstLeg = {-420, -320}, .secondLeg = {-200, -320}, .walkAnimation = "Walk"},
+};
+// clang-format on
+
+// Each child's timers and the callbacks they run, in the same order.
+struct ChildTimers {
   float blinkInterval, blinkAfterClap, moveInterval;
   SEL_SCHEDULE blink, move, walk, clap;
   SEL_CallFunc idle;  // the end of the walk
 };
-// Indexed by Phase8::Child: boy_3, Girl_2, Girl_1.
-const ChildRow kChildren[Phase8::kChildCount] = {
-    {.skeleton = "boy_3", .idleLoops = true, .x = 730, .y = 490,
-     .turn = Phase8::kTurnBoy3, .nextTurn = Phase8::kTurnNone, .walkZ = 6,
-     .dx1 = -460, .dy1 = -320, .dx2 = 70, .dy2 = -340, .walkAnimation = "Walk_",
-     .blinkInterval = 2.5f, .blinkAfterClap = 1.5f, .moveInterval = 8,
+// clang-format off
+const ChildTimers kTimers[Phase8::kChildCount] = {
+    {.blinkInterval = 2.5f, .blinkAfterClap = 1.5f, .moveInterval = 8,
      .blink = schedule_selector(Phase8::Character1_EyeBlink),
      .move = schedule_selector(Phase8::Random_Character1_MoveLeftRight),
      .walk = schedule_selector(Phase8::Character1_WalkEyeBlink), .clap = schedule_selector(Phase8::Character1_Clap),
      .idle = callfunc_selector(Phase8::Character1_Idel)},
-    {.skeleton = "Girl_2", .idleLoops = false, .x = 670, .y = 470,
-     .turn = Phase8::kTurnGirl2, .nextTurn = Phase8::kTurnBoy3, .walkZ = 7,
-     .dx1 = -440, .dy1 = -300, .dx2 = -70, .dy2 = -340, .walkAnimation = "Walk",
-     .blinkInterval = 3.5f, .blinkAfterClap = 2.0f, .moveInterval = 6,
+    {.blinkInterval = 3.5f, .blinkAfterClap = 2.0f, .moveInterval = 6,
      .blink = schedule_selector(Phase8::Character2_EyeBlink),
      .move = schedule_selector(Phase8::Random_Character2_MoveLeftRight),
      .walk = schedule_selector(Phase8::Character2_WalkEyeBlink), .clap = schedule_selector(Phase8::Character2_Clap),
      .idle = callfunc_selector(Phase8::Character2_Idel)},
-    {.skeleton = "Girl_1", .idleLoops = false, .x = 610, .y = 450,
-     .turn = Phase8::kTurnGirl1, .nextTurn = Phase8::kTurnGirl2, .walkZ = 8,
-     .dx1 = -420, .dy1 = -320, .dx2 = -200, .dy2 = -320, .walkAnimation = "Walk",
-     .blinkInterval = 3.0f, .blinkAfterClap = 2.5f, .moveInterval = 10,
+    {.blinkInterval = 3.0f, .blinkAfterClap = 2.5f, .moveInterval = 10,
      .blink = schedule_selector(Phase8::Character4_EyeBlink),
      .move = schedule_selector(Phase8::Random_Character3_MoveLeftRight),
      .walk = schedule_selector(Phase8::Character4_WalkEyeBlink), .clap = schedule_selector(Phase8::Character4_Clap),
      .idle = callfunc_selector(Phase8::Character4_Idel)},
 };
+// clang-format on
 
 constexpr int kTrack = game::kCharacterTrack;
 constexpr const char* kIdleAnimation = "Idle";  // every child starts with it
@@ -259,14 +269,14 @@ void Phase8::Touch_Enable() { enterStage(Stage::kCrossing); }
 // --- Idle life -------------------------------------------------------------------------
 
 void Phase8::startIdleLife(Child c, bool afterClap) {
-  const ChildRow& row = kChildren[c];
-  schedule(row.blink, afterClap ? row.blinkAfterClap : row.blinkInterval);
-  schedule(row.move, row.moveInterval);
+  const ChildTimers& timers = kTimers[c];
+  schedule(timers.blink, afterClap ? timers.blinkAfterClap : timers.blinkInterval);
+  schedule(timers.move, timers.moveInterval);
 }
 
 void Phase8::stopIdleLife(Child c) {
-  unschedule(kChildren[c].blink);
-  unschedule(kChildren[c].move);
+  unschedule(kTimers[c].blink);
+  unschedule(kTimers[c].move);
 }
 
 void Phase8::eyeBlink(Child c) {
@@ -321,17 +331,19 @@ void Phase8::startCrossing(Child c) {
   reorderChild(child, row.walkZ);
   child->stopAllActions();
   child->setAnimation(kTrack, "Walk", true);
-  schedule(row.walk, kWalkTurnInterval);
+  schedule(kTimers[c].walk, kWalkTurnInterval);
 
   const Vec2 at = child->getPosition();
   const float walkScale = kWalkScale * game::U();
   child->runAction(Sequence::create(
-      Spawn::create(MoveTo::create(kFirstLegTime, {at.x + row.dx1 * game::SX(), at.y + row.dy1 * game::SY()}),
-                    ScaleTo::create(kFirstLegTime, walkScale)),
-      Spawn::create(MoveTo::create(kSecondLegTime, {at.x + row.dx2 * game::SX(), at.y + row.dy2 * game::SY()}),
-                    ScaleTo::create(kSecondLegTime, walkScale)),
-      CallFunc::create(this, row.idle), game::SoundAction::create(kGoodJob, 1.0f)));
-  scheduleOnce(row.clap, kClapDelay);
+      Spawn::create(
+          MoveTo::create(kFirstLegTime, {at.x + row.firstLeg.x * game::SX(), at.y + row.firstLeg.y * game::SY()}),
+          ScaleTo::create(kFirstLegTime, walkScale)),
+      Spawn::create(
+          MoveTo::create(kSecondLegTime, {at.x + row.secondLeg.x * game::SX(), at.y + row.secondLeg.y * game::SY()}),
+          ScaleTo::create(kSecondLegTime, walkScale)),
+      CallFunc::create(this, kTimers[c].idle), game::SoundAction::create(kGoodJob, 1.0f)));
+  scheduleOnce(kTimers[c].clap, kClapDelay);
 }
 
 void Phase8::walkOn(Child c) {
@@ -348,7 +360,7 @@ void Phase8::Character2_Idel() { game::queueAnimation(children_[kGirl2], "Idle",
 void Phase8::Character4_Idel() { game::queueAnimation(children_[kGirl1], "Idle", true, 0); }
 
 void Phase8::clap(Child c) {
-  unschedule(kChildren[c].walk);
+  unschedule(kTimers[c].walk);
   children_[c]->setAnimation(kTrack, "Claiping", true);
   startIdleLife(c, true);
 }
