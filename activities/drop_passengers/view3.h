@@ -47,6 +47,8 @@ class View3 : public game::Screen {
   bool init() override;
 
   // --- Journey -----------------------------------------------------------
+  // The bus stands: engine, tyres, bounce and road stop; the children turn
+  // sad 10 s later (animation_busStop) unless it drives on.
   void fun_backGround_Stop();
   void animation_busStop(float dt = 0);
   // Idle cycles of boy_2, boy_3, Girl_1, Girl_2 and the driver.
@@ -55,6 +57,9 @@ class View3 : public game::Screen {
   void rand_animation3(float dt = 0);
   void rand_animation4(float dt = 0);
   void rand_animation5(float dt = 0);
+  // The ends of the scenery's and the pedal's locks: the trees may be tapped
+  // again (and sway anew), the sun may be tapped again, the pedal may be
+  // pressed again, the next speed step may be added.
   void treeTouchFun(float dt = 0);
   void Sun_tap(float dt = 0);
   void acc_tap(float dt = 0);

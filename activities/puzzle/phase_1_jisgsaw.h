@@ -35,7 +35,8 @@ class phase_1_jisgsaw : public game::Screen {
 
   bool init() override;
 
-  // This screen's setTouchON.
+  // Back key and touches on: the end of the entry lock (1 s) and of the
+  // machine's locks (2 s up, 2.5 s down).
   void touch_on(float dt = 0);
   // Hands out the next part, or lights the down button after the last one.
   void move_part(float dt = 0);
