@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "app/globals.h"
 #include "engine/director/director.h"
@@ -12,26 +13,23 @@ namespace game {
 
 namespace {
 eng::HostBridge& bridge() { return eng::HostBridge::instance(); }
-constexpr const char* kStringArgVoid = "(Ljava/lang/String;)V";
 std::optional<std::string> handedLanguage;  // set before launch, read at launch (main thread)
+
+bool call(const HostMethod& m, const std::vector<std::string>& args = {}) {
+  return bridge().callStatic(m.className, m.name, m.signature, args);
+}
 }  // namespace
 
-void demoClass::PavoPromotion_HideMoreButton() {
-  bridge().callStatic(host_class::kActivity, "hideMore", "()Lorg/busbuddies/app/BusBuddiesActivity;");
-}
+void demoClass::PavoPromotion_HideMoreButton() { call(host_method::kHideMore); }
 
-void demoClass::ShowFullScreenAd() { bridge().callStatic(host_class::kEngineActivity, "showInterstitialAd", "()V"); }
+void demoClass::ShowFullScreenAd() { call(host_method::kShowInterstitialAd); }
 
-void demoClass::My_LanguageCodeIs(int id) {
-  bridge().callStatic(host_class::kActivity, "call_multilang", kStringArgVoid, {std::to_string(id)});
-}
+void demoClass::My_LanguageCodeIs(int id) { call(host_method::kCallMultilang, {std::to_string(id)}); }
 
-void demoClass::Open_Share_Sheet() {
-  bridge().callStatic(host_class::kNativeBridge, "SaveImageAndroidJNI", kStringArgVoid, {"Image_Save.png"});
-}
+void demoClass::Open_Share_Sheet() { call(host_method::kSaveImage, {"Image_Save.png"}); }
 
 void demoClass::setMultiTouchOn(bool on) {
-  bridge().callStatic(host_class::kSurfaceView, on ? "multitouchon" : "multitouchoff", "()V");
+  call(on ? host_method::kMultitouchOn : host_method::kMultitouchOff);
   eng::Director::instance().setMultipleTouchEnabled(on);
 }
 

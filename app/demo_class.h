@@ -15,6 +15,25 @@ inline constexpr const char* kSurfaceView = "org/busbuddies/engine/GameGLSurface
 inline constexpr const char* kHelper = "org/busbuddies/engine/GameHelper";
 }  // namespace host_class
 
+// A static Java method the bridge calls: class, name and JNI signature.
+struct HostMethod {
+  const char* className;
+  const char* name;
+  const char* signature;
+};
+
+namespace host_method {
+inline constexpr HostMethod kHideMore{host_class::kActivity, "hideMore", "()Lorg/busbuddies/app/BusBuddiesActivity;"};
+inline constexpr HostMethod kCallMultilang{host_class::kActivity, "call_multilang", "(Ljava/lang/String;)V"};
+inline constexpr HostMethod kShowInterstitialAd{host_class::kEngineActivity, "showInterstitialAd", "()V"};
+inline constexpr HostMethod kSaveImage{host_class::kNativeBridge, "SaveImageAndroidJNI", "(Ljava/lang/String;)V"};
+inline constexpr HostMethod kMultitouchOn{host_class::kSurfaceView, "multitouchon", "()V"};
+inline constexpr HostMethod kMultitouchOff{host_class::kSurfaceView, "multitouchoff", "()V"};
+// Every method above: a host checks at start that it has them all.
+inline constexpr HostMethod kAll[] = {kHideMore,  kCallMultilang, kShowInterstitialAd,
+                                      kSaveImage, kMultitouchOn,  kMultitouchOff};
+}  // namespace host_method
+
 class demoClass {
  public:
   // Game to host. A method the host lacks makes the call a silent no-op.

@@ -56,6 +56,9 @@ public final class Probe {
   /** The engine's writable directory. */
   public static native String writablePath();
 
+  /** On the GL thread: the viewport {x, y, w, h} the last frame drew into. */
+  public static native int[] viewport();
+
   /** Runs one game-to-host request by name; true when the host had the method. */
   public static native boolean callHost(String request);
 }

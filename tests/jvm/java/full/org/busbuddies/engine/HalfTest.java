@@ -25,10 +25,18 @@ public final class HalfTest {
   /** Natives that write down what they were called with. */
   static final class Recorder implements GameLoop.Natives {
     final List<String> calls = new ArrayList<>();
-    boolean ended;
+    boolean ended, takesBack;
 
     public void init(int w, int h) {
       calls.add("init " + w + "x" + h);
+    }
+
+    public void resize(int w, int h) {
+      calls.add("resize " + w + "x" + h);
+    }
+
+    public boolean takesBackKey() {
+      return takesBack;
     }
 
     public void render() {
@@ -120,24 +128,34 @@ public final class HalfTest {
   private static void loop() {
     Recorder n = new Recorder();
     int[] endedRuns = {0};
-    GameLoop loop = new GameLoop(n, () -> endedRuns[0]++);
+    GameLoop loop = new GameLoop(n, () -> endedRuns[0]++, game -> n.calls.add(game ? "back: game" : "back: host"));
     loop.resume();  // a new activity's resume comes before its context
     loop.drawFrame();  // no context yet
-    loop.surfaceChanged(100, 50);  // a size without a new context
+    loop.surfaceChanged(100, 50);  // a size before any context
     loop.surfaceCreated();
     loop.surfaceChanged(160, 120);
+    loop.drawFrame();  // launching: the back key is the host's
+    n.takesBack = true;
     loop.surfaceChanged(200, 120);  // resized: same context
+    loop.surfaceChanged(200, 120);  // the surface made again at the same size
+    loop.drawFrame();
     loop.drawFrame();
     loop.pause();
     loop.resume();
-    loop.surfaceCreated();  // context lost and made again
+    loop.surfaceCreated();  // context lost and made again, at another size
+    loop.surfaceChanged(120, 160);
     loop.surfaceChanged(160, 120);
     n.ended = true;
     loop.drawFrame();
     loop.drawFrame();
-    expect(String.join("|", n.calls), "resume|init 160x120|render|pause|resume|init 160x120|render",
-        "loop: init per new context, nothing after the end");
+    loop.surfaceCreated();
+    loop.surfaceChanged(100, 100);  // after the end: nothing
+    expect(String.join("|", n.calls),
+        "resume|init 160x120|render|resize 200x120|render|back: game|render|pause|resume|init 120x160"
+            + "|resize 160x120|render|back: host",
+        "loop: init per new context, every size change, the back key's owner, nothing after the end");
     expect(endedRuns[0], 1, "loop: the end is reported once");
+    expect(loop.takesBackKey(), false, "loop: after the end the back key is the host's");
 
     // Frames asked for at these times (ms) wait this long (ms).
     long f = GameLoop.FRAME_NANOS;
