@@ -486,3 +486,20 @@ TEST_F(BusRaceTest, BackKeyFadesToTheMapOnceTouchIsOn) {
   game.advance(1.1);
   EXPECT_EQ(game.screenName(), "Level_Screen");
 }
+
+TEST_F(BusRaceTest, StagesFollowTheTimeline) {
+  using S = Phase9::Stage;
+  const struct {
+    double at;
+    S stage;
+  } steps[] = {{Phase9::kCountdownStart - 0.1, S::kIntroduction},
+               {Phase9::kCountdownStart + 0.1, S::kCountdown},
+               {Phase9::kTouchOnDelay - 0.05, S::kCountdown},
+               {Phase9::kTouchOnDelay + 0.05, S::kRacing}};
+  for (const auto& s : steps) {
+    game.advanceTo(s.at);
+    EXPECT_EQ(race()->stage(), s.stage) << "at " << s.at;
+  }
+  winInTopGear();
+  EXPECT_EQ(race()->stage(), S::kWon);
+}

@@ -534,3 +534,23 @@ TEST_F(DressupTest, BackKeyFadesToTheMap) {
   game.advance(1.1);
   EXPECT_EQ(game.screenName(), "Level_Screen");
 }
+
+TEST(DressupStages, StartDressingReadyLeaving) {
+  GameHarness game(dressupFirst());
+  game.launch();
+  D* d = game.screenAs<D>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->stage(), D::Stage::kStart);
+  game.advanceTo(kTouchOn);
+  EXPECT_EQ(d->stage(), D::Stage::kDressing);
+  for (const CategoryCase& c : kCases) {
+    EXPECT_EQ(d->stage(), D::Stage::kDressing) << "before " << c.cat;
+    game.tap(d->categoryButton(c.cat));
+    game.advance(0.35);
+    game.tap(d->choiceSprite(c.cat, 3));
+  }
+  game.frames(1);
+  EXPECT_EQ(d->stage(), D::Stage::kReady);
+  game.tap(d->doneButton());
+  EXPECT_EQ(d->stage(), D::Stage::kLeaving);
+}
