@@ -10,6 +10,8 @@
 #include "app/demo_class.h"
 #include "app/entry.h"
 #include "app/globals.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/java_backend.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
@@ -165,6 +167,21 @@ JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_callHost(JNIEnv* env, 
     return JNI_FALSE;
   const auto& calls = eng::HostBridge::instance().recordedCalls();
   return !calls.empty() && calls.back().found ? JNI_TRUE : JNI_FALSE;
+}
+
+// On the GL thread: n effects of the file at once; the number that got an id.
+JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_playEffects(JNIEnv* env, jclass, jstring file, jint n) {
+  const std::string f = toString(env, file);
+  jint started = 0;
+  for (jint i = 0; i < n; ++i)
+    if (eng::AudioEngine::instance().playEffect(f) != 0) ++started;
+  return started;
+}
+
+// Effect ids the Java audio backend counts as playing; -1 with another backend.
+JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_trackedEffects(JNIEnv*, jclass) {
+  auto* java = dynamic_cast<eng::JavaAudioBackend*>(&eng::AudioEngine::instance().backend());
+  return java ? jint(java->trackedEffects()) : -1;
 }
 
 // --- android.opengl.SimEgl: the stand-in GL thread's own context ---------------------

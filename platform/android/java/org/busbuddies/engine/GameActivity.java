@@ -1,5 +1,6 @@
 package org.busbuddies.engine;
 
+import android.annotation.TargetApi;
 import android.app.Activity;
 import android.content.Context;
 import android.content.Intent;
@@ -88,6 +89,7 @@ public class GameActivity extends Activity {
             new Runnable() {
               @Override
               public void run() {
+                GameSound.release();  // the game is over: its players go at once
                 runOnUiThread(
                     new Runnable() {
                       @Override
@@ -117,18 +119,21 @@ public class GameActivity extends Activity {
   protected void onPause() {
     super.onPause();
     view.onPause();
+    GameSound.onActivityPause();
   }
 
   @Override
   protected void onResume() {
     super.onResume();
     view.onResume();
+    GameSound.onActivityResume();
   }
 
   @Override
   protected void onDestroy() {
     if (backCallback != null) backCallback.follow(false);
     if (current == this) current = null;
+    if (isFinishing()) GameSound.release();  // gone for good, not made again
     super.onDestroy();
   }
 
@@ -171,6 +176,7 @@ public class GameActivity extends Activity {
   }
 
   /** API 28: the window may draw into the display cutout. */
+  @TargetApi(28)
   private static final class Api28 {
     static void drawIntoCutout(Window window) {
       WindowManager.LayoutParams attributes = window.getAttributes();
@@ -180,6 +186,7 @@ public class GameActivity extends Activity {
   }
 
   /** API 30: the bars hidden through the insets controller, shown for a while by a swipe. */
+  @TargetApi(30)
   private static final class Api30 {
     static void hideSystemBars(Window window) {
       window.setDecorFitsSystemWindows(false);
@@ -191,6 +198,7 @@ public class GameActivity extends Activity {
   }
 
   /** API 33: the back key through the window's OnBackInvokedDispatcher, while the game takes it. */
+  @TargetApi(33)
   private static final class BackCallback implements OnBackInvokedCallback {
     private final GameActivity activity;
     private boolean registered;

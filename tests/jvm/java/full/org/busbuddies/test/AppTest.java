@@ -19,6 +19,7 @@ import org.busbuddies.app.BusBuddiesActivity;
 import org.busbuddies.engine.GameActivity;
 import org.busbuddies.engine.GameGLSurfaceView;
 import org.busbuddies.engine.GameLoop;
+import org.busbuddies.engine.GameSound;
 
 /**
  * The game as an Android app runs it: the application's activity on the
@@ -88,6 +89,10 @@ public final class AppTest {
 
   private static long warningsWith(String text) {
     return Arrays.stream(Probe.warnings()).filter(w -> w.contains(text)).count();
+  }
+
+  private static int count(List<String> calls, String call) {
+    return (int) calls.stream().filter(call::equals).count();
   }
 
   private static String last(List<String> calls, String prefix) {
@@ -239,19 +244,54 @@ public final class AppTest {
         activity.simFocusAway();
         check(activity.getWindow().simBarsHidden(), "the bars hidden again when the focus returns");
 
-        // Background: volumes 0, the music goes on, no frames; foreground: volume 1 again.
+        // Background: volumes 0, the players paused, no frames; foreground: what played goes on at volume 1.
         double before = Probe.gameTime();
         activity.simPause();
         turns(3);
         List<String> music = MediaPlayer.simCalls();
         check(last(music, "volume").equals("volume 0.0"), "music silent in the background " + music);
-        check(music.stream().noneMatch(c -> c.startsWith("stop") || c.equals("pause")), "the music goes on " + music);
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 PAUSED")), "the music paused "
+            + MediaPlayer.simPlayers());
+        check(last(SoundPool.simCalls(), "auto").equals("autoPause"), "the effects paused " + SoundPool.simCalls());
         check(Probe.gameTime() == before, "no frames in the background");
         activity.simResume();
         turns(1);
         check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
         check(view.simContexts() == 1 && Probe.notificationCount("event_come_to_foreground") == 0,
             "the context is preserved through the pause");
+
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 STARTED")), "the same music goes on "
+            + MediaPlayer.simPlayers());
+
+        // A storm of background and foreground: each pauses and resumes the players once.
+        int pauses = count(MediaPlayer.simCalls(), "pause"), autoPauses = count(SoundPool.simCalls(), "autoPause");
+        int autoResumes = count(SoundPool.simCalls(), "autoResume");
+        for (int i = 0; i < 600; i++) {
+          activity.simPause();
+          turns(1);
+          activity.simResume();
+          turns(1);
+        }
+        check(count(MediaPlayer.simCalls(), "pause") - pauses == 600
+            && count(SoundPool.simCalls(), "autoPause") - autoPauses == 600
+            && count(SoundPool.simCalls(), "autoResume") - autoResumes == 600,
+            "600 cycles pause and resume the players 600 times");
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 STARTED"))
+            && last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "the music goes on at 1 after the storm "
+            + MediaPlayer.simPlayers());
+
+        // 10,000 button sounds at once: each id is forgotten once its 0.3 s have passed, here
+        // and on the Java side, so memory stays bounded.
+        int tracked = Probe.trackedEffects(), known = GameSound.table().knownEffects();
+        int[] playedNow = {0};
+        view.queueEvent(() -> playedNow[0] = Probe.playEffects("other button.mp3", 10_000));
+        turns(1);
+        check(playedNow[0] == 10_000 && Probe.trackedEffects() >= 10_000, "10,000 effects play " + playedNow[0]);
+        play(0.5);
+        check(Probe.trackedEffects() <= tracked && GameSound.table().knownEffects() <= known,
+            "ended effects are forgotten: " + Probe.trackedEffects() + " ids, " + GameSound.table().knownEffects()
+                + " in the Java table");
+        check(SoundPool.simStreams().size() <= 16, "at most 16 streams " + SoundPool.simStreams());
 
         // Multi-touch off: a second finger on Play is not seen.
         play(10.5);
@@ -265,6 +305,7 @@ public final class AppTest {
         play(1.5);
         check(Probe.runningScreen().equals("Main_Screen"), "the second finger pressed nothing");
 
+        int poolMark = SoundPool.simCalls().size();
         AndroidJNI.share = () -> GameActivity.shareFromFilesDir("Image_Save.png", "image/jpeg", () -> {
           HostLog.add("shared");
           AndroidJNI.saveShareCallback();
@@ -286,14 +327,15 @@ public final class AppTest {
             "the picture is in the files directory when the host is asked to share it");
         check(Math.abs(Probe.sceneScaleY() - 1f) < 1e-6, "no advertisement: full height");
 
-        // The panel's button sound: each press stops the one before by its id.
-        List<String> pool = SoundPool.simCalls();
-        String load = pool.stream().filter(c -> c.startsWith("load other button.mp3")).findFirst().orElse("");
-        check(!load.isEmpty(), "the button sound is loaded from the package " + pool);
+        // The panel's button sound: each press stops the one before by its id, unless it has
+        // ended (0.3 s long, the presses 2.5 s apart): an ended sound is forgotten.
+        List<String> all = SoundPool.simCalls(), pool = all.subList(poolMark, all.size());
+        String load = all.stream().filter(c -> c.startsWith("load other button.mp3")).reduce((a, b) -> b).orElse("");
+        check(!load.isEmpty(), "the button sound is loaded from the package " + all);
         String sample = load.substring(load.lastIndexOf(' ') + 1);
         List<String> plays = pool.stream().filter(c -> c.startsWith("play " + sample + " ")).toList();
         check(plays.size() == 2, "the button sound played for each press " + pool);
-        check(pool.contains("stop " + plays.get(0).split(" ")[3]), "the second press stopped the first sound " + pool);
+        check(!pool.contains("stop " + plays.get(0).split(" ")[3]), "the ended first sound was not stopped " + pool);
 
         // Context lost and made again.
         view.simLoseContext();
@@ -360,6 +402,8 @@ public final class AppTest {
         activity.simBack();
         turns(2);
         check(Probe.hasEnded() && activity.isFinishing(), "the back key at 9 s ends the game and the activity");
+        check(MediaPlayer.simPlayers().isEmpty() && last(SoundPool.simCalls(), "release").equals("release"),
+            "the game's end frees the players " + MediaPlayer.simPlayers());
       }
       case "reopen" -> {
         // The back key through the callback (API 33 and later), the game's once it runs.
