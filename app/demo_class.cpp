@@ -1,6 +1,5 @@
 #include "app/demo_class.h"
 
-#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -40,16 +39,21 @@ std::string demoClass::DeviceLanguageCode() {
   return bridge().callStaticString(host_class::kHelper, "getCurrentLanguage", "()Ljava/lang/String;");
 }
 
-void demoClass::ScaleMyView(const std::string& text) {
-  // strtol instead of atoi: same digits rule, but no undefined behaviour on
-  // out-of-range text (clamped to the int range).
-  long n = std::strtol(text.c_str(), nullptr, 10);
-  if (n > INT_MAX) n = INT_MAX;
-  if (n < INT_MIN) n = INT_MIN;
+bool demoClass::ScaleMyView(const std::string& text) {
+  // The C library's integer conversion (strtol: same digits rule as atoi,
+  // without its undefined behaviour on long texts); no digits gives 0.
+  const long n = std::strtol(text.c_str(), nullptr, 10);
+  // Banner room is 1..100 % of the height, the sign choosing the fixed edge:
+  // n in 0..99 or -101..-2. Anything else (0 %, more than the screen, a
+  // number no float holds exactly) would leave the screen invisible, larger
+  // than the view or wrongly scaled, and is not a word on the banner room.
+  const bool inRange = (n >= 0 && n <= 99) || (n >= -101 && n <= -2);
+  if (!inRange) return false;
   // Value first, flag second: the frame that sees the flag sees this value
   // (or a later one).
-  ScalePixels.store(static_cast<float>(static_cast<double>(n) + 1.0));
+  ScalePixels.store(static_cast<float>(n + 1));
   IsScaleWithAnimation.store(true);
+  return true;
 }
 
 void demoClass::saveShareCallback() {}

@@ -52,7 +52,9 @@ class demoClass {
   // Host to game; may be called from any thread.
   // Banner room: the leading integer n of `text` (C integer conversion, 0
   // without digits) gives ScalePixels = n + 1, animated on the next frame.
-  static void ScaleMyView(const std::string& text);
+  // Only 1..100 % either way counts (n in 0..99 or -101..-2); other texts
+  // change nothing and give false.
+  static bool ScaleMyView(const std::string& text);
   static void saveShareCallback();  // sharing finished: nothing to do
 };
 
