@@ -426,14 +426,7 @@ void Phase_6_Travelling::ccTouchesBegan(const TouchSet& touches) {
     case Stage::kGiving:
       pickToy();
       break;
-    case Stage::kConductorWalks:
-    case Stage::kMachine:  // the machine's menu takes the button press
-    case Stage::kPrinting:
-    case Stage::kConductorLeaves:
-    case Stage::kWaitressWalks:
-    case Stage::kWaitressLeaves:
-    case Stage::kGiftGirlWalks:
-    case Stage::kArrival:
+    default:  // someone walks, the machine prints or the bus arrives; its menu takes the machine's button
       break;
   }
 }
@@ -450,17 +443,7 @@ void Phase_6_Travelling::ccTouchesMoved(const TouchSet& touches) {
     case Stage::kGiving:
       dragToy();
       break;
-    case Stage::kBelts:
-    case Stage::kConductorWalks:
-    case Stage::kBag:
-    case Stage::kMachine:
-    case Stage::kPrinting:
-    case Stage::kConductorLeaves:
-    case Stage::kWaitressWalks:
-    case Stage::kWaitressLeaves:
-    case Stage::kGiftGirlWalks:
-    case Stage::kBoxClosed:
-    case Stage::kArrival:
+    default:  // nothing is dragged in the other stages
       break;
   }
 }
@@ -487,13 +470,7 @@ void Phase_6_Travelling::ccTouchesEnded(const TouchSet& touches) {
       // Nothing is held once the finger lifts: the settings button comes back.
       settings_panel->ShowSettingPanel();
       break;
-    case Stage::kConductorWalks:
-    case Stage::kBag:
-    case Stage::kMachine:
-    case Stage::kPrinting:
-    case Stage::kConductorLeaves:
-    case Stage::kWaitressWalks:
-    case Stage::kWaitressLeaves:
+    default:  // a lift means nothing in the other stages
       break;
   }
 }
