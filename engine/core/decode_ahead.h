@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/worker_threads.h"
+
 namespace eng {
 
 template <class Request, class Result>
@@ -238,6 +240,8 @@ class DecodeAhead {
   }
 
   void work() {
+    // Below the main thread: a decode ahead of need never pushes a frame off its core.
+    lowerThisThreadPriority();
     for (;;) {
       std::shared_ptr<Job> job;
       std::function<void()> chore;

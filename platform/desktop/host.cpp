@@ -182,6 +182,9 @@ bool Host::launch(int width, int height, std::string& error) {
     error = "the GLES2 renderer could not start on this GL context";
     return false;
   }
+  // A frame that would draw the picture already shown is not drawn: the
+  // headless framebuffer keeps it, and the window presents nothing new then.
+  renderer->setSkipsUnchangedFrames(true);
   eng::Director::instance().setRenderer(std::move(renderer));
   game::rendererInit(width, height);
   return true;

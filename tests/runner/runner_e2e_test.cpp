@@ -108,26 +108,66 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
   std::getline(in, header);
   EXPECT_EQ(header,
             "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,"
-            "texture_gpu_bytes,texture_cpu_bytes,heap_bytes,rss_bytes");
+            "texture_gpu_bytes,texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,"
+            "submitted,wall_us");
   int frames = 0;
   for (std::string line; std::getline(in, line); ++frames) {
     std::vector<std::string> cells;
     std::stringstream row(line);
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 14u) << line;
+    ASSERT_EQ(cells.size(), 21u) << line;
     EXPECT_EQ(std::stoi(cells[0]), frames);
     // Game time starts with frame 0, which built the title (the launch's wait came before it).
     EXPECT_NEAR(std::stod(cells[1]), (frames + 1) / 60.0, 1e-4) << line;
     EXPECT_EQ(cells[2], "Main_Screen") << line;
     EXPECT_GE(std::stoll(cells[3]), 0) << line;
-    EXPECT_GT(std::stoi(cells[6]), 0) << line;  // the title is drawn every frame
+    // The title is drawn, or not drawn again where it shows what it showed.
+    const int drawn = std::stoi(cells[14]), skipped = std::stoi(cells[15]);
+    EXPECT_EQ(drawn + skipped, 1) << line;
+    EXPECT_EQ(std::stoi(cells[6]) > 0, drawn == 1) << line;
+    if (drawn) {
+      EXPECT_GT(std::stod(cells[17]), 0.99) << line;  // at least the screen's background
+    }
     EXPECT_GT(std::stoi(cells[9]), 0) << line;  // with its pictures
     EXPECT_GT(std::stoll(cells[13]), 0) << line;
+    // Wall time holds our CPU (give or take the two clocks' rounding).
+    EXPECT_GE(std::stoll(cells[20]) + 20, std::stoll(cells[3])) << line;
   }
   EXPECT_NEAR(frames, 60, 2);
   EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("stats: before frame 0, longest step of our CPU"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("for the title's pictures and sounds decoded ahead"), std::string::npos) << run.err;
+}
+
+TEST_F(Runner, StatsShowFramesThatDrawNothingAsThey) {
+  // In the background no frame is drawn: those lines must not repeat the
+  // figures of the last frame drawn, nor take its drawing from our CPU.
+  GameRun run =
+      runGame("wait 0.5\nbackground\nwait 0.5\nforeground\nwait 0.5\n", {"--size", "160x120", "--stats", "stats.csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(run.dir / "stats.csv");
+  std::string line;
+  std::getline(in, line);
+  int nothing = 0, drawnAfter = 0;
+  for (int frame = 0; std::getline(in, line); ++frame) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 21u) << line;
+    EXPECT_GE(std::stoll(cells[3]), 0) << line;
+    if (std::stoi(cells[14]) == 0 && std::stoi(cells[15]) == 0) {
+      ++nothing;
+      EXPECT_EQ(std::stoi(cells[6]), 0) << line;   // draw calls
+      EXPECT_EQ(std::stoi(cells[7]), 0) << line;   // quads
+      EXPECT_EQ(std::stoll(cells[4]), 0) << line;  // the rasteriser's time
+      EXPECT_EQ(std::stod(cells[17]), 0) << line;  // overdraw
+    } else if (nothing > 0) {
+      ++drawnAfter;
+    }
+  }
+  EXPECT_NEAR(nothing, 30, 2);
+  EXPECT_GT(drawnAfter, 20);
+  EXPECT_NE(run.err.find("drawing nothing (paused, no GL)"), std::string::npos) << run.err;
 }
 
 TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
