@@ -314,6 +314,13 @@ class DecodeAhead {
   const int workerCount_;
   const Decode decode_;
   const Bytes bytes_;
+  // Guards the fields below it: the queue, the chores, the jobs by key and
+  // every Job's fields (a running decode reads its request without it, so
+  // nothing else writes a running job's request), `workers_` while they
+  // start, and the two flags. Taken by the main thread in every public
+  // operation and by each worker thread to take its next job or chore and to
+  // hand a result back. `wake_` wakes the workers; `finished_` wakes the main
+  // thread waiting for a result under way.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   mutable std::condition_variable finished_;

@@ -26,8 +26,11 @@ constexpr int kMappedBlockBytes = 2 << 20;
 std::atomic<size_t> used{0};
 std::atomic<size_t> budget{ImageBudget::kDefaultBytes};
 
-// Guards the reclaimer function itself (set by the cache, read by the main
-// thread's reserves); the reclaimer runs outside it.
+// Guards the reclaimer (the function object, not its run: it is copied out
+// and called without the lock). Taken by the main thread that sets it (the
+// texture cache) and by the main thread's decodes that do not fit (workers
+// never reclaim: they leave the picture for later). The counters are atomics
+// and need no lock.
 std::mutex& reclaimerMutex() {
   static auto* m = new std::mutex();
   return *m;

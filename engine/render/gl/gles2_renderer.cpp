@@ -314,8 +314,8 @@ void GLES2Renderer::endFrame() {
 // --- The screen's frame -------------------------------------------------------------
 bool GLES2Renderer::ScreenFrame::sameAs(const ScreenFrame& o) const {
   return vertices.size() == o.vertices.size() && indices.size() == o.indices.size() && items == o.items &&
-         std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(Vertex)) == 0 &&
-         std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(uint16_t)) == 0;
+         (vertices.empty() || std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(Vertex)) == 0) &&
+         (indices.empty() || std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(uint16_t)) == 0);
 }
 
 bool GLES2Renderer::blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices,
