@@ -314,8 +314,8 @@ void GLES2Renderer::endFrame() {
 // --- The screen's frame -------------------------------------------------------------
 bool GLES2Renderer::ScreenFrame::sameAs(const ScreenFrame& o) const {
   return vertices.size() == o.vertices.size() && indices.size() == o.indices.size() && items == o.items &&
-         std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(Vertex)) == 0 &&
-         std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(uint16_t)) == 0;
+         (vertices.empty() || std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(Vertex)) == 0) &&
+         (indices.empty() || std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(uint16_t)) == 0);
 }
 
 bool GLES2Renderer::blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices,
@@ -767,7 +767,7 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
     if (texture->isLost()) RenderTexture::restoreLost(SIZE_MAX);
     if (texture->isLost()) return 0;
   }
-  if (texture->glName() == 0 && !texture->image().empty()) {
+  if (texture->needsUpload()) {
     // Made before there was a GPU: upload on first use.
     const Image& img = texture->image();
     texture->uploaded(createTexture(img.width(), img.height(), img.pixels().data()));
