@@ -244,10 +244,12 @@ bool Texture2D::restore(bool wait) {
       // Taken meanwhile by another texture of the same file (or never
       // queued): queued again; a file that is gone is decoded below and fails.
       if (!loader.has(name_)) queuePicture(name_, 0, true, &budget_);
-      if (loader.has(name_)) {
-        if (!wait) return false;
-        loader.waitFor(name_);
-      }
+      // Past waiting: a decode under way is waited for (take() below), one
+      // no worker has started is done here, not moved ahead and waited for:
+      // a worker below the main thread's priority may get no CPU for long
+      // on a busy device (seconds, seen under load), while the main
+      // thread's own decodes are bounded by the frame's upload budget.
+      if (loader.has(name_) && !wait) return false;
     }
     // It was read fine before, so a failure now (the file gone, changed)
     // leaves the texture blank with the warning it gives.
