@@ -32,7 +32,8 @@ runs() {
     n=$(basename "$s" .script)
     # The screen its test starts it on, if not the title.
     scene=$(sed -n "s/.*run(\"$n\", {\"--scene\", \"\([A-Za-z0-9_]*\)\"}).*/\1/p" "$(dirname "$s")"/*.cpp | head -n 1)
-    echo "$n --script $BB_ROOT/$s ${scene:+--scene $scene}"
+    # (xargs -L joins a line that ends in a blank to the next.)
+    echo "$n --script $BB_ROOT/$s${scene:+ --scene $scene}"
   done
   # Drop Passengers' test writes its script from a first run's dump; this
   # one drives with the pedal held past the first stops instead.

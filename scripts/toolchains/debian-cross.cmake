@@ -3,6 +3,9 @@
 set(CMAKE_C_COMPILER ${BB_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${BB_CROSS_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${BB_CROSS_TRIPLET})
+# GCC's notes that the passing of some arguments changed in GCC 7.1 (-Wpsabi)
+# say nothing here: everything is built with the one compiler.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 # pkg-config reads the target's .pc files only.
 set(PKG_CONFIG_EXECUTABLE /usr/bin/${BB_CROSS_TRIPLET}-pkg-config CACHE FILEPATH "pkg-config for the target")
 # Libraries and headers of the target only (multiarch: /usr/lib/TRIPLET);
