@@ -19,6 +19,9 @@ cd "$(dirname "$0")/.."
 bb_headless_env
 export LP_NUM_THREADS=1
 monkey_events=${BB_TRACE_MONKEY:-300}
+# The game plays in design points whatever the surface; a tiny one keeps the
+# software renderer's fill cost (most of the time under qemu) down.
+size=${BB_TRACE_SIZE:-8x6}
 
 runner() {
   if [ -x "$1/emulated/busbuddies" ]; then echo "$1/emulated/busbuddies"; else echo "$1/platform/desktop/busbuddies"; fi
@@ -47,9 +50,11 @@ run_one() {
   out="$d/traces/$name"
   rm -rf "$out"
   mkdir -p "$out/writable"
+  started=$(date +%s)
   # The run's folder is its current directory: dumps and screenshots land there.
   if (cd "$out" && "$(cd "$BB_ROOT" && realpath "$(runner "$d")")" --headless --seed 1 --language en \
-    --size 160x120 --writable-dir writable --trace trace.jsonl "$@" >stdout.txt 2>&1); then
+    --size "$size" --writable-dir writable --trace trace.jsonl "$@" >stdout.txt 2>&1); then
+    echo "  $d: $name in $(($(date +%s) - started)) s" >&2
     return 0
   fi
   echo "compare-traces: $d: $name failed (see $out/stdout.txt)" >&2

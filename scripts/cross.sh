@@ -97,6 +97,9 @@ bb_install_missing
 cross_install
 
 bb_headless_env
+# llvmpipe starts a thread per core for each GL test; under qemu a few
+# threads do nearly as well, and tests run side by side anyway.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 for a in $arches; do
   t=$(triplet "$a")
   dir="$BB_ROOT/build-$a"
