@@ -1,8 +1,8 @@
 #include "app/demo_class.h"
 
-#include <climits>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "app/globals.h"
 #include "engine/director/director.h"
@@ -12,26 +12,23 @@ namespace game {
 
 namespace {
 eng::HostBridge& bridge() { return eng::HostBridge::instance(); }
-constexpr const char* kStringArgVoid = "(Ljava/lang/String;)V";
 std::optional<std::string> handedLanguage;  // set before launch, read at launch (main thread)
+
+bool call(const HostMethod& m, const std::vector<std::string>& args = {}) {
+  return bridge().callStatic(m.className, m.name, m.signature, args);
+}
 }  // namespace
 
-void demoClass::PavoPromotion_HideMoreButton() {
-  bridge().callStatic(host_class::kActivity, "hideMore", "()Lorg/busbuddies/app/BusBuddiesActivity;");
-}
+void demoClass::PavoPromotion_HideMoreButton() { call(host_method::kHideMore); }
 
-void demoClass::ShowFullScreenAd() { bridge().callStatic(host_class::kEngineActivity, "showInterstitialAd", "()V"); }
+void demoClass::ShowFullScreenAd() { call(host_method::kShowInterstitialAd); }
 
-void demoClass::My_LanguageCodeIs(int id) {
-  bridge().callStatic(host_class::kActivity, "call_multilang", kStringArgVoid, {std::to_string(id)});
-}
+void demoClass::My_LanguageCodeIs(int id) { call(host_method::kCallMultilang, {std::to_string(id)}); }
 
-void demoClass::Open_Share_Sheet() {
-  bridge().callStatic(host_class::kNativeBridge, "SaveImageAndroidJNI", kStringArgVoid, {"Image_Save.png"});
-}
+void demoClass::Open_Share_Sheet() { call(host_method::kSaveImage, {"Image_Save.png"}); }
 
 void demoClass::setMultiTouchOn(bool on) {
-  bridge().callStatic(host_class::kSurfaceView, on ? "multitouchon" : "multitouchoff", "()V");
+  call(on ? host_method::kMultitouchOn : host_method::kMultitouchOff);
   eng::Director::instance().setMultipleTouchEnabled(on);
 }
 
@@ -42,16 +39,21 @@ std::string demoClass::DeviceLanguageCode() {
   return bridge().callStaticString(host_class::kHelper, "getCurrentLanguage", "()Ljava/lang/String;");
 }
 
-void demoClass::ScaleMyView(const std::string& text) {
-  // strtol instead of atoi: same digits rule, but no undefined behaviour on
-  // out-of-range text (clamped to the int range).
-  long n = std::strtol(text.c_str(), nullptr, 10);
-  if (n > INT_MAX) n = INT_MAX;
-  if (n < INT_MIN) n = INT_MIN;
+bool demoClass::ScaleMyView(const std::string& text) {
+  // The C library's integer conversion (strtol: same digits rule as atoi,
+  // without its undefined behaviour on long texts); no digits gives 0.
+  const long n = std::strtol(text.c_str(), nullptr, 10);
+  // Banner room is 1..100 % of the height, the sign choosing the fixed edge:
+  // n in 0..99 or -101..-2. Anything else (0 %, more than the screen, a
+  // number no float holds exactly) would leave the screen invisible, larger
+  // than the view or wrongly scaled, and is not a word on the banner room.
+  const bool inRange = (n >= 0 && n <= 99) || (n >= -101 && n <= -2);
+  if (!inRange) return false;
   // Value first, flag second: the frame that sees the flag sees this value
   // (or a later one).
-  ScalePixels.store(static_cast<float>(static_cast<double>(n) + 1.0));
+  ScalePixels.store(static_cast<float>(n + 1));
   IsScaleWithAnimation.store(true);
+  return true;
 }
 
 void demoClass::saveShareCallback() {}

@@ -15,6 +15,25 @@ inline constexpr const char* kSurfaceView = "org/busbuddies/engine/GameGLSurface
 inline constexpr const char* kHelper = "org/busbuddies/engine/GameHelper";
 }  // namespace host_class
 
+// A static Java method the bridge calls: class, name and JNI signature.
+struct HostMethod {
+  const char* className;
+  const char* name;
+  const char* signature;
+};
+
+namespace host_method {
+inline constexpr HostMethod kHideMore{host_class::kActivity, "hideMore", "()Lorg/busbuddies/app/BusBuddiesActivity;"};
+inline constexpr HostMethod kCallMultilang{host_class::kActivity, "call_multilang", "(Ljava/lang/String;)V"};
+inline constexpr HostMethod kShowInterstitialAd{host_class::kEngineActivity, "showInterstitialAd", "()V"};
+inline constexpr HostMethod kSaveImage{host_class::kNativeBridge, "SaveImageAndroidJNI", "(Ljava/lang/String;)V"};
+inline constexpr HostMethod kMultitouchOn{host_class::kSurfaceView, "multitouchon", "()V"};
+inline constexpr HostMethod kMultitouchOff{host_class::kSurfaceView, "multitouchoff", "()V"};
+// Every method above: a host checks at start that it has them all.
+inline constexpr HostMethod kAll[] = {kHideMore,  kCallMultilang, kShowInterstitialAd,
+                                      kSaveImage, kMultitouchOn,  kMultitouchOff};
+}  // namespace host_method
+
 class demoClass {
  public:
   // Game to host. A method the host lacks makes the call a silent no-op.
@@ -33,7 +52,9 @@ class demoClass {
   // Host to game; may be called from any thread.
   // Banner room: the leading integer n of `text` (C integer conversion, 0
   // without digits) gives ScalePixels = n + 1, animated on the next frame.
-  static void ScaleMyView(const std::string& text);
+  // Only 1..100 % either way counts (n in 0..99 or -101..-2); other texts
+  // change nothing and give false.
+  static bool ScaleMyView(const std::string& text);
   static void saveShareCallback();  // sharing finished: nothing to do
 };
 

@@ -6,6 +6,7 @@
 // restore GL state.
 #include "app/entry.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "app/app_delegate.h"
 #include "app/demo_class.h"
+#include "app/globals.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/sound_loader.h"
 #include "engine/core/file_utils.h"
@@ -23,6 +25,7 @@
 #include "engine/director/director.h"
 #include "engine/render/picture_loader.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/scene/render_texture.h"
 #include "menus/main_screen.h"
 
@@ -38,6 +41,8 @@ bool launching = false;
 bool pausedWhileLaunching = false;
 double waitLimitSeconds = 2.0;
 Clock::time_point launchDeadline;
+// Read by the host's UI thread (is the back key the game's?).
+std::atomic<bool> backKeyIsGames{false};
 
 // Whether the decodes queued at launch are done, waiting for them until `until`.
 bool decodesDone(Clock::time_point until) {
@@ -96,9 +101,15 @@ void rendererInit(int width, int height) {
     return;
   }
   // The GL context was lost and re-created: shaders, textures, labels and
-  // render textures are uploaded again.
+  // render textures are uploaded again. The new surface may have another
+  // size (an activity made again after a rotation or in split screen).
+  surfaceChanged(width, height);
   director.renderer().initGL();
   eng::NotificationCenter::instance().postNotification("event_come_to_foreground");
+}
+
+void surfaceChanged(int width, int height) {
+  eng::Director::instance().setFrameSize(static_cast<float>(width), static_cast<float>(height));
 }
 
 bool isLaunching() { return launching; }
@@ -118,6 +129,7 @@ bool finishLaunch() {
   launching = false;
   app = std::make_unique<AppDelegate>();
   app->applicationDidFinishLaunching();
+  backKeyIsGames = true;
   // The host went to the background before the game was there to hear it.
   if (std::exchange(pausedWhileLaunching, false)) app->applicationDidEnterBackground();
   return true;
@@ -133,6 +145,7 @@ void renderFrame() {
   }
   if (!app || director.isEnded() || !director.isAnimating()) return;
   director.mainLoop();
+  if (director.isEnded()) backKeyIsGames = false;
   // The audio engine follows game time (sounds of a given length end on time).
   eng::AudioEngine::instance().update(director.getDeltaTime());
 }
@@ -183,14 +196,25 @@ void saveShareCallback() { demoClass::saveShareCallback(); }
 
 bool hasEnded() { return eng::Director::instance().isEnded(); }
 
+bool takesBackKey() { return backKeyIsGames; }
+
 bool isLaunched() { return app != nullptr || launching; }
 
 void shutdown() {
+  backKeyIsGames = false;
   app.reset();
   launching = pausedWhileLaunching = false;
   waitLimitSeconds = 2.0;
   setFirstScene(nullptr);
   eng::Director::instance().reset();
+}
+
+void resetForNewLaunch() {
+  shutdown();
+  resetGlobals();
+  eng::AudioEngine::instance().reset();
+  eng::Settings::instance().clear();
+  eng::TextureCache::instance().removeAllTextures();
 }
 
 }  // namespace game

@@ -15,6 +15,10 @@ namespace game {
 // once those decodes are done. Later calls (context re-created) restore GL
 // state and post "event_come_to_foreground".
 void rendererInit(int width, int height);
+// The surface changed size without a new GL context (split screen, a
+// rotation): frames, the viewport and touches follow the new size; the
+// design area is still stretched over the whole surface.
+void surfaceChanged(int width, int height);
 // One frame. While the launch waits for its decodes a frame only clears the
 // screen; the frame that finds them done (or the wait given up) launches the
 // application and is the game's first frame.
@@ -47,10 +51,18 @@ void scaleMyView(const std::string& text);
 void saveShareCallback();
 // True once the game has ended the director (the host should quit).
 bool hasEnded();
+// True while the back key is the game's: from the application's launch until
+// the game ends. Before and after, the back key is the host's. Any thread.
+bool takesBackKey();
 // True once the first renderer initialisation has started the launch (the
 // application may still be waiting for its decodes: isLaunching).
 bool isLaunched();
 // Tears the application down so a new launch can follow (tests).
 void shutdown();
+// After the game ended, in a process that lives on (an Android host keeps
+// it cached): the application torn down, the globals, the settings read at
+// launch and the textures of the old GL context dropped, so that the next
+// renderer initialisation launches a new game as a new process would.
+void resetForNewLaunch();
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "frame/leaving.h"
 
 #include "engine/audio/audio_engine.h"
+#include "engine/director/callback_owner.h"
 #include "engine/director/director.h"
 #include "engine/director/transition.h"
 #include "frame/transition.h"
@@ -8,8 +9,19 @@
 namespace game {
 
 struct WayOut {
-  static void set(Screen* screen, bool taken) { screen->leaving_ = taken; }
+  static void set(Screen* screen, bool taken) {
+    screen->leaving_ = taken;
+    screen->wayOutCallback_ = taken ? eng::callbackId() : 0;
+  }
+  static uint64_t takenIn(const Screen* screen) { return screen->wayOutCallback_; }
 };
+
+bool soundAllowedNow() {
+  const Screen* screen = screenOf(eng::callbackOwner());
+  return !screen || !screen->wayOutTaken() || WayOut::takenIn(screen) == eng::callbackId();
+}
+
+void installLeavingSoundRule() { eng::AudioEngine::instance().setEffectGate(&soundAllowedNow); }
 
 Screen* screenOf(const eng::Node* node) {
   Screen* outermost = nullptr;
@@ -32,7 +44,12 @@ bool claimWayOut(const eng::Node* node) {
 }
 
 bool showNext(SceneFactory next, Arrival arrival, float duration) {
-  eng::Scene* scene = next ? next() : nullptr;
+  eng::Scene* scene = nullptr;
+  if (next) {
+    // The next screen is built on its own account, not the leaving one's.
+    eng::CallbackOwnerScope building(nullptr);
+    scene = next();
+  }
   if (!scene) return false;
   eng::Scene* shown = scene;
   switch (arrival) {

@@ -13,6 +13,15 @@
 
 namespace game {
 
+// Once a screen has taken its way out, nothing it does afterwards starts a
+// sound: effects asked for by a later timer, action, touch or key of the
+// screen (or of a node on it) are refused; its timers and actions still run
+// for the transition's pictures. The call-in that takes the way out may still
+// sound its own press. Screen::init installs the rule in the audio engine.
+void installLeavingSoundRule();
+// Whether the running engine call-in may start a sound under that rule.
+bool soundAllowedNow();
+
 // How the next screen comes in.
 enum class Arrival { RoundFade, Fade, AtOnce };
 

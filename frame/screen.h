@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "engine/director/touch.h"
@@ -43,12 +44,16 @@ class Screen : public eng::Layer {
  private:
   friend struct WayOut;  // frame/leaving.cpp: the only writer
   bool leaving_ = false;
+  uint64_t wayOutCallback_ = 0;     // the engine call-in that took the way out
+  uint64_t bannerWordApplied_ = 0;  // the host's last banner word this screen follows
+  static constexpr int kBannerActionTag = 0x5CA1E;
 };
 
 // create: a new object (each field starts with the value given at its
 // declaration), init, autoreleased (null when init fails).
-// scene: an empty scene holding the screen as its only child. The screen
-// layer is named after its class for traces and dumps.
+// scene: an empty scene holding the screen as its only child, built with
+// multi-touch off. The screen layer is named after its class for traces and
+// dumps.
 template <class T>
 T* createScreen(const char* className) {
   T* screen = eng::createAutoreleased<T>();
@@ -56,8 +61,13 @@ T* createScreen(const char* className) {
   return screen;
 }
 
+// Every screen starts with one finger only (the host's "multitouchoff");
+// a screen that follows several fingers switches them on in its init.
+void startSingleTouch();
+
 template <class T>
 eng::Scene* sceneOf(const char* className) {
+  startSingleTouch();
   eng::Scene* scene = eng::Scene::create();
   if (T* layer = createScreen<T>(className)) scene->addChild(layer);
   scene->setName(className);

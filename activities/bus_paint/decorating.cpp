@@ -208,8 +208,7 @@ void phase_5_Paint_The_Bus::rendertexture() {
 // --- Painting -------------------------------------------------------------------------------------
 
 void phase_5_Paint_The_Bus::brushBegan(Vec2 p) {
-  // A hidden brush (no pattern chosen yet) cannot be picked up.
-  if (painting_ == Painting::kBrushDown && brush_cursor->isVisible() && brush_cursor->boundingBox().containsPoint(p)) {
+  if (painting_ == Painting::kBrushDown && brush_cursor->boundingBox().containsPoint(p)) {
     painting_ = Painting::kBrushHeld;
     brush_cursor->stopAllActions();
     eraser->stopAllActions();

@@ -288,6 +288,7 @@ class phase_5_Paint_The_Bus : public game::Screen {
   eng::RenderTexture* scratch_texture = nullptr;
   eng::Sprite* eraser = nullptr;
   eng::Sprite* brush_cursor = nullptr;
+  bool brushBeforeList_ = false;  // the brush showed when the open pick-list opened
   int checkpoints[kCheckpoints] = {};
   int paint_moves = 0;
   int next_sticker_tag = kFirstStickerTag;

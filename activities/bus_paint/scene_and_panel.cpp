@@ -518,6 +518,8 @@ void phase_5_Paint_The_Bus::openList(int tool, bool first) {
   settings_panel->HideSettingPanel();
   done_button->setVisible(false);
   t.list->setVisible(true);
+  // The brush of a pattern in progress comes back when the list closes.
+  brushBeforeList_ = brush_cursor->isVisible();
   eraser->setVisible(false);
   brush_cursor->setVisible(false);
   t.item->stopAllActions();
@@ -589,6 +591,11 @@ void phase_5_Paint_The_Bus::closeList(int tool) {
   box->setScale(0);
   tools_[tool].list->setVisible(false);
   settings_panel->ShowSettingPanel();
+  // Back as it was before the list, unless the choice put the pattern away.
+  if (std::exchange(brushBeforeList_, false) && pattern_coat->isVisible() && painting_ == Painting::kBrushDown) {
+    eraser->setVisible(true);
+    brush_cursor->setVisible(true);
+  }
 }
 
 void phase_5_Paint_The_Bus::popup_menu(Ref* sender) {

@@ -264,6 +264,8 @@ void Phase_6_Travelling::tap_on_the_bag(float) { AudioEngine::instance().playEff
 void Phase_6_Travelling::click_the_button(float) { AudioEngine::instance().playEffect("click the button .mp3"); }
 void Phase_6_Travelling::paper_out_sound(float) { AudioEngine::instance().playEffect("paper out.mp3"); }
 void Phase_6_Travelling::give_tickect(float) {
+  // Fixed 4 s after the button: a ticket handed over meanwhile needs no prompt.
+  if (ticket_count != ticketPrompted_) return;
   AudioEngine::instance().playEffect("give the tickets to the passengers .mp3");
 }
 void Phase_6_Travelling::snacks_time(float) { AudioEngine::instance().playEffect("it's snacks time .mp3"); }
@@ -321,6 +323,7 @@ void Phase_6_Travelling::enterStage(Stage next) {
       scheduleOnce(schedule_selector(Phase_6_Travelling::paper_out_sound), 1);
       scheduleOnce(schedule_selector(Phase_6_Travelling::her_ticket), 3);
       scheduleOnce(schedule_selector(Phase_6_Travelling::machine_panel_hide), kPrintTime);
+      ticketPrompted_ = ticket_count;
       scheduleOnce(schedule_selector(Phase_6_Travelling::give_tickect), 4);
       ticket->runAction(Sequence::create(DelayTime::create(kPrintTime), scaleTo(0, kTicketScale),
                                          Place::create(P(kTicketHomeX, kTicketHomeY))));

@@ -213,6 +213,7 @@ class Phase_6_Travelling : public game::Screen {
   eng::Sprite* ticket_target[kSeats] = {};
   eng::Rect ticket_probe;
   int ticket_count = 0;
+  int ticketPrompted_ = 0;  // the ticket the pending "give the tickets" prompt is for
   SettingPanel* settings_panel = nullptr;
   eng::ParticleSystem* particle = nullptr;
   eng::Vec2 touch_point;

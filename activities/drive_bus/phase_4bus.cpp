@@ -152,6 +152,7 @@ void Phase_4Bus::navigate(float) { game::navigateToMap(this, settingsPanel_, 1.0
 Vec2 Phase_4Bus::touchInDashboard(const TouchSet& touches) { return touchPointIn(touches, dashboard_); }
 
 void Phase_4Bus::ccTouchesBegan(const TouchSet& touches) {
+  if (!touches.empty()) lastBeganFinger_ = touches.front()->getID();
   const Vec2 onScene = touchPoint(touches);
   const Vec2 p = touchInDashboard(touches);
   switch (stage_) {
@@ -186,16 +187,35 @@ void Phase_4Bus::armGearDrag(Vec2 p) {
   if (!knob_->boundingBox().containsPoint(p)) return;
   gearDragArmed = true;
   gearDragStart_ = p;
+  gearFinger_ = lastBeganFinger_;
 }
 
-void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
-  touchPoint(touches);
-  const Vec2 c = touchInDashboard(touches);
-  const Vec2 previous =
-      dashboard_->convertToNodeSpace(Director::instance().convertToGL(touches.front()->getPreviousLocationInView()));
+namespace {
+const Touch* findFinger(const TouchSet& touches, int id) {
+  for (const Touch* t : touches)
+    if (t->getID() == id) return t;
+  return nullptr;
+}
+}  // namespace
 
-  if (gearDragArmed) {
-    const float dy = c.y - gearDragStart_.y;
+void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
+  if (touches.empty()) return;
+  // With multi-touch on, the gear follows the finger that grabbed the knob
+  // and the wheel any other finger (or that one, when it moves alone).
+  const Touch* gearTouch = gearDragArmed ? findFinger(touches, gearFinger_) : nullptr;
+  const Touch* steerTouch = touches.front();
+  if (gearDragArmed)
+    for (const Touch* t : touches)
+      if (t->getID() != gearFinger_) {
+        steerTouch = t;
+        break;
+      }
+  auto inDashboard = [this](Vec2 view) {
+    return dashboard_->convertToNodeSpace(Director::instance().convertToGL(view));
+  };
+
+  if (gearTouch) {
+    const float dy = inDashboard(gearTouch->getLocationInView()).y - gearDragStart_.y;
     const float threshold = kShiftDistance * game::SY();
     if (dy > threshold && gear < kGears)
       shiftTo(gear + 1);
@@ -207,14 +227,18 @@ void Phase_4Bus::ccTouchesMoved(const TouchSet& touches) {
       scheduleOnce(schedule_selector(Phase_4Bus::roadAnimationMethod), kRoadRestartDelay);
     }
   }
-  steer(c, previous);
+  const TouchSet steering{const_cast<Touch*>(steerTouch)};
+  touchPoint(steering);
+  const Vec2 c = touchInDashboard(steering);
+  steer(c, inDashboard(steerTouch->getPreviousLocationInView()));
   touchProbe_->setPosition(c);
 }
 
 void Phase_4Bus::ccTouchesEnded(const TouchSet& touches) {
   touchPoint(touches);
-  // A drag that ended without a shift does not carry over to the next touch.
-  gearDragArmed = false;
+  // A drag that ended without a shift does not carry over to the next touch;
+  // another finger's lift leaves it armed.
+  if (findFinger(touches, gearFinger_)) gearDragArmed = false;
 }
 
 // --- Start, road and gear ---------------------------------------------------------------

@@ -176,6 +176,8 @@ class Phase_4Bus : public game::Screen {
   bool indicatorPlain_[2] = {true, true};  // left, right: the next tap shows the green picture
   bool ready_[3] = {true, true, true};     // horn, left, right
   eng::Vec2 gearDragStart_;
+  int gearFinger_ = -1;       // the finger that grabbed the knob
+  int lastBeganFinger_ = -1;  // the finger of the touch being handled
   unsigned engineSoundId_ = 0;
 
   eng::Layer* hurdleLayer_ = nullptr;

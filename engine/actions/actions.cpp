@@ -235,8 +235,10 @@ void ScaleTo::startWithTarget(Node* target) {
 }
 void ScaleTo::update(float t) {
   if (!target_) return;
-  target_->setScaleX(startX_ + deltaX_ * t);
-  target_->setScaleY(startY_ + deltaY_ * t);
+  // The end is the end scale itself, not start + delta, which loses it when
+  // the start is far larger.
+  target_->setScaleX(t >= 1 ? endX_ : startX_ + deltaX_ * t);
+  target_->setScaleY(t >= 1 ? endY_ : startY_ + deltaY_ * t);
 }
 ScaleTo* ScaleTo::clone() const { return create(duration_, endX_, endY_); }
 

@@ -68,6 +68,7 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
 // --- Effects --------------------------------------------------------------------------
 
 unsigned AudioEngine::playEffect(const std::string& file, bool loop) {
+  if (effectGate_ && !effectGate_()) return 0;
   unsigned id = backend_->playEffect(file, loop, effectsVolume_);
   notify({.kind = AudioEvent::Kind::EffectPlay, .file = file, .loop = loop, .id = id});
   return id;

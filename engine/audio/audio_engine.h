@@ -68,6 +68,10 @@ class AudioEngine {
   // Advances game time for backends that follow the game clock (recording).
   void update(float dt);
 
+  // Asked before every effect starts: false refuses it (no sound, id 0).
+  // Stays across reset.
+  void setEffectGate(bool (*gate)()) { effectGate_ = gate; }
+
   void setObserver(std::function<void(const AudioEvent&)> fn) { observer_ = std::move(fn); }
   // Resets volumes and stops everything (between tests).
   void reset();
@@ -82,6 +86,7 @@ class AudioEngine {
   float musicVolume_ = 1, effectsVolume_ = 1;
   uint64_t releasedAtGeneration_ = 0;
   std::function<void(const AudioEvent&)> observer_;
+  bool (*effectGate_)() = nullptr;
 };
 
 // Backend interface.

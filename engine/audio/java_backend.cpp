@@ -92,12 +92,42 @@ void JavaAudioBackend::stopMusic() {
 
 void JavaAudioBackend::setMusicVolume(float v) { call("setMusicVolume", "(F)V", jdouble(v)); }
 
+// The sound's length in seconds, asked of the Java side until it knows it
+// (once per file when it can read the file).
+double JavaAudioBackend::lengthOf(const std::string& file) {
+  if (auto it = lengths_.find(file); it != lengths_.end()) return it->second;
+  double seconds = -1;
+  if (class_) {
+    JniEnvScope scope(javaVM());
+    JNIEnv* env = scope.env();
+    auto cls = static_cast<jclass>(class_);
+    jmethodID id = env ? env->GetStaticMethodID(cls, "soundMillis", "(Ljava/lang/String;)I") : nullptr;
+    if (env && !id) {
+      clearJavaException(env);
+      logWarnOnce("audio-method:soundMillis", "audio: the Java sound class lacks soundMillis(Ljava/lang/String;)I");
+    }
+    jstring name = id ? env->NewStringUTF(file.c_str()) : nullptr;
+    if (name) {
+      jint ms = env->CallStaticIntMethod(cls, id, name);
+      env->DeleteLocalRef(name);
+      if (clearJavaException(env))
+        logWarnOnce("audio-threw:soundMillis", "audio: Java soundMillis threw");
+      else if (ms >= 0)
+        seconds = ms / 1000.0;
+    } else if (env && id) {
+      clearJavaException(env);
+    }
+  }
+  if (seconds < 0) return kUnknownLength;
+  lengths_.emplace(file, seconds);
+  return seconds;
+}
+
 unsigned JavaAudioBackend::playEffect(const std::string& file, bool loop, float volume) {
   if (!isPlayableAsset(file)) return 0;
-  unsigned id = ++lastId_;
-  if (id == 0 || id > 0x7fffffffu) id = lastId_ = 1;  // Java ints stay positive
+  const unsigned id = effects_.start(loop ? 0.0 : lengthOf(file), loop);
   JniEnvScope scope(javaVM());
-  if (JNIEnv* env = scope.env()) {
+  if (JNIEnv* env = scope.env(); env && class_) {
     if (jstring name = env->NewStringUTF(file.c_str())) {
       call("playEffect", "(ILjava/lang/String;ZF)V", jint(id), name, jboolean(loop), jdouble(volume));
       env->DeleteLocalRef(name);
@@ -105,24 +135,64 @@ unsigned JavaAudioBackend::playEffect(const std::string& file, bool loop, float 
       clearJavaException(env);
     }
   }
-  playing_.insert(id);
   return id;
 }
 
 void JavaAudioBackend::stopEffect(unsigned id) {
-  if (playing_.erase(id) == 0) return;  // unknown or already stopped
+  if (!effects_.stop(id)) return;  // unknown, ended or already stopped
   call("stopEffect", "(I)V", jint(id));
 }
 
 void JavaAudioBackend::stopAllEffects() {
-  playing_.clear();
+  effects_.stopAll();
   call("stopAllEffects", "()V");
 }
 
 void JavaAudioBackend::setEffectsVolume(float v) { call("setEffectsVolume", "(F)V", jdouble(v)); }
 
-void JavaAudioBackend::pauseAll() { call("pauseAll", "()V"); }
+void JavaAudioBackend::pauseAll() {
+  effects_.pauseAll();
+  call("pauseAll", "()V");
+}
 
-void JavaAudioBackend::resumeAll() { call("resumeAll", "()V"); }
+void JavaAudioBackend::resumeAll() {
+  effects_.resumeAll();
+  call("resumeAll", "()V");
+}
+
+// One-shots that reached their end are forgotten here and on the Java side.
+void JavaAudioBackend::update(float dt) {
+  for (const VoiceTracker::Ended& e : effects_.update(dt)) call("effectEnded", "(I)V", jint(e.id));
+}
+
+void JavaAudioBackend::prefetchSounds(const std::vector<std::string>& files, uint64_t) {
+  if (!class_ || files.empty()) return;
+  const FileUtils& fu = FileUtils::instance();
+  std::vector<const std::string*> present;
+  for (const std::string& f : files)
+    if (!f.empty() && fu.isFileExist(f)) present.push_back(&f);
+  JniEnvScope scope(javaVM());
+  JNIEnv* env = scope.env();
+  if (!env) return;
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray array = stringClass ? env->NewObjectArray(jsize(present.size()), stringClass, nullptr) : nullptr;
+  if (!array) {
+    clearJavaException(env);
+    if (stringClass) env->DeleteLocalRef(stringClass);
+    return;
+  }
+  for (size_t i = 0; i < present.size(); ++i) {
+    jstring s = env->NewStringUTF(present[i]->c_str());
+    if (!s) {
+      clearJavaException(env);
+      continue;
+    }
+    env->SetObjectArrayElement(array, jsize(i), s);
+    env->DeleteLocalRef(s);
+  }
+  call("prefetchSounds", "([Ljava/lang/String;)V", array);
+  env->DeleteLocalRef(array);
+  env->DeleteLocalRef(stringClass);
+}
 
 }  // namespace eng

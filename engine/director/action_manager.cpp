@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/actions/action.h"
+#include "engine/director/callback_owner.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -133,6 +134,7 @@ void ActionManager::update(float dt) {
     current_ = e;
     // The target stays alive while its actions step, even if one removes it.
     RefPtr<Node> keepTarget(e->target);
+    CallbackOwnerScope owner(e->target);
     for (size_t j = 0; j < e->actions.size(); ++j) {
       Action* a = e->actions[j];
       if (!a) continue;

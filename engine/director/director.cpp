@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/director/action_manager.h"
+#include "engine/director/callback_owner.h"
 #include "engine/director/scheduler.h"
 #include "engine/director/transition.h"
 #include "engine/render/picture_loader.h"
@@ -416,7 +417,10 @@ void Director::dispatchInput() {
       if (drop) continue;
       std::vector<Layer*> layers = im.keypadLayers;
       for (Layer* l : layers)
-        if (contains(im.keypadLayers, l)) l->keyBackClicked();
+        if (contains(im.keypadLayers, l)) {
+          CallbackOwnerScope owner(l);
+          l->keyBackClicked();
+        }
       continue;
     }
 
@@ -444,6 +448,7 @@ void Director::dispatchInput() {
         bool taken = false;
         for (const auto& m : menus) {
           if (!im.isTargetedRegistered(m.menu)) continue;
+          CallbackOwnerScope owner(m.menu);
           if (m.menu->ccTouchBegan(t.get())) {
             im.claims[id] = m.menu;
             taken = true;
@@ -475,6 +480,7 @@ void Director::dispatchInput() {
 
     for (auto& [menu, touch] : claimed) {
       if (!im.isTargetedRegistered(menu)) continue;
+      CallbackOwnerScope owner(menu);
       switch (ev.kind) {
         case InputKind::Moved:
           menu->ccTouchMoved(touch);
@@ -493,6 +499,7 @@ void Director::dispatchInput() {
     std::vector<Layer*> layers = im.touchLayers;
     for (Layer* l : layers) {
       if (!contains(im.touchLayers, l)) continue;
+      CallbackOwnerScope owner(l);
       switch (ev.kind) {
         case InputKind::Began:
           l->ccTouchesBegan(unclaimed);

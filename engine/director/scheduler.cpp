@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/director/callback_owner.h"
+
 namespace eng {
 
 // A timer is identified by its target plus either a member selector or a key.
@@ -173,6 +175,7 @@ void Scheduler::update(float dt) {
     if (updates_[i].dead || updates_[i].paused) continue;
     Node* node = updates_[i].node;
     RefPtr<Node> keep(node);
+    CallbackOwnerScope owner(node);
     node->update(dt);
   }
 
@@ -193,9 +196,11 @@ void Scheduler::update(float dt) {
     if (last) t->dead = true;  // gone before the call, so the callback may schedule it anew
     if (t->selector) {
       RefPtr<Ref> keep(t->ref);
+      CallbackOwnerScope owner(dynamic_cast<const Node*>(t->ref));
       (t->ref->*(t->selector))(sinceLast);
     } else {
-      auto fn = t->fn;  // the callback may unschedule itself
+      auto fn = t->fn;                    // the callback may unschedule itself
+      CallbackOwnerScope owner(nullptr);  // its target is not known to be a node
       fn(sinceLast);
     }
   }

@@ -171,7 +171,12 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 
 void RenderTexture::drawNode(Node* node) {
   if (!drawing_ || !node) return;
+  // The target's pixels are the texture's own space: its content space when
+  // it stands in a tree (so a shrunk or moved screen above both is not
+  // applied twice), world space for a free-standing target (a picture of the
+  // running scene).
   AffineTransform parentWorld = node->getParent() ? node->getParent()->nodeToWorldTransform() : AffineTransform();
+  if (getParent()) parentWorld = worldToNodeTransform() * parentWorld;
   node->visit(*drawingWith_, parentWorld);
   if (!drawingWith_->isNull()) gpuAhead_ = true;
 }

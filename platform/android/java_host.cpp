@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "engine/core/log.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni_env.h"
 
@@ -59,13 +61,26 @@ std::string readString(JNIEnv* env, jstring s) {
 std::shared_ptr<GameHostClass> GameHostClass::resolve(JNIEnv* env, jclass cls) {
   std::shared_ptr<GameHostClass> host(new GameHostClass());
   host->cls_ = static_cast<jclass>(env->NewGlobalRef(cls));
-  host->hasAsset = env->GetStaticMethodID(cls, "hasAsset", "(Ljava/lang/String;)Z");
-  host->readAsset = env->GetStaticMethodID(cls, "readAsset", "(Ljava/lang/String;I)Ljava/lang/Object;");
-  host->setting = env->GetStaticMethodID(cls, "setting", "(Ljava/lang/String;)Ljava/lang/String;");
-  eng::clearJavaException(env);
+  // Each lookup clears its own failure before the next JNI call.
+  std::string missing;
+  auto method = [&](const char* name, const char* signature) {
+    jmethodID id = env->GetStaticMethodID(cls, name, signature);
+    if (eng::clearJavaException(env) || !id) {
+      missing += std::string(missing.empty() ? "" : ", ") + name + signature;
+      return static_cast<jmethodID>(nullptr);
+    }
+    return id;
+  };
+  host->hasAsset = method("hasAsset", "(Ljava/lang/String;)Z");
+  host->readAsset = method("readAsset", "(Ljava/lang/String;I)Ljava/lang/Object;");
+  host->setting = method("setting", "(Ljava/lang/String;)Ljava/lang/String;");
   host->byteArray = globalClass(env, "[B");
   host->string = globalClass(env, "java/lang/String");
-  if (!host->hasAsset || !host->readAsset || !host->setting || !host->byteArray || !host->string) return nullptr;
+  if (!missing.empty()) {
+    eng::logError("GameHost lacks %s: the package and the settings cannot be read", missing.c_str());
+    return nullptr;
+  }
+  if (!host->byteArray || !host->string) return nullptr;
   return host;
 }
 

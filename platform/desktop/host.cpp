@@ -194,13 +194,15 @@ bool Host::startWhenReady(std::string& error) {
   if (!game::finishLaunch()) return false;
   started_ = true;
   if (!options_.scene.empty()) {
+    // The title's sounds would outlive it (its own timers stop them): they
+    // stop before the chosen screen is built, so its opening sounds play as
+    // they do in real play.
+    eng::AudioEngine::instance().stopAllEffects();
     eng::Scene* scene = game::createScreenScene(options_.scene);
     if (!scene) {
       error = "the scene '" + options_.scene + "' could not be created";
       return false;
     }
-    // The title's looping sounds would outlive it: its own timers stop them.
-    eng::AudioEngine::instance().stopAllEffects();
     eng::Director::instance().replaceScene(scene);
   }
   return true;

@@ -492,16 +492,35 @@ TEST_F(BusPaintTest, LiftingTheBrushRewardsAndARepeatedPatternResetsTheCheckpoin
   EXPECT_EQ(paint()->paintMode(), 1);
 }
 
-TEST_F(BusPaintTest, AHiddenBrushCannotBePickedUp) {
+// A pick-list hides the brush while it is open; dismissed or chosen from,
+// it gives the brush of a pattern in progress back, and that brush paints.
+TEST_F(BusPaintTest, TheBrushComesBackWhenAPickListCloses) {
   play.readyToDecorate();
   play.open(Paint::kBrush);
-  game.tap({60, 700});  // dismissed: painting is on, the brush hidden
+  game.tap({60, 700});  // dismissed before any pattern: no brush to give back
   game.advance(1.1);
-  ASSERT_EQ(paint()->paintMode(), 1);
-  game.touchDown(GameHarness::centerOf(paint()->brushCursor()));
-  game.touchMove(Driver::onCheckpoint(0));
-  EXPECT_EQ(paint()->brushState(), 0);
-  EXPECT_EQ(paint()->paintMoves(), 0);
+  EXPECT_FALSE(paint()->brushCursor()->isVisible());
+  play.choose(Paint::kBrush, 2);
+  ASSERT_TRUE(paint()->brushCursor()->isVisible());
+  for (bool dismiss : {true, false}) {
+    SCOPED_TRACE(dismiss ? "dismissed" : "a sticker chosen");
+    play.open(Paint::kSticker);
+    EXPECT_FALSE(paint()->brushCursor()->isVisible()) << "hidden while the list is open";
+    if (dismiss) {
+      game.tap({60, 700});
+      game.advance(1.1);
+    } else {
+      play.pick(Paint::kSticker, 1);
+    }
+    EXPECT_TRUE(paint()->brushCursor()->isVisible());
+    const int moves = paint()->paintMoves();
+    play.pickUpBrush();
+    EXPECT_EQ(paint()->brushState(), 1);
+    game.touchMove(Driver::offCheckpoints());
+    EXPECT_EQ(paint()->paintMoves(), moves + 1);
+    game.touchUp(Driver::offCheckpoints());
+    game.advance(1.5);
+  }
 }
 
 // --- Stickers --------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/globals.h"
+#include "engine/core/file_utils.h"
 #include "engine/director/director.h"
 #include "engine/render/gl/egl_context.h"
 #include "engine/render/gl/gles2_renderer.h"
@@ -97,3 +99,107 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScratchTextureTest,
                          ::testing::Values(SnapshotCase{"pattern_before_any_colour", 0, kDefaultCoat},
                                            SnapshotCase{"pattern_after_colour_two", 2, kColourTwoCoat}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- The snapshot under banner room ---------------------------------------------------------
+
+namespace {
+
+// The pattern: the package's bus picture, every opaque pixel magenta, so a
+// magenta pixel on screen is the pattern showing where the snapshot is not.
+constexpr eng::Color4B kMagenta{255, 0, 255, 255};
+
+bool isMagenta(uint32_t px) {
+  const int r = static_cast<int>(px >> 24), g = static_cast<int>((px >> 16) & 0xff),
+            b = static_cast<int>((px >> 8) & 0xff);
+  return r > 200 && g < 60 && b > 200;
+}
+
+class BannerSnapshotTest : public ::testing::TestWithParam<float> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl.create(1024, 768)) << "headless EGL is required";
+    game = std::make_unique<GameHarness>(paintFirst());
+    const auto coat = eng::FileUtils::instance().getData("phase5_Default_bus.png");
+    ASSERT_TRUE(coat);
+    eng::Image pattern;
+    ASSERT_TRUE(pattern.decodePNG(coat->data(), coat->size(), "coat"));
+    std::vector<uint8_t>& px = pattern.pixels();
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+      if (px[i + 3] > 0) {
+        px[i] = kMagenta.r;
+        px[i + 1] = kMagenta.g;
+        px[i + 2] = kMagenta.b;
+        px[i + 3] = 255;
+      }
+    game->writeAsset("phase5_Bus_Pattern_1.png", pattern.encodePNG());
+    eng::Director::instance().setRenderer(std::make_unique<eng::GLES2Renderer>());
+    ASSERT_TRUE(eng::Director::instance().renderer().initGL());
+    ScalePixels = GetParam();
+    game->launch();
+  }
+  void TearDown() override {
+    game.reset();
+    eng::Director::instance().setRenderer(nullptr);
+  }
+  eng::Image screen() {
+    game->frames(1);
+    eng::Image shot;
+    EXPECT_TRUE(eng::Director::instance().renderer().readFramebuffer(shot));
+    return shot;
+  }
+  eng::EglHeadlessContext gl;
+  std::unique_ptr<GameHarness> game;
+};
+
+}  // namespace
+
+// Choosing a pattern lays a snapshot of the old coat over it: before any
+// stroke none of the pattern shows on the bus, whatever banner room shrinks
+// the screen (the snapshot is drawn where the bus stands, once).
+TEST_P(BannerSnapshotTest, BeforeAStrokeThePatternDoesNotShow) {
+  Driver play{*game};
+  play.readyToDecorate();
+  Paint* paint = play.paint();
+  const eng::Rect bus = paint->busSprite()->worldBoundingBox();
+  play.choose(Paint::kBrush, 1);
+  ASSERT_TRUE(paint->patternCoat()->isVisible());
+  const eng::Image after = screen();
+  int onBus = 0, pattern = 0, patternAnywhere = 0;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const bool magenta = isMagenta(after.pixelRGBA(x, 767 - y));
+      patternAnywhere += magenta;
+      if (!bus.containsPoint({static_cast<float>(x), static_cast<float>(y)})) continue;
+      ++onBus;
+      pattern += magenta;
+    }
+  ASSERT_GT(onBus, 100000);
+  EXPECT_LT(pattern, onBus / 100) << pattern << " of " << onBus << " pixels of the bus show the pattern";
+  EXPECT_EQ(patternAnywhere, pattern) << "the pattern stays on the bus";
+
+  // A stroke across the bus uncovers the pattern along the brush's way, not
+  // away from it.
+  const Vec2 middle{(bus.minX() + bus.maxX()) / 2, (bus.minY() + bus.maxY()) / 2};
+  play.pickUpBrush();
+  game->touchMove({middle.x - 150, middle.y});  // from where the brush rests
+  const eng::Image started = screen();
+  game->touchMove({middle.x + 150, middle.y});
+  const eng::Image stroked = screen();
+  int uncovered = 0, nearTheWay = 0;
+  for (int y = static_cast<int>(bus.minY()); y < static_cast<int>(bus.maxY()); ++y)
+    for (int x = static_cast<int>(bus.minX()); x < static_cast<int>(bus.maxX()); ++x) {
+      if (x < 0 || y < 0 || x >= 1024 || y >= 768) continue;
+      if (isMagenta(started.pixelRGBA(x, 767 - y)) || !isMagenta(stroked.pixelRGBA(x, 767 - y))) continue;
+      ++uncovered;
+      if (std::abs(static_cast<float>(y) - middle.y) < 80 && x > middle.x - 230 && x < middle.x + 230) ++nearTheWay;
+    }
+  EXPECT_GT(uncovered, 2000);
+  EXPECT_GT(nearTheWay, uncovered * 95 / 100) << nearTheWay << " of " << uncovered << " uncovered near the stroke";
+}
+
+INSTANTIATE_TEST_SUITE_P(BannerRoom, BannerSnapshotTest, ::testing::Values(100.0f, 80.0f, -90.0f),
+                         [](const auto& info) {
+                           const float p = info.param;
+                           return p < 0 ? "minus" + std::to_string(static_cast<int>(-p))
+                                        : std::to_string(static_cast<int>(p));
+                         });

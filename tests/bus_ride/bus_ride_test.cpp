@@ -344,6 +344,21 @@ TEST_F(BusRideTest, TheButtonIsRefusedWhilePrintingAndTheTicketComesOut) {
   EXPECT_NEAR(lastStart("give the tickets to the passengers .mp3"), press + 4, 3 * kStep);
 }
 
+// "give the tickets" keeps its 4 s after the button, but a ticket already
+// handed over by then gets no prompt; the next ticket gets its own.
+TEST_F(BusRideTest, NoTicketPromptOnceTheTicketIsDelivered) {
+  conductorArrived();
+  const char* prompt = "give the tickets to the passengers .mp3";
+  printTicket();  // 3.5 s after the button
+  dragTicketTo(kTicketTargets[0]);
+  ASSERT_EQ(ride()->ticketCount(), 1);
+  game.advance(1.0);
+  EXPECT_EQ(played(prompt), 0u) << "the ticket was delivered before the prompt";
+  printTicket();
+  game.advance(0.6);
+  EXPECT_EQ(played(prompt), 1u) << "the second ticket is still in hand";
+}
+
 TEST_F(BusRideTest, ATicketDragStartsAnywhereLiftsTheTicketAndFliesBackOnRelease) {
   conductorArrived();
   printTicket();

@@ -232,6 +232,35 @@ TEST(DriveBusGear, OneShiftPerDragOverTwentyPoints) {
   EXPECT_EQ(d.bus()->currentGear(), 2);
 }
 
+// With multi-touch on, the gear follows the finger that grabbed the knob and
+// the wheel the other one: a finger resting on the knob while the other
+// hand steers shifts nothing; its own drag still does.
+TEST(DriveBusGear, TheKnobFollowsOnlyTheFingerThatGrabbedIt) {
+  Drive d;
+  d.start();
+  d.game.advance(0.5);
+  d.shiftDrag(25);
+  ASSERT_EQ(d.bus()->currentGear(), 2);
+  d.game.advance(0.3);
+  const Vec2 knob{kKnob.x, kSlotY[1]};
+  d.game.touchDown(knob, 1);
+  ASSERT_TRUE(d.bus()->isGearDragArmed());
+  d.game.touchDown(kRimTop, 2);
+  Vec2 at = kRimTop;
+  for (int i = 0; i < 4; ++i) {
+    at.x -= 5;
+    d.game.touchMove(at, 2);
+  }
+  EXPECT_EQ(d.bus()->currentGear(), 2) << "steering is no gear drag";
+  EXPECT_LT(d.bus()->wheel()->getRotation(), 0) << "the other finger steers";
+  d.game.touchUp(at, 2);
+  EXPECT_TRUE(d.bus()->isGearDragArmed()) << "the steering finger's lift leaves the knob held";
+  d.game.touchMove(knob + Vec2(0, 25), 1);
+  EXPECT_EQ(d.bus()->currentGear(), 3);
+  d.game.touchUp(knob + Vec2(0, 25), 1);
+  EXPECT_FALSE(d.bus()->isGearDragArmed());
+}
+
 TEST(DriveBusGear, TheRoadRestartsWithTheNewGearsFrameTime) {
   Drive d;
   d.start();

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/demo_class.h"
 #include "app/entry.h"
 #include "app/globals.h"
 #include "engine/actions/actions.h"
@@ -486,4 +487,176 @@ TEST(ScreenRegistry, FindsScreensByClassName) {
     EXPECT_EQ(scene->screenName(), name);
   }
   EXPECT_EQ(game::createScreenScene("No_Such_Screen"), nullptr);
+}
+
+// --- Sounds after the way out ------------------------------------------------------------
+
+namespace {
+
+// Plays its own sounds late: a timer, an action sequence, a per-frame
+// update; a touch takes the way out and sounds its press in the same call.
+class LateVoiceProbe : public game::Screen {
+ public:
+  GAME_SCREEN(LateVoiceProbe)
+  bool init() override {
+    if (!Screen::init()) return false;
+    finishEntry(0.1f);
+    scheduleOnce(schedule_selector(LateVoiceProbe::lateVoice), 1.0f);
+    runAction(eng::Sequence::create(eng::DelayTime::create(1.2f),
+                                    game::SoundAction::create("drive it carefully .mp3", 0.5f)));
+    return true;
+  }
+  void lateVoice(float) { eng::AudioEngine::instance().playEffect("let's drive the bus.mp3"); }
+  void keyBackClicked() override { game::backKeyToMap(this, &Greeter::scene); }
+  void ccTouchesBegan(const eng::TouchSet&) override {
+    if (game::navigateToMap(this, &Greeter::scene)) eng::AudioEngine::instance().playEffect("pick the passenger .mp3");
+  }
+
+  // The next screen: greets in its init and again 0.3 s later.
+  class Greeter : public game::Screen {
+   public:
+    GAME_SCREEN(Greeter)
+    bool init() override {
+      if (!Screen::init()) return false;
+      eng::AudioEngine::instance().playEffect("hey there is a passenger .mp3");
+      scheduleOnce(schedule_selector(Greeter::again), 0.3f);
+      finishEntry(1.0f);
+      return true;
+    }
+    void again(float) { eng::AudioEngine::instance().playEffect("tap on the passenger.mp3"); }
+  };
+};
+
+}  // namespace
+
+// Once a way out is taken (the back key, or a touch that sounds its own
+// press) the screen's timers and actions still run but start no sound; the
+// next screen's sounds play, during the transition too.
+TEST(Leaving, NoSoundStartsOnAScreenAfterItsWayOut) {
+  for (bool byTouch : {false, true}) {
+    SCOPED_TRACE(byTouch ? "touch" : "back key");
+    GameHarness::Options options;
+    options.firstScene = &LateVoiceProbe::scene;
+    GameHarness game(options);
+    game.launch();
+    game.advance(0.5);
+    if (byTouch)
+      game.tap({500, 400});
+    else
+      game.backKey();
+    game.advance(2.0);
+    EXPECT_EQ(game.played("pick the passenger .mp3"), byTouch);
+    EXPECT_FALSE(game.played("let's drive the bus.mp3"));
+    EXPECT_FALSE(game.played("drive it carefully .mp3"));
+    EXPECT_TRUE(game.played("hey there is a passenger .mp3"));
+    EXPECT_TRUE(game.played("tap on the passenger.mp3"));
+    EXPECT_EQ(game.screenName(), "Greeter");
+  }
+  // Without a way out the same screen sounds both.
+  GameHarness::Options options;
+  options.firstScene = &LateVoiceProbe::scene;
+  GameHarness game(options);
+  game.launch();
+  game.advance(2.0);
+  EXPECT_TRUE(game.played("let's drive the bus.mp3"));
+  EXPECT_TRUE(game.played("drive it carefully .mp3"));
+}
+
+// --- Banner room across a transition and nonsense texts ----------------------------------
+
+// The host's banner room is its latest word: one sent while the transition
+// holds both screens is applied by the screen that stays.
+TEST(BannerRoom, AWordDuringATransitionReachesTheIncomingScreen) {
+  for (int framesIn : {1, 20, 50}) {
+    SCOPED_TRACE(framesIn);
+    GameHarness game(probeFirst());
+    game.launch();
+    game.advance(1.1);
+    game::navigateToMap(game.screenAs<FrameProbe>(), &FrameProbe::scene);
+    game.frames(framesIn);
+    game::scaleMyView("79");
+    game.advance(1.7);
+    ASSERT_NE(game.screenAs<FrameProbe>(), nullptr);
+    EXPECT_EQ(game.transitions().size(), 1u);
+    EXPECT_FLOAT_EQ(game.screen()->getScaleY(), 0.8f);
+    EXPECT_EQ(game.screen()->getAnchorPoint(), eng::Vec2(0.5f, 1));
+  }
+}
+
+// Texts outside 1..100 % either way change nothing; a valid text after any
+// of them gives its exact scale.
+TEST(BannerRoom, OutOfRangeTextsAreIgnoredAndValidOnesExact) {
+  const struct {
+    const char* nonsense;
+    const char* valid;
+    float scaleY;
+  } cases[] = {{"2147483648", "-91", 0.9f}, {"99999999", "89", 0.9f}, {"-1", "49", 0.5f},
+               {"100", "-101", 1.0f},       {"-103", "0", 0.01f},     {"-99999999999", "79", 0.8f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nonsense);
+    GameHarness game(probeFirst());
+    game.launch();
+    game.advance(1.1);
+    game::scaleMyView(c.nonsense);
+    EXPECT_FALSE(IsScaleWithAnimation.load());
+    EXPECT_EQ(ScalePixels.load(), 100.0f);
+    game.advance(0.6);
+    EXPECT_FLOAT_EQ(game.screen()->getScaleY(), 1.0f);
+    game::scaleMyView(c.valid);
+    game.advance(0.6);
+    EXPECT_FLOAT_EQ(game.screen()->getScaleY(), c.scaleY);
+  }
+}
+
+// --- One finger unless a screen asks for more ----------------------------------------------
+
+namespace {
+class MultiTouchProbe : public FrameProbe {
+ public:
+  GAME_SCREEN(MultiTouchProbe)
+  bool init() override {
+    if (!FrameProbe::init()) return false;
+    game::demoClass::setMultiTouchOn(true);
+    return true;
+  }
+};
+}  // namespace
+
+// A screen that asks for every finger has them; the next one starts with
+// multi-touch off again (the host told "multitouchoff") and sees only the
+// finger that began a hold.
+TEST(MultiTouch, EveryScreenThatDoesNotAskStartsWithItOff) {
+  GameHarness::Options options;
+  options.firstScene = &MultiTouchProbe::scene;
+  GameHarness game(options);
+  game.launch();
+  game.advance(1.1);
+  EXPECT_TRUE(eng::Director::instance().isMultipleTouchEnabled());
+  game::navigateToMap(game.screenAs<FrameProbe>(), &FrameProbe::scene);
+  game.advance(2.2);
+  ASSERT_EQ(game.screenName(), "FrameProbe");
+  EXPECT_FALSE(eng::Director::instance().isMultipleTouchEnabled());
+  ASSERT_GE(game.hostCallCount("multitouchoff"), 1);
+  EXPECT_EQ(game.hostCalls().back().method, "multitouchoff");
+
+  // Records the fingers it is handed.
+  struct Fingers : eng::Layer {
+    std::vector<int> ids;
+    void ccTouchesBegan(const eng::TouchSet& t) override { note(t); }
+    void ccTouchesMoved(const eng::TouchSet& t) override { note(t); }
+    void ccTouchesEnded(const eng::TouchSet& t) override { note(t); }
+    void note(const eng::TouchSet& t) {
+      for (const eng::Touch* touch : t) ids.push_back(touch->getID());
+    }
+  };
+  auto* fingers = eng::createAutoreleased<Fingers>();
+  game.screen()->addChild(fingers);
+  fingers->setTouchEnabled(true);
+  game.touchDown({100, 100}, 1);
+  game.touchDown({300, 300}, 2);
+  game.touchMove({310, 310}, 2);
+  game.touchUp({310, 310}, 2);
+  game.touchMove({110, 110}, 1);
+  game.touchUp({110, 110}, 1);
+  EXPECT_EQ(fingers->ids, (std::vector<int>{1, 1, 1}));
 }

@@ -192,11 +192,14 @@ TEST(HostBridge, AHostLackingAMethodMakesItsCallsSilentNoOps) {
   game.advance(9);
   EXPECT_EQ(game.screenName(), "Main_Screen");
   ASSERT_EQ(game.hostCallCount("hideMore"), 1);
-  for (const eng::HostCall& call : game.hostCalls()) EXPECT_EQ(call.found, call.method == "call_multilang");
+  for (const eng::HostCall& call : game.hostCalls())
+    EXPECT_EQ(call.found, call.method == "call_multilang" || call.method == "multitouchoff") << call.method;
   EXPECT_EQ(LanguageID, 13) << "no device language: English";
 }
 
 TEST(BannerRoom, CallbackReadsTheLeadingIntegerPlusOne) {
+  // pixels 0: the text is no word on the banner room (outside 1..100 %
+  // either way) and changes nothing.
   const struct {
     const char* text;
     float pixels;
@@ -207,13 +210,20 @@ TEST(BannerRoom, CallbackReadsTheLeadingIntegerPlusOne) {
                {"abc", 1},
                {"  12px", 13},
                {"+7", 8},
-               {"99999999999999999999", 2147483648.0f},
-               {"-99999999999999999999", -2147483647.0f}};
+               {"-101", -100},
+               {"-2", -1},
+               {"-1", 0},
+               {"100", 0},
+               {"-102", 0},
+               {"2147483648", 0},
+               {"99999999999999999999", 0},
+               {"-99999999999999999999", 0}};
   for (const auto& c : cases) {
+    ScalePixels = 55;
     IsScaleWithAnimation = false;
     game::scaleMyView(c.text);
-    EXPECT_EQ(ScalePixels.load(), c.pixels) << c.text;
-    EXPECT_TRUE(IsScaleWithAnimation.load());
+    EXPECT_EQ(ScalePixels.load(), c.pixels == 0 ? 55 : c.pixels) << c.text;
+    EXPECT_EQ(IsScaleWithAnimation.load(), c.pixels != 0) << c.text;
   }
   resetGlobals();
 }

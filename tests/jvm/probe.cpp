@@ -1,5 +1,6 @@
 // Test-only natives of org.busbuddies.test.Probe: they read the game running
 // inside libbusbuddies.so (this library links to it, sharing its state).
+#include <GLES2/gl2.h>
 #include <jni.h>
 
 #include <mutex>
@@ -9,12 +10,15 @@
 #include "app/demo_class.h"
 #include "app/entry.h"
 #include "app/globals.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/java_backend.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
 #include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/host/host_bridge.h"
+#include "engine/render/gl/egl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 
@@ -163,6 +167,50 @@ JNIEXPORT jboolean JNICALL Java_org_busbuddies_test_Probe_callHost(JNIEnv* env, 
     return JNI_FALSE;
   const auto& calls = eng::HostBridge::instance().recordedCalls();
   return !calls.empty() && calls.back().found ? JNI_TRUE : JNI_FALSE;
+}
+
+// On the GL thread: n effects of the file at once; the number that got an id.
+JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_playEffects(JNIEnv* env, jclass, jstring file, jint n) {
+  const std::string f = toString(env, file);
+  jint started = 0;
+  for (jint i = 0; i < n; ++i)
+    if (eng::AudioEngine::instance().playEffect(f) != 0) ++started;
+  return started;
+}
+
+// Effect ids the Java audio backend counts as playing; -1 with another backend.
+JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_trackedEffects(JNIEnv*, jclass) {
+  auto* java = dynamic_cast<eng::JavaAudioBackend*>(&eng::AudioEngine::instance().backend());
+  return java ? jint(java->trackedEffects()) : -1;
+}
+
+// --- android.opengl.SimEgl: the stand-in GL thread's own context ---------------------
+
+JNIEXPORT jlong JNICALL Java_android_opengl_SimEgl_create(JNIEnv*, jclass, jint width, jint height) {
+  auto* context = new eng::EglHeadlessContext();
+  if (!context->create(width, height)) {
+    delete context;
+    return 0;
+  }
+  context->makeCurrent();
+  return reinterpret_cast<jlong>(context);
+}
+
+JNIEXPORT void JNICALL Java_android_opengl_SimEgl_destroy(JNIEnv*, jclass, jlong context) {
+  delete reinterpret_cast<eng::EglHeadlessContext*>(context);
+}
+
+JNIEXPORT void JNICALL Java_android_opengl_SimEgl_swap(JNIEnv*, jclass, jlong context) {
+  reinterpret_cast<eng::EglHeadlessContext*>(context)->endFrame();
+}
+
+// On the GL thread: the viewport the last frame drew into {x, y, w, h}.
+JNIEXPORT jintArray JNICALL Java_org_busbuddies_test_Probe_viewport(JNIEnv* env, jclass) {
+  GLint v[4] = {};
+  glGetIntegerv(GL_VIEWPORT, v);
+  jintArray out = env->NewIntArray(4);
+  if (out) env->SetIntArrayRegion(out, 0, 4, v);
+  return out;
 }
 
 }  // extern "C"

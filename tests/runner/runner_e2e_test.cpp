@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -290,6 +291,19 @@ TEST_F(Runner, SceneOptionStartsThatScreenAtOnce) {
   json dump = run.readJson("d.json");
   ASSERT_FALSE(dump["children"].empty());
   EXPECT_EQ(dump["children"][0]["name"], "Level_Screen");
+
+  // The chosen screen's opening voice plays on as in real play: nothing
+  // stops it after the screen was built.
+  GameRun drive = runGame("wait 0.5\n", {"--scene", "Phase_4Bus"});
+  ASSERT_EQ(drive.exitCode, 0) << drive.err;
+  const auto opening = std::find_if(drive.trace.begin(), drive.trace.end(), [](const json& e) {
+    return e.value("event", "") == "effect" && e.value("file", "") == "let's drive the bus.mp3";
+  });
+  ASSERT_NE(opening, drive.trace.end());
+  for (auto e = opening; e != drive.trace.end(); ++e) {
+    if (e->value("event", "") != "effect") continue;
+    EXPECT_TRUE((*e)["action"] == "play" || ((*e)["action"] == "stop" && (*e)["id"] != (*opening)["id"])) << *e;
+  }
 
   GameRun unknown = runGame("wait 1\n", {"--scene", "Nowhere_Screen"});
   EXPECT_NE(unknown.exitCode, 0);

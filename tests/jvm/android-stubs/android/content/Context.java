@@ -14,6 +14,8 @@ public abstract class Context {
   private static Path simApk, simDataDir;
   private static AssetManager simAssets;
   private static final Map<String, SharedPreferences> simPrefs = new HashMap<>();
+  private static final java.util.List<Intent> simStarted = new java.util.ArrayList<>();
+  private static final Context application = new Context() {};
 
   /** The installed package: its APK (a zip with the assets under assets/) and its data directory. */
   public static synchronized void simInstall(Path apk, Path dataDir) throws IOException {
@@ -38,6 +40,27 @@ public abstract class Context {
   public SharedPreferences getSharedPreferences(String name, int mode) {
     synchronized (Context.class) {
       return simPrefs.computeIfAbsent(name, n -> new SimPreferences());
+    }
+  }
+
+  public Context getApplicationContext() {
+    return application;
+  }
+
+  public String getPackageName() {
+    return "org.busbuddies.app";
+  }
+
+  public void startActivity(Intent intent) {
+    synchronized (Context.class) {
+      simStarted.add(intent);
+    }
+  }
+
+  /** The intents started so far, in order. */
+  public static java.util.List<Intent> simStartedActivities() {
+    synchronized (Context.class) {
+      return new java.util.ArrayList<>(simStarted);
     }
   }
 

@@ -13,6 +13,13 @@ import javax.microedition.khronos.opengles.GL10;
  * Its own GL thread, as on a device, but stepped by the test: simFrames(n)
  * lets the thread run n turns (queued events first, then a frame unless
  * paused) and waits for them.
+ *
+ * <p>As the platform's: the GL thread owns an EGL context, current while it
+ * draws; onSurfaceCreated comes with every new context, onSurfaceChanged
+ * after it and whenever the surface is made again or changes size (the
+ * context kept); onPause releases the surface, and the context too unless
+ * it is preserved; the view leaving its window ends the GL thread and its
+ * context.
  */
 public class GLSurfaceView extends SurfaceView {
   public interface Renderer {
@@ -23,6 +30,10 @@ public class GLSurfaceView extends SurfaceView {
     void onDrawFrame(GL10 gl);
   }
 
+  /** The largest surface a test asks for: the context's own size. */
+  private static final int MAX_SIDE = 1024;
+  private static final int EXIT = -1;
+
   private static int simWidth = 160, simHeight = 120;
 
   /** The surface size of views made later. */
@@ -31,14 +42,20 @@ public class GLSurfaceView extends SurfaceView {
     simHeight = height;
   }
 
-  private final int width = simWidth, height = simHeight;
+  private volatile int width = simWidth, height = simHeight;
   private final List<Runnable> events = new ArrayList<>();
   private final BlockingQueue<Integer> turns = new ArrayBlockingQueue<>(1);
   private final BlockingQueue<Object> done = new ArrayBlockingQueue<>(1);
   private Renderer renderer;
   private Thread glThread;
-  private volatile boolean paused, contextLost = true;
+  private volatile boolean paused, contextLost, detached;
+  private boolean preserveOnPause;
   private int clientVersion;
+  // GL thread only.
+  private long context;
+  private boolean hasSurface;
+  private int drawnWidth, drawnHeight;
+  private int contexts;
 
   public GLSurfaceView(Context context) {
     super(context);
@@ -48,7 +65,13 @@ public class GLSurfaceView extends SurfaceView {
     clientVersion = version;
   }
 
-  public void setPreserveEGLContextOnPause(boolean preserveOnPause) {}
+  public void setPreserveEGLContextOnPause(boolean preserveOnPause) {
+    this.preserveOnPause = preserveOnPause;
+  }
+
+  public boolean getPreserveEGLContextOnPause() {
+    return preserveOnPause;
+  }
 
   public void setRenderer(Renderer r) {
     if (renderer != null) throw new IllegalStateException("setRenderer has already been called for this instance.");
@@ -74,16 +97,44 @@ public class GLSurfaceView extends SurfaceView {
     paused = false;
   }
 
+  @Override
+  protected void onDetachedFromWindow() {
+    super.onDetachedFromWindow();
+    detached = true;
+    try {
+      turns.put(EXIT);
+      done.take();
+      glThread.join();
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+    }
+  }
+
+  // --- The test's handles ----------------------------------------------------------
+
   /** The EGL context is lost: the next turn makes a new one. */
   public void simLoseContext() {
     contextLost = true;
+  }
+
+  /** The surface takes a new size (split screen, a rotation); the context stays. */
+  public void simResize(int w, int h) {
+    if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE) throw new IllegalArgumentException(w + "x" + h);
+    width = w;
+    height = h;
   }
 
   public Thread simGlThread() {
     return glThread;
   }
 
+  /** Contexts this view's GL thread made so far. */
+  public int simContexts() {
+    return contexts;
+  }
+
   public void simFrames(int n) throws InterruptedException {
+    if (detached) throw new IllegalStateException("the view has left its window: its GL thread has ended");
     turns.put(n);
     Object r = done.take();
     if (r instanceof Throwable) throw new AssertionError("GL thread failed", (Throwable) r);
@@ -99,12 +150,23 @@ public class GLSurfaceView extends SurfaceView {
       }
       Object result = "ok";
       try {
+        if (n == EXIT) {
+          releaseContext();
+          done.add(result);
+          return;
+        }
         for (int i = 0; i < n; i++) turn();
       } catch (Throwable t) {
         result = t;
       }
       done.add(result);
     }
+  }
+
+  private void releaseContext() {
+    if (context != 0) SimEgl.destroy(context);
+    context = 0;
+    hasSurface = false;
   }
 
   private void turn() {
@@ -114,12 +176,31 @@ public class GLSurfaceView extends SurfaceView {
       events.clear();
     }
     for (Runnable r : now) r.run();
-    if (paused) return;
+    if (paused) {
+      hasSurface = false;
+      if (!preserveOnPause) releaseContext();
+      return;
+    }
     if (contextLost) {
       contextLost = false;
+      releaseContext();
+    }
+    boolean created = false;
+    if (context == 0) {
+      context = SimEgl.create(MAX_SIDE, MAX_SIDE);
+      if (context == 0) throw new IllegalStateException("no EGL context");
+      contexts++;
+      created = true;
       renderer.onSurfaceCreated(null, null);
-      renderer.onSurfaceChanged(null, width, height);
+    }
+    int w = width, h = height;
+    if (created || !hasSurface || w != drawnWidth || h != drawnHeight) {
+      hasSurface = true;
+      drawnWidth = w;
+      drawnHeight = h;
+      renderer.onSurfaceChanged(null, w, h);
     }
     renderer.onDrawFrame(null);
+    SimEgl.swap(context);
   }
 }

@@ -7,16 +7,34 @@ import android.view.MotionEvent;
 
 /**
  * The game's GL surface: GLES 2, the renderer, and every input and lifecycle
- * event handed to the GL thread in the order it came.
+ * event handed to the GL thread in the order it came. The back key goes to
+ * the game only while the game takes it (not during the launch's blank
+ * frames, not after the end): otherwise it is the platform's.
  */
 public class GameGLSurfaceView extends GLSurfaceView {
   private static final TouchRouter touches = new TouchRouter();
 
   private final GameLoop loop;
 
-  public GameGLSurfaceView(Context context, Runnable onGameEnded) {
+  /**
+   * onGameEnded runs on the GL thread when the game has ended; backKeyOwner
+   * hears on the GL thread when the back key becomes the game's or stops
+   * being it (may be null).
+   */
+  public GameGLSurfaceView(Context context, final Runnable onGameEnded, GameLoop.BackKeyOwner backKeyOwner) {
     super(context);
-    loop = new GameLoop(GameRenderer.NATIVES, onGameEnded);
+    loop =
+        new GameLoop(
+            GameRenderer.NATIVES,
+            new Runnable() {
+              @Override
+              public void run() {
+                // A later game starts as a new process would: one finger.
+                touches.setMultiTouch(false);
+                if (onGameEnded != null) onGameEnded.run();
+              }
+            },
+            backKeyOwner);
     setEGLContextClientVersion(2);
     setPreserveEGLContextOnPause(true);
     setRenderer(new GameRenderer(loop));
@@ -47,27 +65,61 @@ public class GameGLSurfaceView extends GLSurfaceView {
       ys[i] = event.getY(i);
     }
     final int action = event.getActionMasked(), index = event.getActionIndex();
-    queueEvent(() -> touches.route(action, index, ids, xs, ys, loop.natives()));
+    queueEvent(
+        new Runnable() {
+          @Override
+          public void run() {
+            touches.route(action, index, ids, xs, ys, loop.natives());
+          }
+        });
     return true;
+  }
+
+  /** Whether the back key now goes to the game. */
+  public boolean gameTakesBackKey() {
+    return loop.takesBackKey();
+  }
+
+  /** Hands one back key to the game (GL thread). */
+  public void sendBackKey() {
+    queueEvent(
+        new Runnable() {
+          @Override
+          public void run() {
+            loop.natives().keyDown(KeyEvent.KEYCODE_BACK);
+          }
+        });
   }
 
   @Override
   public boolean onKeyDown(int keyCode, KeyEvent event) {
-    if (keyCode != KeyEvent.KEYCODE_BACK) return super.onKeyDown(keyCode, event);
-    queueEvent(() -> loop.natives().keyDown(keyCode));
+    if (keyCode != KeyEvent.KEYCODE_BACK || !gameTakesBackKey()) return super.onKeyDown(keyCode, event);
+    sendBackKey();
     return true;
   }
 
   /** Pause reaches the game before the GL thread stops drawing. */
   @Override
   public void onPause() {
-    queueEvent(loop::pause);
+    queueEvent(
+        new Runnable() {
+          @Override
+          public void run() {
+            loop.pause();
+          }
+        });
     super.onPause();
   }
 
   @Override
   public void onResume() {
     super.onResume();
-    queueEvent(loop::resume);
+    queueEvent(
+        new Runnable() {
+          @Override
+          public void run() {
+            loop.resume();
+          }
+        });
   }
 }

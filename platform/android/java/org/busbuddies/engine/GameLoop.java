@@ -3,12 +3,17 @@ package org.busbuddies.engine;
 /**
  * What the renderer does on the GL thread: initialise the game when a GL
  * context is new (the first one launches the game, later ones restore its GL
- * state), draw at most 60 frames a second, and hand pause and resume over.
+ * state), hand every size change of the surface over, draw at most 60 frames
+ * a second, hand pause and resume over, and follow whether the back key is
+ * the game's.
  */
 public final class GameLoop {
   /** The game library's entry points (GameRenderer's natives). */
   public interface Natives {
     void init(int width, int height);
+
+    /** The surface has a new size; the GL context is the same. */
+    void resize(int width, int height);
 
     void render();
 
@@ -27,6 +32,14 @@ public final class GameLoop {
     boolean keyDown(int keyCode);
 
     boolean hasEnded();
+
+    /** Whether the game takes the back key now (false while launching and after the end). */
+    boolean takesBackKey();
+  }
+
+  /** Told, on the GL thread, when the back key becomes the game's or stops being it. */
+  public interface BackKeyOwner {
+    void changed(boolean gameTakesBack);
   }
 
   /** Time in nanoseconds and a wait; the real one sleeps. */
@@ -60,16 +73,24 @@ public final class GameLoop {
 
   private final Natives natives;
   private final Runnable onEnded;
+  private final BackKeyOwner backKeyOwner;
   private final Clock frameClock = clock;
   private boolean freshContext = false;
   private boolean initialised = false;
   private boolean ended = false;
+  private volatile boolean takesBack = false;
+  private int width = -1, height = -1;
   private long nextFrame = Long.MIN_VALUE;
 
   /** onEnded runs once, on the GL thread, when the game has ended. */
   public GameLoop(Natives natives, Runnable onEnded) {
+    this(natives, onEnded, null);
+  }
+
+  public GameLoop(Natives natives, Runnable onEnded, BackKeyOwner backKeyOwner) {
     this.natives = natives;
     this.onEnded = onEnded;
+    this.backKeyOwner = backKeyOwner;
   }
 
   public Natives natives() {
@@ -80,12 +101,35 @@ public final class GameLoop {
     freshContext = true;
   }
 
-  /** A size change without a new context needs nothing of the game. */
+  /**
+   * A new context initialises the game at the surface's size; a size change
+   * without one (split screen, a rotation the activity keeps) resizes it.
+   * Nothing after the game has ended.
+   */
   public void surfaceChanged(int width, int height) {
-    if (!freshContext) return;
-    freshContext = false;
-    initialised = true;
-    natives.init(width, height);
+    if (ended) return;
+    boolean sizeChanged = width != this.width || height != this.height;
+    this.width = width;
+    this.height = height;
+    if (freshContext) {
+      freshContext = false;
+      initialised = true;
+      natives.init(width, height);
+    } else if (initialised && sizeChanged) {
+      natives.resize(width, height);
+    }
+  }
+
+  /** Whether a back key now goes to the game (any thread). */
+  public boolean takesBackKey() {
+    return takesBack;
+  }
+
+  private void followBackKey() {
+    boolean now = !ended && natives.takesBackKey();
+    if (now == takesBack) return;
+    takesBack = now;
+    if (backKeyOwner != null) backKeyOwner.changed(now);
   }
 
   public void drawFrame() {
@@ -99,10 +143,9 @@ public final class GameLoop {
       }
     }
     natives.render();
-    if (natives.hasEnded()) {
-      ended = true;
-      if (onEnded != null) onEnded.run();
-    }
+    if (natives.hasEnded()) ended = true;
+    followBackKey();
+    if (ended && onEnded != null) onEnded.run();
   }
 
   /**

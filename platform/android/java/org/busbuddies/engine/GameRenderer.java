@@ -15,6 +15,11 @@ public final class GameRenderer implements GLSurfaceView.Renderer {
         }
 
         @Override
+        public void resize(int width, int height) {
+          nativeResize(width, height);
+        }
+
+        @Override
         public void render() {
           nativeRender();
         }
@@ -58,6 +63,11 @@ public final class GameRenderer implements GLSurfaceView.Renderer {
         public boolean hasEnded() {
           return nativeHasEnded();
         }
+
+        @Override
+        public boolean takesBackKey() {
+          return nativeTakesBackKey();
+        }
       };
 
   private final GameLoop loop;
@@ -81,8 +91,11 @@ public final class GameRenderer implements GLSurfaceView.Renderer {
     loop.drawFrame();
   }
 
-  // Touch coordinates in surface pixels, origin top left.
+  // Touch coordinates in surface pixels, origin top left. The library
+  // registers these when it loads.
   public static native void nativeInit(int width, int height);
+
+  public static native void nativeResize(int width, int height);
 
   public static native void nativeRender();
 
@@ -101,4 +114,6 @@ public final class GameRenderer implements GLSurfaceView.Renderer {
   public static native boolean nativeKeyDown(int keyCode);
 
   public static native boolean nativeHasEnded();
+
+  public static native boolean nativeTakesBackKey();
 }

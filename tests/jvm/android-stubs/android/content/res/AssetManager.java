@@ -34,6 +34,6 @@ public final class AssetManager {
     ZipEntry e = entry(fileName);
     if (e.getMethod() != ZipEntry.STORED)
       throw new FileNotFoundException("This file can not be opened as a file descriptor; it is probably compressed");
-    return new AssetFileDescriptor(fileName, e.getSize());
+    return new AssetFileDescriptor(fileName, e.getSize(), () -> apk.getInputStream(e));
   }
 }

@@ -7,6 +7,8 @@ import org.busbuddies.test.HostLog;
 public final class AndroidJNI {
   /** Where the host expects the game's files; when set, the share request logs whether the picture is there. */
   public static volatile Path filesDir;
+  /** What the app does after logging the request (the full app shares the picture). */
+  public static volatile Runnable share;
 
   private AndroidJNI() {}
 
@@ -14,6 +16,8 @@ public final class AndroidJNI {
     HostLog.add("SaveImageAndroidJNI:" + fileName);
     Path dir = filesDir;
     if (dir != null) HostLog.add("picture:" + (Files.isRegularFile(dir.resolve(fileName)) ? "written" : "absent"));
+    Runnable r = share;
+    if (r != null) r.run();
   }
 
   public static native void ScaleMyView(String n);

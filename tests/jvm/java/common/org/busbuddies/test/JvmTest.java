@@ -111,6 +111,15 @@ public final class JvmTest {
         check(Probe.hasEnded(), "the back key at 9 s ends the game");
       }
       case "missing" -> {
+        // The host's hand-over checks every Java method the game calls: one line names those missing.
+        org.busbuddies.engine.GameHost.start(name -> null, key -> null, writable.toString(), java.util.Locale.ENGLISH);
+        String[] named = java.util.Arrays.stream(Probe.warnings()).filter(w -> w.startsWith("host: the app lacks"))
+            .toArray(String[]::new);
+        check(named.length == 1 && named[0].contains("BusBuddiesActivity.hideMore()")
+            && named[0].contains("GameActivity.showInterstitialAd()V")
+            && named[0].contains("GameGLSurfaceView.multitouchon()V") && !named[0].contains("call_multilang")
+            && !named[0].contains("SaveImageAndroidJNI"), "one line names the missing methods: "
+            + java.util.Arrays.toString(Probe.warnings()));
         check(HostLog.count("call_multilang:13") == 1, "present methods are still called");
         check(HostLog.count("hideMore") == 0, "hideMore is absent");
         check(!Probe.callHost("PavoPromotion_HideMoreButton"), "missing method: no-op");

@@ -56,6 +56,15 @@ public final class Probe {
   /** The engine's writable directory. */
   public static native String writablePath();
 
+  /** On the GL thread: the viewport {x, y, w, h} the last frame drew into. */
+  public static native int[] viewport();
+
   /** Runs one game-to-host request by name; true when the host had the method. */
   public static native boolean callHost(String request);
+
+  /** On the GL thread: n effects of the file at once; how many got an id. */
+  public static native int playEffects(String file, int n);
+
+  /** Effect ids the Java audio backend counts as playing; -1 with another backend. */
+  public static native int trackedEffects();
 }

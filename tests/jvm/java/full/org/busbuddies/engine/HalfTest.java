@@ -25,10 +25,18 @@ public final class HalfTest {
   /** Natives that write down what they were called with. */
   static final class Recorder implements GameLoop.Natives {
     final List<String> calls = new ArrayList<>();
-    boolean ended;
+    boolean ended, takesBack;
 
     public void init(int w, int h) {
       calls.add("init " + w + "x" + h);
+    }
+
+    public void resize(int w, int h) {
+      calls.add("resize " + w + "x" + h);
+    }
+
+    public boolean takesBackKey() {
+      return takesBack;
     }
 
     public void render() {
@@ -120,24 +128,34 @@ public final class HalfTest {
   private static void loop() {
     Recorder n = new Recorder();
     int[] endedRuns = {0};
-    GameLoop loop = new GameLoop(n, () -> endedRuns[0]++);
+    GameLoop loop = new GameLoop(n, () -> endedRuns[0]++, game -> n.calls.add(game ? "back: game" : "back: host"));
     loop.resume();  // a new activity's resume comes before its context
     loop.drawFrame();  // no context yet
-    loop.surfaceChanged(100, 50);  // a size without a new context
+    loop.surfaceChanged(100, 50);  // a size before any context
     loop.surfaceCreated();
     loop.surfaceChanged(160, 120);
+    loop.drawFrame();  // launching: the back key is the host's
+    n.takesBack = true;
     loop.surfaceChanged(200, 120);  // resized: same context
+    loop.surfaceChanged(200, 120);  // the surface made again at the same size
+    loop.drawFrame();
     loop.drawFrame();
     loop.pause();
     loop.resume();
-    loop.surfaceCreated();  // context lost and made again
+    loop.surfaceCreated();  // context lost and made again, at another size
+    loop.surfaceChanged(120, 160);
     loop.surfaceChanged(160, 120);
     n.ended = true;
     loop.drawFrame();
     loop.drawFrame();
-    expect(String.join("|", n.calls), "resume|init 160x120|render|pause|resume|init 160x120|render",
-        "loop: init per new context, nothing after the end");
+    loop.surfaceCreated();
+    loop.surfaceChanged(100, 100);  // after the end: nothing
+    expect(String.join("|", n.calls),
+        "resume|init 160x120|render|resize 200x120|render|back: game|render|pause|resume|init 120x160"
+            + "|resize 160x120|render|back: host",
+        "loop: init per new context, every size change, the back key's owner, nothing after the end");
     expect(endedRuns[0], 1, "loop: the end is reported once");
+    expect(loop.takesBackKey(), false, "loop: after the end the back key is the host's");
 
     // Frames asked for at these times (ms) wait this long (ms).
     long f = GameLoop.FRAME_NANOS;
@@ -154,18 +172,36 @@ public final class HalfTest {
 
   // --- Sounds ---------------------------------------------------------------------
 
+  /** Players that write down what they were asked; "long*" files are too long for a sample, "bad*" unreadable. */
   static final class Device implements SoundTable.Device {
     final List<String> calls = new ArrayList<>();
-    int samples = 0, streams = 100;
+    SoundTable table;
+    int samples = 0, streams = 100, players = 500;
+
+    public void attach(SoundTable t) {
+      table = t;
+    }
+
+    public void run(Runnable task) {
+      task.run();
+    }
+
+    public SoundTable.Info probe(String file) {
+      if (file.startsWith("bad")) return null;
+      return file.startsWith("long") ? new SoundTable.Info(12_000, 2_116_800) : new SoundTable.Info(500, 22_050);
+    }
 
     public int load(String file) {
-      if (file.startsWith("bad")) return 0;
       calls.add("load " + file);
       return ++samples;
     }
 
-    public int play(int sample, float volume, boolean loop) {
-      calls.add("play " + sample + (loop ? " loop" : "") + " at " + volume + " -> " + ++streams);
+    public void unload(int sample) {
+      calls.add("unload " + sample);
+    }
+
+    public int play(int sample, float volume, boolean loop, int priority) {
+      calls.add("play " + sample + (loop ? " loop" : "") + " at " + volume + " p" + priority + " -> " + ++streams);
       return streams;
     }
 
@@ -177,9 +213,26 @@ public final class HalfTest {
       calls.add("volume " + stream + " " + volume);
     }
 
-    public void pauseAll() {}
+    public int startLong(String file, float volume, boolean loop) {
+      calls.add("long " + file + (loop ? " loop" : "") + " -> " + ++players);
+      return players;
+    }
 
-    public void resumeAll() {}
+    public void stopLong(int player) {
+      calls.add("stop long " + player);
+    }
+
+    public void setLongVolume(int player, float volume) {
+      calls.add("volume long " + player + " " + volume);
+    }
+
+    public void pauseAll() {
+      calls.add("pause all");
+    }
+
+    public void resumeAll() {
+      calls.add("resume all");
+    }
 
     public void startMusic(String file, boolean loop, float volume) {
       calls.add("music " + file + (loop ? " loop" : "") + " at " + volume);
@@ -192,11 +245,22 @@ public final class HalfTest {
     public void setMusicVolume(float volume) {
       calls.add("music volume " + volume);
     }
+
+    public void release() {
+      calls.add("release");
+    }
+
+    String take() {
+      String out = String.join("|", calls);
+      calls.clear();
+      return out;
+    }
   }
 
   private static void sounds() {
     Device d = new Device();
     SoundTable t = new SoundTable(d);
+    d.attach(t);
     t.setMusicVolume(0.5f);
     t.playMusic("m.mp3", true);
     t.playEffect(1, "a.mp3", true, 1f);  // sample 1 still loading
@@ -209,27 +273,78 @@ public final class HalfTest {
     t.stopEffect(1);
     t.stopEffect(1);  // a second stop of the same id
     t.stopEffect(99);  // never played
-    expect(String.join("|", d.calls),
-        "music volume 0.5|music m.mp3 loop at 0.5|load a.mp3|play 1 loop at 1.0 -> 101|play 1 at 1.0 -> 102"
-            + "|volume 101 0.0|volume 102 0.0|stop 101",
-        "sounds: loading, stop before start, ids to streams, volume");
+    expect(d.take(),
+        "music volume 0.5|music m.mp3 loop at 0.5|load a.mp3|load bad.mp3|play 1 loop at 1.0 p2 -> 101"
+            + "|play 1 at 1.0 p1 -> 102|volume 101 0.0|volume 102 0.0|stop 101",
+        "sounds: loading, stop before start, ids to streams, loops at the higher priority, volume");
 
-    // A loop survives many one-shots; the oldest one-shots are forgotten.
-    d.calls.clear();
-    t.playEffect(10, "a.mp3", true, 1f);
-    for (int id = 11; id <= 11 + SoundTable.KEPT_ONE_SHOTS; id++) t.playEffect(id, "a.mp3", false, 1f);
-    expect(t.streamOf(11), 0, "sounds: the oldest one-shot is forgotten");
-    expect(t.streamOf(12) != 0, true, "sounds: the newer one-shots are kept");
-    int loopStream = t.streamOf(10);
-    d.calls.clear();
-    t.stopEffect(10);
-    expect(String.join("|", d.calls), "stop " + loopStream, "sounds: the loop is still stoppable");
-    d.calls.clear();
-    t.playEffect(50, "b.mp3", false, 1f);  // loading
+    // Asked for while loading: the loop, and of the one-shots only the newest still wanted.
+    t.playEffect(10, "b.mp3", false, 1f);
+    t.playEffect(11, "b.mp3", false, 1f);
+    t.playEffect(12, "b.mp3", true, 1f);
+    t.playEffect(13, "c.mp3", false, 1f);
+    t.effectEnded(13);  // its time passed before its sample was ready
+    t.loaded(3, true);
+    t.loaded(4, true);
+    expect(d.take(), "load b.mp3|load c.mp3|play 3 at 1.0 p1 -> 103|play 3 loop at 1.0 p2 -> 104",
+        "sounds: a late load plays what is still wanted, no burst");
+    expect(t.streamOf(10) + " " + t.knownEffects(), "0 4", "sounds: the older waiting one-shot is dropped");
+
+    // 10,000 one-shots, each ended by the library: the table stays small; a loop stays stoppable.
+    for (int id = 100; id < 10_100; id++) {
+      t.playEffect(id, "b.mp3", false, 1f);
+      if (id > 110) t.effectEnded(id - 10);
+    }
+    expect(t.knownEffects(), 4 + 11, "sounds: ended one-shots are forgotten");
+    for (int id = 20_000; id < 21_000; id++) t.playEffect(id, "b.mp3", false, 1f);  // ends never reported
+    expect(t.knownEffects() <= SoundTable.MAX_ONE_SHOTS + 2, true, "sounds: one-shots without ends are capped");
+    d.take();
+    t.stopEffect(12);
+    expect(d.take(), "stop 104", "sounds: the loop outlives every one-shot");
     t.stopAllEffects();
-    t.loaded(2, true);
-    expect(d.calls.contains("load b.mp3") && d.calls.stream().noneMatch(c -> c.startsWith("play 2")), true,
-        "sounds: stop-all also drops effects still loading " + d.calls);
+    expect(t.knownEffects(), 0, "sounds: stop-all forgets everything");
+    d.take();
+
+    // Too long for a sample: a streaming player, forgotten when it ends.
+    t.playEffect(30, "long engine.mp3", true, 1f);
+    t.playEffect(31, "long horn.mp3", false, 1f);
+    t.longEnded(502);
+    t.stopEffect(31);  // already over: nothing to stop
+    t.setEffectsVolume(0.5f);
+    t.stopEffect(30);
+    expect(d.take(), "long long engine.mp3 loop -> 501|long long horn.mp3 -> 502|volume long 501 0.5|stop long 501",
+        "sounds: long sounds stream");
+
+    // In the background nothing starts; on return what is still wanted does, once.
+    t.playEffect(40, "a.mp3", true, 1f);
+    t.pause();
+    t.pause();
+    t.playEffect(41, "b.mp3", false, 1f);
+    t.playEffect(42, "long x.mp3", true, 1f);
+    t.playEffect(43, "a.mp3", false, 1f);
+    t.stopEffect(43);
+    t.resume();
+    t.resume();
+    expect(d.take(), "play 1 loop at 1.0 p2 -> " + (d.streams - 1) + "|pause all|resume all|long long x.mp3 loop -> 503"
+        + "|play 3 at 1.0 p1 -> " + d.streams, "sounds: pause and resume, each once");
+
+    // Loaded ahead; a later list replaces what the one before the last loaded and was never played.
+    t.prefetch(new String[] {"d.mp3", "e.mp3", "long y.mp3", null});
+    t.playEffect(50, "d.mp3", false, 1f);  // sample still loading: it counts as played when it starts
+    t.loaded(5, true);
+    t.loaded(6, true);
+    t.prefetch(new String[] {"f.mp3", "a.mp3"});
+    t.prefetch(new String[] {"d.mp3", "e.mp3"});  // e is kept from the list before
+    expect(d.take(), "unload 2|unload 4|load d.mp3|load e.mp3|play 5 at 1.0 p1 -> " + d.streams + "|load f.mp3",
+        "sounds: prefetch loads ahead and keeps the list before");
+    t.prefetch(new String[] {"g.mp3"});
+    t.prefetch(new String[] {"h.mp3"});
+    expect(d.take(), "unload 7|load g.mp3|unload 6|load h.mp3", "sounds: what two lists ago loaded and never played goes");
+
+    t.release();
+    t.playEffect(60, "a.mp3", false, 1f);
+    t.playMusic("m.mp3", true);
+    expect(d.take(), "release", "sounds: nothing after the release");
   }
 
   // --- Host hand-over -------------------------------------------------------------

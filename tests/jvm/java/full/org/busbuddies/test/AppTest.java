@@ -1,11 +1,14 @@
 package org.busbuddies.test;
 
+import android.app.Activity;
 import android.content.Context;
+import android.content.Intent;
 import android.content.SharedPreferences;
 import android.media.MediaPlayer;
 import android.media.SoundPool;
 import android.opengl.GLSurfaceView;
 import android.view.MotionEvent;
+import java.lang.ref.WeakReference;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Arrays;
@@ -16,6 +19,7 @@ import org.busbuddies.app.BusBuddiesActivity;
 import org.busbuddies.engine.GameActivity;
 import org.busbuddies.engine.GameGLSurfaceView;
 import org.busbuddies.engine.GameLoop;
+import org.busbuddies.engine.GameSound;
 
 /**
  * The game as an Android app runs it: the application's activity on the
@@ -24,10 +28,13 @@ import org.busbuddies.engine.GameLoop;
  * sound through the media classes, every input through the surface view.
  * The current directory is "/" and no BB_ variable is set.
  *
+ * <p>The device's API level is -Dbb.sdk; the app opts in to back callbacks
+ * (its manifest does).
+ *
  * <p>AppTest SCENARIO APK DATA_DIR
  */
 public final class AppTest {
-  private static final int W = 160, H = 120;
+  private static int W = 160, H = 120;
   private static BusBuddiesActivity activity;
   private static GLSurfaceView view;
 
@@ -84,6 +91,10 @@ public final class AppTest {
     return Arrays.stream(Probe.warnings()).filter(w -> w.contains(text)).count();
   }
 
+  private static int count(List<String> calls, String call) {
+    return (int) calls.stream().filter(call::equals).count();
+  }
+
   private static String last(List<String> calls, String prefix) {
     for (int i = calls.size() - 1; i >= 0; i--) if (calls.get(i).startsWith(prefix)) return calls.get(i);
     return "";
@@ -101,6 +112,51 @@ public final class AppTest {
     play(2.5);
     tapTag(1004);  // share
     turns(2);
+  }
+
+  /** A new activity in this process, launched and shown until its game's title runs (when it launches one). */
+  private static void launchActivity() throws InterruptedException {
+    activity = new BusBuddiesActivity();
+    activity.simLaunch();
+    view = (GLSurfaceView) activity.simContent();
+    check(activity.getWindow().simBarsHidden(), "the system bars are hidden (immersive, sticky)");
+    check(activity.getWindow().simDrawsIntoCutout(), "the game draws into the display cutout");
+  }
+
+  /** The first frames of a new game: blank while the title's files decode, then the title. */
+  private static void untilTitle() throws InterruptedException {
+    turns(1);  // the context is made: the launch starts, its frames blank while the title's files decode
+    view.queueEvent(Probe::waitForLaunch);  // the next frame builds the title and is the game's first
+    view.queueEvent(Probe::useFixedClock);
+    play(1);
+    check(Probe.runningScreen().equals("Main_Screen"), "the title screen runs, not " + Probe.runningScreen());
+  }
+
+  /** The viewport of the GL thread's last frame. */
+  private static String viewport() throws InterruptedException {
+    final int[][] v = new int[1][];
+    view.queueEvent(() -> v[0] = Probe.viewport());
+    turns(1);
+    return Arrays.toString(v[0]);
+  }
+
+  /** The old activity destroyed as the platform does it: its GL thread ends, nothing keeps it. */
+  private static WeakReference<Activity> destroyActivity() {
+    Thread gl = view.simGlThread();
+    activity.simDestroy();
+    check(!gl.isAlive(), "the destroyed activity's GL thread has ended");
+    WeakReference<Activity> old = new WeakReference<>(activity);
+    activity = null;
+    view = null;
+    return old;
+  }
+
+  private static void checkCollected(WeakReference<Activity> old) throws InterruptedException {
+    for (int i = 0; i < 20 && old.get() != null; i++) {
+      System.gc();
+      Thread.sleep(0, 1);
+    }
+    check(old.get() == null, "nothing keeps the destroyed activity");
   }
 
   private static void deleteTree(Path dir) throws java.io.IOException {
@@ -149,13 +205,29 @@ public final class AppTest {
     }
     prefs.apply();
 
+    Activity.simBackCallbacks(true);
     activity.simLaunch();
     view = (GLSurfaceView) activity.simContent();
-    turns(1);  // the context is made: the launch starts, its frames blank while the title's files decode
-    view.queueEvent(Probe::waitForLaunch);  // the next frame builds the title and is the game's first
-    view.queueEvent(Probe::useFixedClock);
-    play(1);
-    check(Probe.runningScreen().equals("Main_Screen"), "the title screen runs, not " + Probe.runningScreen());
+    check(activity.getWindow().simBarsHidden(), "the system bars are hidden (immersive, sticky)");
+    if (scenario.equals("launch-back")) {
+      turns(1);
+      check(Probe.isLaunching(), "the launch's blank frames");
+      activity.simBack();
+      check(activity.isFinishing(), "back during the launch is the platform's: the activity finishes");
+      check(!Probe.hasEnded(), "the game saw nothing of it");
+      System.out.println("ok " + scenario);
+      return;
+    }
+    if (scenario.equals("reopen")) {
+      turns(1);
+      check(Probe.isLaunching() && activity.simBackCallbackCount() == 0, "launching: no back callback");
+      activity.simBack();
+      check(activity.simMovedToBack() && !activity.isFinishing(), "back during the launch is the platform's");
+      activity.simPause();
+      turns(1);
+      activity.simResume();
+    }
+    untilTitle();
     check(Probe.writablePath().equals(filesDir.toString()), "the files directory is the writable one, not "
         + Probe.writablePath());
 
@@ -168,17 +240,58 @@ public final class AppTest {
         check(MediaPlayer.simCalls().contains("start ZBR_MainScreen.mp3 loop"), "the music plays from the package "
             + MediaPlayer.simCalls());
 
-        // Background: volumes 0, the music goes on, no frames; foreground: volume 1 again.
+        // Another window took the focus and gave it back: the bars are hidden again.
+        activity.simFocusAway();
+        check(activity.getWindow().simBarsHidden(), "the bars hidden again when the focus returns");
+
+        // Background: volumes 0, the players paused, no frames; foreground: what played goes on at volume 1.
         double before = Probe.gameTime();
         activity.simPause();
         turns(3);
         List<String> music = MediaPlayer.simCalls();
         check(last(music, "volume").equals("volume 0.0"), "music silent in the background " + music);
-        check(music.stream().noneMatch(c -> c.startsWith("stop") || c.equals("pause")), "the music goes on " + music);
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 PAUSED")), "the music paused "
+            + MediaPlayer.simPlayers());
+        check(last(SoundPool.simCalls(), "auto").equals("autoPause"), "the effects paused " + SoundPool.simCalls());
         check(Probe.gameTime() == before, "no frames in the background");
         activity.simResume();
         turns(1);
         check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
+        check(view.simContexts() == 1 && Probe.notificationCount("event_come_to_foreground") == 0,
+            "the context is preserved through the pause");
+
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 STARTED")), "the same music goes on "
+            + MediaPlayer.simPlayers());
+
+        // A storm of background and foreground: each pauses and resumes the players once.
+        int pauses = count(MediaPlayer.simCalls(), "pause"), autoPauses = count(SoundPool.simCalls(), "autoPause");
+        int autoResumes = count(SoundPool.simCalls(), "autoResume");
+        for (int i = 0; i < 600; i++) {
+          activity.simPause();
+          turns(1);
+          activity.simResume();
+          turns(1);
+        }
+        check(count(MediaPlayer.simCalls(), "pause") - pauses == 600
+            && count(SoundPool.simCalls(), "autoPause") - autoPauses == 600
+            && count(SoundPool.simCalls(), "autoResume") - autoResumes == 600,
+            "600 cycles pause and resume the players 600 times");
+        check(MediaPlayer.simPlayers().equals(List.of("ZBR_MainScreen.mp3 STARTED"))
+            && last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "the music goes on at 1 after the storm "
+            + MediaPlayer.simPlayers());
+
+        // 10,000 button sounds at once: each id is forgotten once its 0.3 s have passed, here
+        // and on the Java side, so memory stays bounded.
+        int tracked = Probe.trackedEffects(), known = GameSound.table().knownEffects();
+        int[] playedNow = {0};
+        view.queueEvent(() -> playedNow[0] = Probe.playEffects("other button.mp3", 10_000));
+        turns(1);
+        check(playedNow[0] == 10_000 && Probe.trackedEffects() >= 10_000, "10,000 effects play " + playedNow[0]);
+        play(0.5);
+        check(Probe.trackedEffects() <= tracked && GameSound.table().knownEffects() <= known,
+            "ended effects are forgotten: " + Probe.trackedEffects() + " ids, " + GameSound.table().knownEffects()
+                + " in the Java table");
+        check(SoundPool.simStreams().size() <= 16, "at most 16 streams " + SoundPool.simStreams());
 
         // Multi-touch off: a second finger on Play is not seen.
         play(10.5);
@@ -192,21 +305,37 @@ public final class AppTest {
         play(1.5);
         check(Probe.runningScreen().equals("Main_Screen"), "the second finger pressed nothing");
 
+        int poolMark = SoundPool.simCalls().size();
+        AndroidJNI.share = () -> GameActivity.shareFromFilesDir("Image_Save.png", "image/jpeg", () -> {
+          HostLog.add("shared");
+          AndroidJNI.saveShareCallback();
+        });
         shareFromBusRace();
+        List<Intent> started = Context.simStartedActivities();
+        check(started.size() == 1 && started.get(0).getAction().equals(Intent.ACTION_CHOOSER),
+            "the share sheet opened once");
+        Intent send = (Intent) started.get(0).simExtra(Intent.EXTRA_INTENT);
+        check(send.getAction().equals(Intent.ACTION_SEND) && send.getType().equals("image/jpeg")
+            && (send.getFlags() & Intent.FLAG_GRANT_READ_URI_PERMISSION) != 0, "a JPEG offered for reading");
+        check(String.valueOf(send.simExtra(Intent.EXTRA_STREAM)).equals(
+            "content://org.busbuddies.app.files/shared/Image_Save.png"), "the picture through the file provider: "
+            + send.simExtra(Intent.EXTRA_STREAM));
+        check(HostLog.count("shared") == 1, "the game is told the share is done");
         check(HostLog.count("showInterstitialAd") == 1, "the map's advertisement request reached the UI thread");
         check(GameGLSurfaceView.isMultiTouchOn(), "Bus Race switched multi-touch on");
         check(HostLog.count("SaveImageAndroidJNI:Image_Save.png") == 1 && HostLog.count("picture:written") == 1,
             "the picture is in the files directory when the host is asked to share it");
         check(Math.abs(Probe.sceneScaleY() - 1f) < 1e-6, "no advertisement: full height");
 
-        // The panel's button sound: each press stops the one before by its id.
-        List<String> pool = SoundPool.simCalls();
-        String load = pool.stream().filter(c -> c.startsWith("load other button.mp3")).findFirst().orElse("");
-        check(!load.isEmpty(), "the button sound is loaded from the package " + pool);
+        // The panel's button sound: each press stops the one before by its id, unless it has
+        // ended (0.3 s long, the presses 2.5 s apart): an ended sound is forgotten.
+        List<String> all = SoundPool.simCalls(), pool = all.subList(poolMark, all.size());
+        String load = all.stream().filter(c -> c.startsWith("load other button.mp3")).reduce((a, b) -> b).orElse("");
+        check(!load.isEmpty(), "the button sound is loaded from the package " + all);
         String sample = load.substring(load.lastIndexOf(' ') + 1);
         List<String> plays = pool.stream().filter(c -> c.startsWith("play " + sample + " ")).toList();
         check(plays.size() == 2, "the button sound played for each press " + pool);
-        check(pool.contains("stop " + plays.get(0).split(" ")[3]), "the second press stopped the first sound " + pool);
+        check(!pool.contains("stop " + plays.get(0).split(" ")[3]), "the ended first sound was not stopped " + pool);
 
         // Context lost and made again.
         view.simLoseContext();
@@ -224,18 +353,27 @@ public final class AppTest {
         check(Math.abs(Probe.sceneScaleY() - 0.8f) < 1e-6, "the screen at 80 % height, scale " + Probe.sceneScaleY());
         check(Probe.warnings().length == 0, "no warnings " + Arrays.toString(Probe.warnings()));
 
+        // A device that cannot keep the context through a pause: the surface
+        // and the context go, a new context comes with the resume.
+        String screen = Probe.runningScreen();
+        view.setPreserveEGLContextOnPause(false);
+        activity.simPause();
+        turns(2);
+        activity.simResume();
+        play(1);
+        check(view.simContexts() == 2 && Probe.notificationCount("event_come_to_foreground") == 1,
+            "a new context after the pause, GL state restored");
+        check(Probe.runningScreen().equals(screen), "the same screen runs after the pause, not " + Probe.runningScreen());
+
         // The activity goes and a new one comes (the process lives on): the
         // game goes on where it was, on the new surface.
-        String screen = Probe.runningScreen();
-        activity.simPause();
-        turns(1);
-        activity = new BusBuddiesActivity();
-        activity.simLaunch();
-        view = (GLSurfaceView) activity.simContent();
+        WeakReference<Activity> old = destroyActivity();
+        launchActivity();
         play(1);  // fails unless frames come again after the new activity's resume
+        checkCollected(old);
         check(Probe.runningScreen().equals(screen), "the same screen runs, not " + Probe.runningScreen());
         check(HostLog.count("call_multilang:26") == 1, "no second launch");
-        check(Probe.notificationCount("event_come_to_foreground") == 1, "GL state restored on the new context");
+        check(Probe.notificationCount("event_come_to_foreground") == 2, "GL state restored on the new context");
         check(last(MediaPlayer.simCalls(), "volume").equals("volume 1.0"), "music back at 1 " + MediaPlayer.simCalls());
       }
       case "bad" -> {
@@ -253,15 +391,85 @@ public final class AppTest {
         for (String w : once)
           check(warningsWith(w) == 1, "one warning '" + w + "' in " + Arrays.toString(Probe.warnings()));
 
-        // The back key through the surface view: off during the entry, then the end.
-        check(activity.simKey(4), "the back key is taken");
-        check(!activity.simKey(24), "other keys are not");
+        // The back key through the key events (no callbacks before API 33):
+        // the game's once it runs, off during the title's entry, then the end.
+        check(!activity.simKey(24), "other keys are not taken");
+        activity.simBack();
         turns(1);
-        check(!Probe.hasEnded() && !activity.isFinishing(), "the back key is off during the entry");
+        check(!Probe.hasEnded() && !activity.isFinishing() && !activity.simMovedToBack(),
+            "the back key is the game's, off during the entry");
         play(8);
-        activity.simKey(4);
+        activity.simBack();
         turns(2);
         check(Probe.hasEnded() && activity.isFinishing(), "the back key at 9 s ends the game and the activity");
+        check(MediaPlayer.simPlayers().isEmpty() && last(SoundPool.simCalls(), "release").equals("release"),
+            "the game's end frees the players " + MediaPlayer.simPlayers());
+      }
+      case "reopen" -> {
+        // The back key through the callback (API 33 and later), the game's once it runs.
+        check(activity.simBackCallbackCount() == 1, "the game's back callback is registered");
+        play(10.5);
+        tap(80, 680);  // the music switch: off
+        check(Probe.music() == 0, "music switched off in the first game");
+        activity.simBack();
+        turns(2);
+        check(Probe.hasEnded() && activity.isFinishing(), "back on the title ends the game and the activity");
+        check(activity.simBackCallbackCount() == 0, "after the end the back key is the platform's");
+        check(HostLog.count("call_multilang:13") == 1, "the first game in English");
+
+        // The device language changes; the process lives on, a new activity comes.
+        Locale.setDefault(Locale.FRENCH);
+        WeakReference<Activity> old = destroyActivity();
+        launchActivity();
+        untilTitle();
+        checkCollected(old);
+        check(HostLog.count("call_multilang:19") == 1, "a new game, in the device's new language");
+        check(Probe.music() == 1, "the new game starts from fresh globals (music on)");
+        check(Probe.drawsWithGL() && view.simContexts() == 1, "frames on the new activity's own context");
+        play(10.5);
+        tap(530, 255);  // Play
+        play(2.5);
+        check(Probe.runningScreen().equals("Level_Screen"), "the new game plays: the map, not " + Probe.runningScreen());
+      }
+      case "resize" -> {
+        // Into split screen: a tall narrow surface, the same context.
+        W = 128;
+        H = 192;
+        view.simResize(W, H);
+        turns(1);
+        check(viewport().equals("[0, 0, 128, 192]"), "frames fill the split-screen surface: " + viewport());
+        play(10.5);
+        tap(530, 255);  // Play, where it is on the tall surface
+        play(2.5);
+        check(Probe.runningScreen().equals("Level_Screen"), "Play at 128 x 192 leads to the map, not "
+            + Probe.runningScreen());
+        // Out of split screen, landscape: the same context, a new size.
+        W = 240;
+        H = 180;
+        view.simResize(W, H);
+        turns(1);
+        check(viewport().equals("[0, 0, 240, 180]"), "frames follow the new size: " + viewport());
+        check(view.simContexts() == 1 && Probe.notificationCount("event_come_to_foreground") == 0,
+            "a size change keeps the context");
+        tap(462, 717);  // spot 8
+        play(5.5);
+        check(Probe.runningScreen().equals("Phase9"), "spot 8 at 240 x 180 leads to Bus Race, not "
+            + Probe.runningScreen());
+        // The activity made again at another size: a new context at the new size.
+        W = 200;
+        H = 100;
+        GLSurfaceView.simSurfaceSize(W, H);
+        destroyActivity();
+        launchActivity();
+        turns(2);
+        check(viewport().equals("[0, 0, 200, 100]"), "the new activity's frames fill its surface: " + viewport());
+        check(Probe.runningScreen().equals("Phase9") && Probe.notificationCount("event_come_to_foreground") == 1,
+            "the same screen on the new context");
+        tapTag(1000);  // the settings item unfolds the row: touches land at the new size
+        play(2.5);
+        tapTag(1004);  // share
+        turns(2);
+        check(HostLog.count("SaveImageAndroidJNI:Image_Save.png") == 1, "the share item pressed at 200 x 100");
       }
       default -> check(false, "unknown scenario " + scenario);
     }
