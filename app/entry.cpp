@@ -21,6 +21,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/notification_center.h"
+#include "engine/core/safe_file.h"
 #include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/render/picture_loader.h"
@@ -79,9 +80,7 @@ void prepareFiles() {
   }
   if (eng::Settings::instance().hasBackend()) return;
   std::string settingsFile = files.writablePathFor(eng::Settings::kDesktopFileName);
-  std::error_code ec;
-  if (!settingsFile.empty() && std::filesystem::exists(settingsFile, ec))
-    eng::Settings::instance().loadFile(settingsFile);
+  if (!settingsFile.empty() && eng::somethingAt(settingsFile)) eng::Settings::instance().loadFile(settingsFile);
 }
 
 }  // namespace
@@ -115,6 +114,16 @@ void surfaceChanged(int width, int height) {
 bool isLaunching() { return launching; }
 
 bool waitForLaunch() { return !launching || decodesDone(launchDeadline); }
+
+bool waitForLaunch(const std::function<bool()>& stop) {
+  constexpr auto kSlice = std::chrono::milliseconds(10);
+  while (launching) {
+    const Clock::time_point until = std::min(launchDeadline, Clock::now() + kSlice);
+    if (decodesDone(until)) return true;
+    if (stop() || until >= launchDeadline) return false;
+  }
+  return true;
+}
 
 bool finishLaunch() {
   if (app) return true;

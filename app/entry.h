@@ -3,6 +3,7 @@
 // callbacks (scaleMyView, saveShareCallback), which may come from any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ bool isLaunching();
 // what is not ready is then decoded when it is asked for). True when all
 // were done. Returns at once when not launching.
 bool waitForLaunch();
+// The same, giving up early once `stop` says so (asked at least every 10 ms
+// of the wait); false then.
+bool waitForLaunch(const std::function<bool()>& stop);
 // Creates and runs the application (the title built) when the launch's
 // decodes are done or the wait is over, without blocking; true once the
 // application has launched (now or before).

@@ -4,8 +4,14 @@
 // should read O(N)); past the limits (10,000 bones, 500,000 keys, 2,000,000
 // values) the file is refused after one pass over it. Goal: the largest
 // files a player's folder could hold answer within a second or two.
+// Files of few values that each cost much (two million texts of 28
+// characters, two million empty objects) are refused once their parsed form
+// would pass 64 MB: "peak_MB" is the process's peak resident set after the
+// run (the file's own text included), "growth_MB" what loading added to
+// it, "file_MB" the file.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 
 #include "engine/core/log.h"
@@ -41,7 +47,41 @@ void BM_Load(benchmark::State& state) {
   state.counters["MB"] = double(json.size()) / 1e6;
 }
 
+// Peak resident set of the process so far, in MB.
+double peakResidentMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+std::string padOf(const std::string& item, int n) {
+  std::string json = R"({"bones": [{"name": "root"}], "pad": [)";
+  json.reserve(json.size() + size_t(n) * (item.size() + 1) + 2);
+  for (int i = 0; i < n; ++i) (json += i ? "," : "") += item;
+  json += "]}";
+  return json;
+}
+
+void BM_RefuseCostlyValues(benchmark::State& state, const std::string& item) {
+  eng::setLogToStderr(false);
+  const std::string json = padOf(item, 2'000'000 - 10);
+  const double before = peakResidentMB();
+  for (auto _ : state) benchmark::DoNotOptimize(loadSkeletonJson(json, nullptr, 1, "bench.json"));
+  state.counters["file_MB"] = double(json.size()) / 1e6;
+  state.counters["peak_MB"] = peakResidentMB();
+  state.counters["growth_MB"] = peakResidentMB() - before;
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_RefuseCostlyValues, texts_of_28, "\"" + std::string(28, 'x') + "\"")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_RefuseCostlyValues, empty_objects, std::string("{}"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // 1,000 and 10,000 load; 100,000 and 1,000,000 are refused (more than 10,000 bones).
 BENCHMARK_TEMPLATE(BM_Load, bonesAndSlots)

@@ -1,5 +1,6 @@
 // The desktop settings file: loaded from disk, read back with the typed
-// getters, saved and loaded again with the same values.
+// getters, saved (over itself, keeping its lines, and elsewhere) and loaded
+// again with the same values.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -59,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> keys = keysOf(std::string_view(reinterpret_cast<const char*>(data), size));
   std::vector<Reading> first;
   for (const std::string& key : keys) first.push_back(read(settings, key));
+
+  // Saved over itself it keeps its own lines, and reads the same.
+  FUZZ_CHECK(settings.saveFile(path));
+  settings.clear();
+  FUZZ_CHECK(settings.loadFile(path));
+  for (size_t i = 0; i < keys.size(); ++i) FUZZ_CHECK(read(settings, keys[i]) == first[i]);
 
   FUZZ_CHECK(settings.saveFile(saved));
   settings.clear();

@@ -7,8 +7,8 @@
 #include "activities/bus_paint/phase_5_paint_the_bus.h"
 #include "activities/bus_race/phase9.h"
 #include "activities/bus_ride/phase_6_travelling.h"
-#include "activities/dressup/phase_7_dressup.h"
 #include "activities/drive_bus/phase_4bus.h"
+#include "activities/driver_dressup/phase_7_dressup.h"
 #include "activities/drop_passengers/view3.h"
 #include "activities/puzzle/phase_1_jisgsaw.h"
 #include "activities/traffic_rules/phase8.h"
@@ -51,7 +51,7 @@ constexpr Activity kActivities[Level_Screen::kSpotCount] = {
 // Each activity's part of the asset manifest: its pictures are decoded ahead
 // from the tap on, while the token drives there.
 constexpr const char* kActivityManifests[Level_Screen::kSpotCount] = {
-    "puzzle", "drop_passengers", "traffic_rules", "drive_bus", "bus_paint", "bus_ride", "dressup", "bus_race",
+    "puzzle", "drop_passengers", "traffic_rules", "drive_bus", "bus_paint", "bus_ride", "driver_dressup", "bus_race",
 };
 
 // --- Scenery ------------------------------------------------------------------------

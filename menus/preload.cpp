@@ -65,22 +65,34 @@ std::vector<std::string> soundsOfScreen(const std::string& screen) {
   return known[screen] = sounds;
 }
 
-void preloadScreen(const std::string& screen) {
+namespace {
+
+// The screen's pictures and `sounds`. Each call names what is wanted in
+// place of what the call before named, so everything wanted at once goes
+// in one call.
+void preload(const std::string& screen, const std::vector<std::string>& sounds) {
   // One screen ahead at a time: a child tapping spot after spot on the map
   // leaves only the last one's pictures and sounds decoded.
-  // Pictures asked again (the launch names the title before the title names
-  // itself) stay as they are, decoded or under way.
+  // Pictures and sounds asked again (the launch names the title before the
+  // title names itself) stay as they are, decoded or under way.
   const std::vector<std::string> pictures = picturesOfScreen(screen);
   eng::PictureLoader::instance().dropUntaken(UINT64_MAX, {}, [&pictures](const std::string& name) {
     return std::find(pictures.begin(), pictures.end(), name) != pictures.end();
   });
   eng::TextureCache::instance().prefetch(pictures, eng::Director::instance().sceneGeneration());
-  eng::AudioEngine::instance().prefetchSounds(soundsOfScreen(screen));
+  eng::AudioEngine::instance().prefetchSounds(sounds);
 }
 
+}  // namespace
+
+void preloadScreen(const std::string& screen) { preload(screen, soundsOfScreen(screen)); }
+
 void preloadLaunch() {
-  preloadScreen("01_title");  // its pictures and sounds
-  eng::AudioEngine::instance().prefetchSounds(soundsOfScreen("00_launch"));
+  // The title's sounds with the launch's own (the music): named apart, the
+  // second list would drop the first.
+  std::vector<std::string> sounds = soundsOfScreen("01_title");
+  for (const std::string& s : soundsOfScreen("00_launch")) sounds.push_back(s);
+  preload("01_title", sounds);
 }
 
 }  // namespace game

@@ -81,6 +81,8 @@ class phase_5_Paint_The_Bus : public game::Screen {
   void ccTouchesEnded(const eng::TouchSet& touches) override;
 
   // --- Lift, panel, pick-lists, done, prompts, finale ------------------------
+  // Both turn touch on, whatever the first name says: touch_no 2 s after the
+  // up button, settouch after the brush's praise.
   void touch_no(float dt = 0);
   void settouch(float dt = 0);
   void move_the_main_panel(float dt = 0);
@@ -228,6 +230,15 @@ class phase_5_Paint_The_Bus : public game::Screen {
   void putTowelDown();
   void towelFinished();  // entry of kDecorating
   bool dropsGone() const;
+  // Gates the design reads from pictures, named: Done shows once every tool
+  // has been chosen and a pick-list closed, the down button is lit while the
+  // panel leaves, a drop is on the bus while opaque and wiped once
+  // transparent, and the dust's opacity is what is left of it.
+  bool doneShown() const { return done_button->isVisible(); }
+  bool downButtonLit() const { return down_button->getOpacity() == kLit; }
+  static bool onTheBus(const eng::Sprite* drop) { return drop->getOpacity() == 255; }
+  static bool wiped(const eng::Sprite* drop) { return drop->getOpacity() == 0; }
+  int dustLeft() const { return dust->getOpacity(); }
 
   // decorating.cpp
   void buildDecorating();

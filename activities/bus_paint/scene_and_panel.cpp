@@ -56,12 +56,22 @@ struct ToolRow {
   bool elasticInOut;  // else elastic out
 };
 constexpr float kToolY = 69;
+// clang-format off
 const ToolRow kTools[phase_5_Paint_The_Bus::kToolCount] = {
-    {"phase5_Color_paint.png", 444, 0, menu_selector(phase_5_Paint_The_Bus::color_paint), 0.5f, 1.98f, true},
-    {"phase5_Brush.png", 575, -60, menu_selector(phase_5_Paint_The_Bus::brush), 0.5f, 2.41f, false},
-    {"phase5_Sticker.png", 705, 0, menu_selector(phase_5_Paint_The_Bus::sticker), 0, 1.95f, false},
-    {"phase5_panel_Tyre.png", 835, 0, menu_selector(phase_5_Paint_The_Bus::tyre), 0, 0, false},
+    {.picture = "phase5_Color_paint.png", .x = 444, .rotation = 0,
+     .open = menu_selector(phase_5_Paint_The_Bus::color_paint), .popDelay = 0.5f, .firstUsePop = 1.98f,
+     .elasticInOut = true},
+    {.picture = "phase5_Brush.png", .x = 575, .rotation = -60,
+     .open = menu_selector(phase_5_Paint_The_Bus::brush), .popDelay = 0.5f, .firstUsePop = 2.41f,
+     .elasticInOut = false},
+    {.picture = "phase5_Sticker.png", .x = 705, .rotation = 0,
+     .open = menu_selector(phase_5_Paint_The_Bus::sticker), .popDelay = 0, .firstUsePop = 1.95f,
+     .elasticInOut = false},
+    {.picture = "phase5_panel_Tyre.png", .x = 835, .rotation = 0,
+     .open = menu_selector(phase_5_Paint_The_Bus::tyre), .popDelay = 0, .firstUsePop = 0,
+     .elasticInOut = false},
 };
+// clang-format on
 
 // --- Pick-lists ----------------------------------------------------------------------------
 
@@ -71,12 +81,18 @@ struct PickList {
   bool meanScale;  // uniform (mean) scale instead of per axis
   SEL_MenuHandler choose;
 };
+// clang-format off
 const PickList kLists[phase_5_Paint_The_Bus::kToolCount] = {
-    {"phase5_Color_%d.png", 0.6f, false, menu_selector(phase_5_Paint_The_Bus::color)},
-    {"phase5_Pattern_%d.png", 0.5f, false, menu_selector(phase_5_Paint_The_Bus::Pattern)},
-    {"phase5_Sticker_%d.png", 0.6f, true, menu_selector(phase_5_Paint_The_Bus::Sticker_use)},
-    {"phase5_Tyre_%d.png", 0.8f, false, menu_selector(phase_5_Paint_The_Bus::tyre_use)},
+    {.entryPicture = "phase5_Color_%d.png", .entryScale = 0.6f, .meanScale = false,
+     .choose = menu_selector(phase_5_Paint_The_Bus::color)},
+    {.entryPicture = "phase5_Pattern_%d.png", .entryScale = 0.5f, .meanScale = false,
+     .choose = menu_selector(phase_5_Paint_The_Bus::Pattern)},
+    {.entryPicture = "phase5_Sticker_%d.png", .entryScale = 0.6f, .meanScale = true,
+     .choose = menu_selector(phase_5_Paint_The_Bus::Sticker_use)},
+    {.entryPicture = "phase5_Tyre_%d.png", .entryScale = 0.8f, .meanScale = false,
+     .choose = menu_selector(phase_5_Paint_The_Bus::tyre_use)},
 };
+// clang-format on
 constexpr const char* kListBackground = "tranparent_BG.png";
 constexpr const char* kListBox = "phase5_Panel_box.png";
 constexpr int kListZ = 100;
@@ -105,12 +121,14 @@ struct Kid {
   float startX, y;
   float walkDelay, x;
 };
+// clang-format off
 constexpr Kid kKidRows[phase_5_Paint_The_Bus::kKids] = {
-    {"boy_3", "idle_stand_with_iblink", -100, 90, 1, 364},
-    {"Girl_2", "Ideal_EB", -200, 86, 2, 226},
-    {"Girl_3", "Ideal_EB", 1100, 86, 2, 864},
-    {"boy_2", "idle_stand_with_iblink", 1115, 90, 1, 708},
+    {.skeleton = "boy_3", .idle = "idle_stand_with_iblink", .startX = -100, .y = 90, .walkDelay = 1, .x = 364},
+    {.skeleton = "Girl_2", .idle = "Ideal_EB", .startX = -200, .y = 86, .walkDelay = 2, .x = 226},
+    {.skeleton = "Girl_3", .idle = "Ideal_EB", .startX = 1100, .y = 86, .walkDelay = 2, .x = 864},
+    {.skeleton = "boy_2", .idle = "idle_stand_with_iblink", .startX = 1115, .y = 90, .walkDelay = 1, .x = 708},
 };
+// clang-format on
 constexpr float kKidScale = 0.3f;
 constexpr float kKidTimeScale = 0.7f;
 constexpr float kKidWalk = 0.3f;
@@ -385,12 +403,12 @@ void phase_5_Paint_The_Bus::ccTouchesBegan(const TouchSet& touches) {
       // The brush, the done button and the stickers all listen.
       brushBegan(touch_point);
       // Only a button the child can see reacts.
-      if (doneArmed() && done_button->isVisible() && hits(done_button, touch_point)) enterStage(Stage::kPanelLeaving);
+      if (doneArmed() && doneShown() && hits(done_button, touch_point)) enterStage(Stage::kPanelLeaving);
       stickerBegan(touches, touch_point);
       break;
     case Stage::kPanelLeaving:
       // The down button reacts once lit; until the finale the stickers still move.
-      if (down_button->getOpacity() == kLit && hits(down_button, touch_point)) enterStage(Stage::kFinale);
+      if (downButtonLit() && hits(down_button, touch_point)) enterStage(Stage::kFinale);
       stickerBegan(touches, touch_point);
       break;
     case Stage::kPanelArriving:

@@ -109,7 +109,7 @@ void phase_5_Paint_The_Bus::buildWashingTools() {
 bool phase_5_Paint_The_Bus::dropsGone() const {
   if (big_drops_wiped != kBigDrops) return false;
   for (const Sprite* d : small_drops)
-    if (d->getOpacity() != 0) return false;
+    if (!wiped(d)) return false;
   return true;
 }
 
@@ -156,7 +156,7 @@ void phase_5_Paint_The_Bus::scrub(Vec2 p) {
       p.x - rub_anchor.x >= kStrokeRight * game::SX() || rub_anchor.x - p.x >= kStrokeLeft * game::SX();
   if (!onDust || !longStroke) return;
   rub_anchor = p;
-  const int opacity = dust->getOpacity() - kDustStep;
+  const int opacity = dustLeft() - kDustStep;
   dust->setOpacity(static_cast<uint8_t>(opacity < 0 ? 0 : opacity));
   if (opacity < kDustGone) enterStage(Stage::kTowel);
 }
@@ -223,14 +223,14 @@ void phase_5_Paint_The_Bus::wipe(Vec2 p) {
   towel_in_hand->setPosition(p + Vec2(0, kTowelLift));
   towel_probe->setPosition(p + Vec2(0, kTowelLift));
   for (Sprite* d : big_drops) {
-    if (d->getOpacity() == 255 && intersects(towel_probe, d)) {
+    if (onTheBus(d) && intersects(towel_probe, d)) {
       ++big_drops_wiped;
       scheduleOnce(schedule_selector(phase_5_Paint_The_Bus::towel_sound), 0.9f);
       d->setOpacity(0);
     }
   }
   for (Sprite* d : small_drops)
-    if (d->getOpacity() == 255 && intersects(towel_probe, d)) d->setOpacity(0);
+    if (onTheBus(d) && intersects(towel_probe, d)) d->setOpacity(0);
   if (dropsGone()) enterStage(Stage::kDecorating);
 }
 

@@ -36,7 +36,9 @@ constexpr float kFinishGap = 400;  // the finish picture stands this far right o
 constexpr const char* kPedalUp = "Phase9_gas.png";
 constexpr const char* kPedalDown = "Phase_9_Accelater_down.png";
 constexpr float kStickMoveTime = 0.2f;
-constexpr int kCountdownSteps = 4;
+constexpr float kTapPromptDelay = 0.5f, kTapPromptTime = 2.0f;  // after the last countdown picture
+constexpr float kBlinkInterval = 3.0f;
+constexpr float kPopupDelay = 1.0f;
 
 // Stick height and tilt per gear (1..4).
 struct GearPlace {
@@ -53,16 +55,16 @@ struct ProgressRow {
   const char* picture;
   float x, y;
   int z;
-  bool bar;   // a progress timer of the picture
-  bool icon;  // scale 1 instead of the bars' (0.6, 1)
+  bool bar = false;   // a progress timer of the picture
+  bool icon = false;  // scale 1 instead of the bars' (0.6, 1)
 };
 constexpr ProgressRow kProgressRows[] = {
-    {"Bus_1_Progress_Back.png", 342, 680, 40, false, false},
-    {"Bus_1_Progress.png", 342, 680, 40, true, false},  // pink bus
-    {"Progress_Bus2.png", 100, 680, 41, false, true},
-    {"Bus2-Progress_back.png", 342, 720, 40, false, false},
-    {"Bus2-Progress.png", 342, 720, 40, true, false},  // child's bus
-    {"Progress_Bus1.png", 100, 720, 41, false, true},
+    {.picture = "Bus_1_Progress_Back.png", .x = 342, .y = 680, .z = 40},
+    {.picture = "Bus_1_Progress.png", .x = 342, .y = 680, .z = 40, .bar = true},  // pink bus
+    {.picture = "Progress_Bus2.png", .x = 100, .y = 680, .z = 41, .icon = true},
+    {.picture = "Bus2-Progress_back.png", .x = 342, .y = 720, .z = 40},
+    {.picture = "Bus2-Progress.png", .x = 342, .y = 720, .z = 40, .bar = true},  // child's bus
+    {.picture = "Progress_Bus1.png", .x = 100, .y = 720, .z = 41, .icon = true},
 };
 constexpr int kPinkBarRow = 1;  // the other bar is the child's
 constexpr int kBarTag = 1;
@@ -96,15 +98,40 @@ bool Phase9::init() {
   settings_panel = SettingPanel::create();
   addChild(settings_panel, kSettingsZ);
 
-  runAction(Sequence::create(game::SoundAction::create("P9_it's a bus racing time.mp3", 2.5f),
-                             game::SoundAction::create("P9_let's race .mp3", 1.0f),
+  runAction(Sequence::create(game::SoundAction::create("P9_it's a bus racing time.mp3", kIntroVoice1),
+                             game::SoundAction::create("P9_let's race .mp3", kIntroVoice2),
                              CallFunc::create(this, callfunc_selector(Phase9::fun_CallCountDown_Once))));
   Complete_Popup();
   buildProgress();
 
-  schedule(schedule_selector(Phase9::EyeBlink), 3.0f);
+  schedule(schedule_selector(Phase9::EyeBlink), kBlinkInterval);
   finishEntry(kTouchOnDelay);
   return true;
+}
+
+// --- Stages -----------------------------------------------------------------------------
+
+void Phase9::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kCountdown:
+      schedule(schedule_selector(Phase9::fun_CallCountDown), kCountdownInterval);
+      break;
+    case Stage::kRacing:
+      Screen::setTouchON();
+      break;
+    case Stage::kWon:
+      player_bus->setAnimation(game::kCharacterTrack, "Idle", true);
+      celebrate();
+      showResult(true);
+      settings_panel->getSettingsItem()->setEnabled(false);
+      break;
+    case Stage::kLost:
+      showResult(false);
+      break;
+    case Stage::kIntroduction:  // init starts it: the spoken lines run as an action
+      break;
+  }
 }
 
 void Phase9::buildRoad() {
@@ -214,7 +241,7 @@ void Phase9::Complete_Popup() {
 
 // --- Introduction and countdown -------------------------------------------------------
 
-void Phase9::fun_CallCountDown_Once() { schedule(schedule_selector(Phase9::fun_CallCountDown), 1.0f); }
+void Phase9::fun_CallCountDown_Once() { enterStage(Stage::kCountdown); }
 
 void Phase9::fun_CallCountDown(float) {
   char picture[32], sound[40];
@@ -226,13 +253,16 @@ void Phase9::fun_CallCountDown(float) {
   ++countdown_step;
   if (countdown_step != kCountdownSteps + 1) return;
 
-  runAction(
-      Sequence::create(DelayTime::create(0.5f), game::SoundAction::create("P9_tap on the accelarator .mp3", 2.0f)));
+  runAction(Sequence::create(DelayTime::create(kTapPromptDelay),
+                             game::SoundAction::create("P9_tap on the accelarator .mp3", kTapPromptTime)));
   pink_bus->setAnimation(game::kCharacterTrack, "run", true);
   unschedule(schedule_selector(Phase9::fun_CallCountDown));
-  countdown->runAction(Sequence::create(DelayTime::create(1.0f), Hide::create(), Place::create({kAway, kAway}),
+  countdown->runAction(Sequence::create(DelayTime::create(kPinkStartDelay), Hide::create(),
+                                        Place::create({kAway, kAway}),
                                         CallFunc::create(this, callfunc_selector(Phase9::Touch_Enable))));
 }
+
+void Phase9::setTouchON() { enterStage(Stage::kRacing); }
 
 void Phase9::Touch_Enable() {
   pink_bus->runAction(RepeatForever::create(MoveBy::create(kPinkInterval, {kPinkStep * game::SX(), 0})));
@@ -259,10 +289,10 @@ void Phase9::followCamera() {
 void Phase9::update(float) {
   const float finish = finishX();
   if (pedal_down && player_bus->getPositionX() < finish) {
-    if (speed_sound >= 1 && speed_sound <= kGearCount) {
+    if (!engineLoopOn_) {
       stopsound();
       speed_loop_id[speed_sound - 1] = AudioEngine::instance().playEffect(kEngineLoops[speed_sound - 1], true);
-      speed_sound = kEngineStarted;
+      engineLoopOn_ = true;
     }
     const float step = windowSize_.width / 1024 * kStepPerGear * static_cast<float>(gear);
     for (Node* n : {static_cast<Node*>(camera_target), static_cast<Node*>(player_bus)})
@@ -274,16 +304,11 @@ void Phase9::update(float) {
 
   // Both buses past the line in the same frame count as a win for the child:
   // only a pink bus that finished in an earlier frame beats it.
-  if (pedal_down && player_bus->getPositionX() >= finish && !won && !lost) {
-    player_bus->setAnimation(game::kCharacterTrack, "Idle", true);
-    celebrate();
-    showResult(true);
-    settings_panel->getSettingsItem()->setEnabled(false);
-  }
+  if (pedal_down && player_bus->getPositionX() >= finish && stage_ == Stage::kRacing) enterStage(Stage::kWon);
 
   if (pink_bus->getPositionX() > finish && !pinkFinished_) {
     finishPinkBus();
-    if (player_bus->getPositionX() < finish && !won) showResult(false);
+    if (player_bus->getPositionX() < finish && stage_ != Stage::kWon) enterStage(Stage::kLost);
   }
 }
 
@@ -307,8 +332,6 @@ void Phase9::finishPinkBus() {
 }
 
 void Phase9::celebrate() {
-  if (celebrated) return;
-  celebrated = true;
   AudioEngine::instance().playEffect("particle 3.mp3");
   ParticleSystem* burst = ParticleSystem::create("Complete_Phase.plist");
   burst->setScale(game::U());
@@ -330,22 +353,15 @@ void Phase9::stopsound() {
 
 // --- Result --------------------------------------------------------------------------------
 
-void Phase9::SoundYouWon() {
-  if (won) return;
-  won = true;
-  setTouchEnabled(false);
-  gear = 0;
-  AudioEngine::instance().playEffect("you_won.mp3");
-  scheduleOnce(schedule_selector(Phase9::PopUp_Opne), 1.0f);
-}
+void Phase9::SoundYouWon() { announce("you_won.mp3"); }
 
-void Phase9::SoundYouLost() {
-  if (lost) return;
-  lost = true;
+void Phase9::SoundYouLost() { announce("you_lost.mp3"); }
+
+void Phase9::announce(const char* sound) {
   setTouchEnabled(false);
   gear = 0;
-  AudioEngine::instance().playEffect("you_lost.mp3");
-  scheduleOnce(schedule_selector(Phase9::PopUp_Opne), 1.0f);
+  AudioEngine::instance().playEffect(sound);
+  scheduleOnce(schedule_selector(Phase9::PopUp_Opne), kPopupDelay);
 }
 
 void Phase9::PopUp_Opne(float) { popup_layer->setPosition(0, 0); }
@@ -375,7 +391,7 @@ void Phase9::pressPedal() {
   unschedule(schedule_selector(Phase9::EyeBlink));
   gas_pedal->setTexture(kPedalDown);
   game::queueAnimation(player_bus, "run", true, 0);
-  schedule(schedule_selector(Phase9::run_eyeblink), 3.0f);
+  schedule(schedule_selector(Phase9::run_eyeblink), kBlinkInterval);
 }
 
 void Phase9::releasePedal() {
@@ -387,15 +403,17 @@ void Phase9::releasePedal() {
   pedal_down = false;
   game::queueAnimation(player_bus, "Idle", true, 0);
   unschedule(schedule_selector(Phase9::run_eyeblink));
-  schedule(schedule_selector(Phase9::EyeBlink), 3.0f);
+  schedule(schedule_selector(Phase9::EyeBlink), kBlinkInterval);
   gear = 1;
   speed_sound = 1;
+  engineLoopOn_ = false;
 }
 
 void Phase9::shiftTo(int newGear) {
   AudioEngine::instance().playEffect("P9_gear change.mp3");
   gear = newGear;
   speed_sound = newGear;
+  engineLoopOn_ = false;
   const GearPlace& place = kGearPlaces[newGear - 1];
   gear_stick->stopAllActions();
   gear_stick->runAction(MoveTo::create(kStickMoveTime, {gear_stick->getPositionX(), place.y * game::SY()}));
@@ -403,7 +421,9 @@ void Phase9::shiftTo(int newGear) {
   gear_drag = false;
 }
 
+// Touch is on only while racing; the popup's menus take their own touches.
 void Phase9::ccTouchesBegan(const TouchSet& touches) {
+  if (stage_ != Stage::kRacing) return;
   touch_count += static_cast<int>(touches.size());
   touch_point = touchPoint(touches);
   if (contains(gas_pedal, touch_point) && !pedal_down) pressPedal();
@@ -416,6 +436,7 @@ void Phase9::ccTouchesBegan(const TouchSet& touches) {
 }
 
 void Phase9::ccTouchesMoved(const TouchSet& touches) {
+  if (stage_ != Stage::kRacing) return;
   touch_point = touchPoint(touches);
   if (gear_drag) {
     // The finger that began on the stick shifts, whichever finger the event
@@ -436,6 +457,7 @@ void Phase9::ccTouchesMoved(const TouchSet& touches) {
 }
 
 void Phase9::ccTouchesEnded(const TouchSet& touches) {
+  if (stage_ != Stage::kRacing) return;
   // Fingers lifted in this event, never below zero.
   touch_count = std::max(0, touch_count - static_cast<int>(touches.size()));
   on_stick = false;

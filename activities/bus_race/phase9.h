@@ -29,10 +29,19 @@ class Phase9 : public game::Screen {
   static constexpr float kPinkStep = 175;    // points every kPinkInterval
   static constexpr float kPinkInterval = 0.5f;
   static constexpr float kShiftThreshold = 20;  // drag distance for one shift
-  static constexpr float kTouchOnDelay = 7.5f;
   static constexpr float kStickX = 925;
   static constexpr int kGearCount = 4;
-  static constexpr int kEngineStarted = 10;  // speed_sound once the loop runs
+
+  // The timeline from init: two spoken lines, then four countdown pictures a
+  // second apart; touch comes on with the last one, the pink bus a second
+  // later.
+  static constexpr float kIntroVoice1 = 2.5f, kIntroVoice2 = 1.0f;
+  static constexpr float kCountdownStart = kIntroVoice1 + kIntroVoice2;
+  static constexpr float kCountdownInterval = 1.0f;
+  static constexpr int kCountdownSteps = 4;
+  static constexpr float kTouchOnDelay = kCountdownStart + kCountdownSteps * kCountdownInterval;
+  static constexpr float kPinkStartDelay = 1.0f;  // from the last countdown picture
+  static constexpr float kPinkStart = kTouchOnDelay + kPinkStartDelay;
   static constexpr int kSettingsZ = 50;
   static constexpr int kCountdownZ = 125;
   static constexpr int kPopupZ = 150;
@@ -40,11 +49,19 @@ class Phase9 : public game::Screen {
   static constexpr const char* kWon = "You Won";
   static constexpr const char* kLost = "You Lost";
 
+  // What the child can do: nothing during the introduction and countdown,
+  // race from the moment touch comes on, nothing once the result is known
+  // (the popup's menus handle their own touches).
+  enum class Stage { kIntroduction, kCountdown, kRacing, kWon, kLost };
+
   bool init() override;
 
   // Introduction, countdown and start of the pink bus.
   void fun_CallCountDown_Once();
   void fun_CallCountDown(float dt = 0);
+  // Touch and the back key on (kTouchOnDelay after init): the race begins.
+  void setTouchON() override;
+  // Starts the pink bus (touch came on with the last countdown picture).
   void Touch_Enable();
   void PinkBusProgress(float dt = 0);
 
@@ -55,7 +72,7 @@ class Phase9 : public game::Screen {
   // Stops the four engine loops by their ids.
   void stopsound();
 
-  // Result.
+  // Result: each plays its sound and opens the popup a second later.
   void SoundYouWon();
   void SoundYouLost();
   void PopUp_Opne(float dt = 0);
@@ -82,18 +99,22 @@ class Phase9 : public game::Screen {
   eng::Layer* popupLayer() const { return popup_layer; }
   eng::LabelTTF* resultLabel() const { return result_label; }
   SettingPanel* settingsPanel() const { return settings_panel; }
+  Stage stage() const { return stage_; }
   bool pedalDown() const { return pedal_down; }
   int currentGear() const { return gear; }
   int speedSound() const { return speed_sound; }
+  bool engineLoopOn() const { return engineLoopOn_; }
   int touchCount() const { return touch_count; }
   bool onStick() const { return on_stick; }
   bool gearDrag() const { return gear_drag; }
-  bool hasWon() const { return won; }
-  bool hasLost() const { return lost; }
+  bool hasWon() const { return stage_ == Stage::kWon; }
+  bool hasLost() const { return stage_ == Stage::kLost; }
   float playerPercent() const { return player_percent; }
   float pinkPercent() const { return pink_percent; }
 
  private:
+  // The one place that runs a stage's entry steps.
+  void enterStage(Stage next);
   void buildRoad();
   void buildBuses();
   void buildControls();
@@ -103,10 +124,12 @@ class Phase9 : public game::Screen {
   void releasePedal();
   void shiftTo(int newGear);
   void finishPinkBus();
-  // The race is decided, by the child's bus or the pink one: engine off, the
-  // result spoken, the pink bus's timer stopped, the settings panel hidden,
-  // the result label's text, touch off.
+  // The closing steps of a win and a loss: engine off, the result spoken,
+  // the pink bus's timer stopped, the settings panel hidden, the result
+  // label's text, touch off.
   void showResult(bool childWon);
+  // SoundYouWon and SoundYouLost: touch off, gear 0, the sound, the popup.
+  void announce(const char* sound);
   void celebrate();
   float finishX() const;
   float percentOf(float x) const;
@@ -118,9 +141,11 @@ class Phase9 : public game::Screen {
   eng::Sprite* gas_pedal = nullptr;
   eng::Sprite* gear_box = nullptr;
   eng::Sprite* gear_stick = nullptr;
+  Stage stage_ = Stage::kIntroduction;
   bool pedal_down = false;
   int gear = 1;
-  int speed_sound = 1;
+  int speed_sound = 1;         // the gear whose engine loop plays, or starts with the next frame driven
+  bool engineLoopOn_ = false;  // it plays; after a shift or the pedal's release it is due again
   unsigned speed_loop_id[kGearCount] = {};
   bool gear_drag = false;
   eng::Vec2 gear_drag_start;
@@ -135,7 +160,6 @@ class Phase9 : public game::Screen {
   float player_percent = 0;
   eng::Layer* popup_layer = nullptr;
   eng::LabelTTF* result_label = nullptr;
-  bool won = false, lost = false, celebrated = false;
   bool pinkFinished_ = false;
   SettingPanel* settings_panel = nullptr;
   eng::Vec2 touch_point;

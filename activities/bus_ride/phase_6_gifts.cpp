@@ -26,12 +26,18 @@ struct Toy {
   float lock;     // no other compliment while this one may still play
   float release;  // the next toy may be taken
 };
+// clang-format off
 constexpr Toy kToys[Phase_6_Travelling::kSeats] = {
-    {"phase_6_teddy.png", {571, 351}, {79, 280}, {527, 350}, true, 10, 3, 1},
-    {"phase_6_jiraf.png", {527, 350}, {240, 240}, {488, 349}, true, 2, 1, 3},
-    {"phase_6_camera.png", {519, 334}, {811, 242}, {571, 351}, false, 2, 1, 3},
-    {"phase_6_radio.png", {488, 349}, {977, 239}, {519, 334}, true, 10, 3, 1},
+    {.picture = "phase_6_teddy.png", .inBox = {571, 351}, .target = {79, 280}, .back = {527, 350},
+     .stopPulse = true, .dragZ = 10, .lock = 3, .release = 1},
+    {.picture = "phase_6_jiraf.png", .inBox = {527, 350}, .target = {240, 240}, .back = {488, 349},
+     .stopPulse = true, .dragZ = 2, .lock = 1, .release = 3},
+    {.picture = "phase_6_camera.png", .inBox = {519, 334}, .target = {811, 242}, .back = {571, 351},
+     .stopPulse = false, .dragZ = 2, .lock = 1, .release = 3},
+    {.picture = "phase_6_radio.png", .inBox = {488, 349}, .target = {977, 239}, .back = {519, 334},
+     .stopPulse = true, .dragZ = 10, .lock = 3, .release = 1},
 };
+// clang-format on
 // Drawing order inside the box, back to front.
 constexpr int kToyOrder[] = {1, 3, 0, 2};
 constexpr float kBoxScale = 1.1f;

@@ -31,12 +31,14 @@ struct Seat {
   float carriedX;  // skeleton units of the waitress
   float homeX;
 };
+// clang-format off
 constexpr Seat kSeatRows[Phase_6_Travelling::kSeats] = {
-    {{188, 564}, 1.0f, 1.0f, {72, 374}, -350, 430},
-    {{355, 570}, 1.5f, 1.2f, {242, 356}, -10, 500},
-    {{727, 545}, 2.0f, 1.4f, {829, 361}, 250, 580},
-    {{908, 534}, 2.5f, 1.6f, {993, 348}, 500, 650},
+    {.bubble = {188, 564}, .blink = 1.0f, .blinkWait = 1.0f, .mouth = {72, 374}, .carriedX = -350, .homeX = 430},
+    {.bubble = {355, 570}, .blink = 1.5f, .blinkWait = 1.2f, .mouth = {242, 356}, .carriedX = -10, .homeX = 500},
+    {.bubble = {727, 545}, .blink = 2.0f, .blinkWait = 1.4f, .mouth = {829, 361}, .carriedX = 250, .homeX = 580},
+    {.bubble = {908, 534}, .blink = 2.5f, .blinkWait = 1.6f, .mouth = {993, 348}, .carriedX = 500, .homeX = 650},
 };
+// clang-format on
 constexpr float kCarriedY = 1700, kCarriedScale = 3.8f;
 constexpr float kHomeY = 370;
 constexpr float kTableDishScale = 0.8f;
@@ -50,10 +52,10 @@ struct Eaten {
   float placedDx, placedDy;
 };
 constexpr Eaten kEatenRows[Phase_6_Travelling::kSeats] = {
-    {{72, 389}, 0, {73, 373}, 0, 15},
-    {{242, 356}, 0, {245, 358}, 0, 0},
-    {{800, 371}, 0, {790, 357}, 0, 0},
-    {{993, 378}, -30, {988, 380}, -30, 0},
+    {.burst = {72, 389}, .burstDx = 0, .placed = {73, 373}, .placedDx = 0, .placedDy = 15},
+    {.burst = {242, 356}, .burstDx = 0, .placed = {245, 358}, .placedDx = 0, .placedDy = 0},
+    {.burst = {800, 371}, .burstDx = 0, .placed = {790, 357}, .placedDx = 0, .placedDy = 0},
+    {.burst = {993, 378}, .burstDx = -30, .placed = {988, 380}, .placedDx = -30, .placedDy = 0},
 };
 
 // Bubble pictures 2 and 3 point their tail the other way from the rest; a

@@ -31,14 +31,20 @@ struct Rider {
   float every;
 };
 // In the order they are added: the back of the bus first.
+// clang-format off
 const Rider kRiders[] = {
-    {4, "character_3", 950, 25, 0.7f, 0.7f, 0.4f, "Idle", schedule_selector(Phase_6_Travelling::ch_4_idle_anim), 2},
-    {3, "character_4", 780, 30, -0.7f, 0.7f, 0.5f, "Idle", schedule_selector(Phase_6_Travelling::ch_3_idle_anim), 4},
-    {2, "character_1", 250, 30, 0.7f, 0.7f, 0.6f, "Idle", schedule_selector(Phase_6_Travelling::ch_2_idle_anim), 5},
-    {1, "character_2", 60, 30, 0.7f, 0.7f, 0.7f, "Idle", schedule_selector(Phase_6_Travelling::ch_1_idle_anim), 7},
-    {0, "Conductor", 524, 200, 0.8f, 0.8f, 0.7f, "idle_stand", schedule_selector(Phase_6_Travelling::conductor_common),
-     3},
+    {.seat = 4, .skeleton = "character_3", .x = 950, .y = 25, .scaleX = 0.7f, .scaleY = 0.7f, .timeScale = 0.4f,
+     .loop = "Idle", .idle = schedule_selector(Phase_6_Travelling::ch_4_idle_anim), .every = 2},
+    {.seat = 3, .skeleton = "character_4", .x = 780, .y = 30, .scaleX = -0.7f, .scaleY = 0.7f, .timeScale = 0.5f,
+     .loop = "Idle", .idle = schedule_selector(Phase_6_Travelling::ch_3_idle_anim), .every = 4},
+    {.seat = 2, .skeleton = "character_1", .x = 250, .y = 30, .scaleX = 0.7f, .scaleY = 0.7f, .timeScale = 0.6f,
+     .loop = "Idle", .idle = schedule_selector(Phase_6_Travelling::ch_2_idle_anim), .every = 5},
+    {.seat = 1, .skeleton = "character_2", .x = 60, .y = 30, .scaleX = 0.7f, .scaleY = 0.7f, .timeScale = 0.7f,
+     .loop = "Idle", .idle = schedule_selector(Phase_6_Travelling::ch_1_idle_anim), .every = 7},
+    {.seat = 0, .skeleton = "Conductor", .x = 524, .y = 200, .scaleX = 0.8f, .scaleY = 0.8f, .timeScale = 0.7f,
+     .loop = "idle_stand", .idle = schedule_selector(Phase_6_Travelling::conductor_common), .every = 3},
 };
+// clang-format on
 
 // --- Seat belts ----------------------------------------------------------------------
 
@@ -48,10 +54,10 @@ struct Belt {
   float burstX, burstY;
 };
 constexpr Belt kBelts[Phase_6_Travelling::kSeats] = {
-    {65, 210, 1, 1, 55, 248},
-    {235, 210, 1, 1, 237, 220},
-    {800, 210, 0, 0, 809, 206},
-    {970, 210, 1, 1, 1022, 210},
+    {.x = 65, .y = 210, .midX = 1, .midY = 1, .burstX = 55, .burstY = 248},
+    {.x = 235, .y = 210, .midX = 1, .midY = 1, .burstX = 237, .burstY = 220},
+    {.x = 800, .y = 210, .midX = 0, .midY = 0, .burstX = 809, .burstY = 206},
+    {.x = 970, .y = 210, .midX = 1, .midY = 1, .burstX = 1022, .burstY = 210},
 };
 constexpr float kBeltTime = 0.5f;
 constexpr At kHandles[] = {{159, 259}, {340, 230}, {699, 231}, {926, 233}};
@@ -420,14 +426,7 @@ void Phase_6_Travelling::ccTouchesBegan(const TouchSet& touches) {
     case Stage::kGiving:
       pickToy();
       break;
-    case Stage::kConductorWalks:
-    case Stage::kMachine:  // the machine's menu takes the button press
-    case Stage::kPrinting:
-    case Stage::kConductorLeaves:
-    case Stage::kWaitressWalks:
-    case Stage::kWaitressLeaves:
-    case Stage::kGiftGirlWalks:
-    case Stage::kArrival:
+    default:  // someone walks, the machine prints or the bus arrives; its menu takes the machine's button
       break;
   }
 }
@@ -444,17 +443,7 @@ void Phase_6_Travelling::ccTouchesMoved(const TouchSet& touches) {
     case Stage::kGiving:
       dragToy();
       break;
-    case Stage::kBelts:
-    case Stage::kConductorWalks:
-    case Stage::kBag:
-    case Stage::kMachine:
-    case Stage::kPrinting:
-    case Stage::kConductorLeaves:
-    case Stage::kWaitressWalks:
-    case Stage::kWaitressLeaves:
-    case Stage::kGiftGirlWalks:
-    case Stage::kBoxClosed:
-    case Stage::kArrival:
+    default:  // nothing is dragged in the other stages
       break;
   }
 }
@@ -481,13 +470,7 @@ void Phase_6_Travelling::ccTouchesEnded(const TouchSet& touches) {
       // Nothing is held once the finger lifts: the settings button comes back.
       settings_panel->ShowSettingPanel();
       break;
-    case Stage::kConductorWalks:
-    case Stage::kBag:
-    case Stage::kMachine:
-    case Stage::kPrinting:
-    case Stage::kConductorLeaves:
-    case Stage::kWaitressWalks:
-    case Stage::kWaitressLeaves:
+    default:  // a lift means nothing in the other stages
       break;
   }
 }

@@ -81,7 +81,7 @@ class Phase_6_Travelling : public game::Screen {
   void isticketvisible_value(float dt = 0);  // enters kTicket
   void menu_action(eng::Ref* sender);        // the machine's button: enters kPrinting
   void machine_panel_hide(float dt = 0);
-  void her_ticket(float dt = 0);
+  void her_ticket(float dt = 0);  // does nothing: the design schedules it 3 s after the button
   void small_particles(float dt = 0);
   void ch_1_move_anim(float dt = 0);
   void ch_2_move_anim(float dt = 0);

@@ -41,9 +41,9 @@ struct WheelButton {
   float x, y;                // menu position in the wheel
 };
 constexpr WheelButton kWheelButtons[] = {
-    {"HornPhase4.png", nullptr, 137, 145},
-    {"left -arrowPhase4.png", "left-arrow-greenPhase4.png", 52, 140},
-    {"Right_ArrowPhase4.png", "Right_Arrow-greenPhase4.png", 220, 140},
+    {.picture = "HornPhase4.png", .greenPicture = nullptr, .x = 137, .y = 145},
+    {.picture = "left -arrowPhase4.png", .greenPicture = "left-arrow-greenPhase4.png", .x = 52, .y = 140},
+    {.picture = "Right_ArrowPhase4.png", .greenPicture = "Right_Arrow-greenPhase4.png", .x = 220, .y = 140},
 };
 constexpr float kHornRearm = 0.5f, kIndicatorRearm = 0.4f;
 
@@ -166,8 +166,7 @@ void Phase_4Bus::ccTouchesBegan(const TouchSet& touches) {
       armGearDrag(p);
       for (int i = 1; i <= kPassengers; ++i) {
         Sprite* picture = passengerPictures_[i - 1];
-        if (picture->boundingBox().containsPoint(onScene) && passengerIndex == i &&
-            picture->getScaleX() >= game::SX() - kScaleSlack && pickupAllowed_) {
+        if (picture->boundingBox().containsPoint(onScene) && passengerIndex == i && pictureShown(i) && pickupAllowed_) {
           pickUp(i);
           break;
         }
@@ -181,6 +180,12 @@ void Phase_4Bus::ccTouchesBegan(const TouchSet& touches) {
       return;
   }
   touchProbe_->setPosition(p);
+}
+
+// The picture of child i is shown full size (pulsing above it) once the bus
+// stands at its stop, and scaled to nothing when it is aboard.
+bool Phase_4Bus::pictureShown(int i) const {
+  return passengerPictures_[i - 1]->getScaleX() >= game::SX() - kScaleSlack;
 }
 
 void Phase_4Bus::armGearDrag(Vec2 p) {

@@ -66,7 +66,9 @@ class Phase_4Bus : public game::Screen {
 
   // Driving.
   void firstSound(float dt = 0);
-  void stopBusSound(float dt = 0);  // the bus is moving
+  // Despite its name: the bus counts as moving, 0.2 s after the start (the
+  // engine sound is roadAnimationMethod's).
+  void stopBusSound(float dt = 0);
   void roadAnimationMethod(float dt = 0);
   // Plays `file` unless another gated sound played less than its delay ago.
   void SoundPlay4(const char* file, float delay, bool loop);
@@ -152,6 +154,14 @@ class Phase_4Bus : public game::Screen {
   void startStopApproach();
   void stopEngineSound();
   void pulse(eng::Node* picture);
+  // The child whose stop comes next (1..4); while standing at a stop, the
+  // child there is passengerIndex itself.
+  int nextChild() const { return passengerIndex + 1; }
+  // Gates the design reads from pictures, named.
+  bool pictureShown(int i) const;
+  bool hurdleGrowing(const eng::Sprite* h) const;
+  bool stopSignNear() const;
+  bool stopSignReached() const;
   eng::Vec2 touchInDashboard(const eng::TouchSet& touches);
 
   // Fields named after their role in the route logic.
@@ -163,7 +173,10 @@ class Phase_4Bus : public game::Screen {
   int hurdleKind = 1;  // drawn at random in init and for every run
   int hurdleTick = 0;
   int varForWhichAction = 0;  // index of the leg on the road in the route table
-  int passengerIndex = 0;     // children reached; init takes them from Character1_Done
+  // Children whose stop the bus has reached, the one at a stop included
+  // (0..4); init takes those of an earlier scene from Character1_Done, and
+  // each arrival writes it back there.
+  int passengerIndex = 0;
 
   Stage stage_ = Stage::kWaitingForStart;
   eng::Sprite* road_ = nullptr;

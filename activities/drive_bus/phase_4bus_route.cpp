@@ -63,12 +63,18 @@ struct PassengerRow {
   float seatY;            // seat picture, x 57 on the dashboard
   const char* prompt;     // spoken on arrival
 };
+// clang-format off
 constexpr PassengerRow kPassengerRows[Phase_4Bus::kPassengers] = {
-    {"Girl_1", "idle_stand", 0.1f, 470, "hey there is a passenger .mp3"},
-    {"boy_2", "idle_stand", 0, 540, "pick the passenger .mp3"},
-    {"Girl_2", "Ideal", 0, 611, "hey there is a passenger .mp3"},
-    {"boy_3", "Ideal", 0, 680, "pick the passenger .mp3"},
+    {.skeleton = "Girl_1", .animation = "idle_stand", .waitingScale = 0.1f, .seatY = 470,
+     .prompt = "hey there is a passenger .mp3"},
+    {.skeleton = "boy_2", .animation = "idle_stand", .waitingScale = 0, .seatY = 540,
+     .prompt = "pick the passenger .mp3"},
+    {.skeleton = "Girl_2", .animation = "Ideal", .waitingScale = 0, .seatY = 611,
+     .prompt = "hey there is a passenger .mp3"},
+    {.skeleton = "boy_3", .animation = "Ideal", .waitingScale = 0, .seatY = 680,
+     .prompt = "pick the passenger .mp3"},
 };
+// clang-format on
 constexpr float kStopPassengerX = 43, kStopPassengerY = -6;
 constexpr float kLiftedScale = 0.2f;
 constexpr float kNextWaitingScale = 0.1f;
@@ -90,9 +96,6 @@ using Lift = void (Phase_4Bus::*)();
 constexpr Lift kLifts[Phase_4Bus::kPassengers] = {
     &Phase_4Bus::Character1_StopTheBus, &Phase_4Bus::Character2_StopTheBus, &Phase_4Bus::Character3_StopTheBus,
     &Phase_4Bus::Character4_StopTheBus};
-
-// Children already reached in an earlier scene; anything else starts afresh.
-int childrenKept() { return (Character1_Done >= 1 && Character1_Done <= 3) ? Character1_Done : 0; }
 
 }  // namespace
 
@@ -125,7 +128,7 @@ void Phase_4Bus::buildRoute() {
 }
 
 void Phase_4Bus::buildPassengers() {
-  const int kept = childrenKept();
+  const int kept = passengerIndex;  // reached in an earlier scene: already aboard
   for (int i = 0; i < kPassengers; ++i) {
     const PassengerRow& row = kPassengerRows[i];
     SkeletonAnimation* child = game::createCharacter(row.skeleton, row.animation, true, row.waitingScale, 1.0f);
@@ -191,9 +194,8 @@ void Phase_4Bus::enterStage(Stage next) {
                       static_cast<Node*>(hurdles_[1]), static_cast<Node*>(road_)})
         n->stopAllActions();
 
-      if (childrenKept()) passengerIndex = childrenKept();
       if (passengerIndex >= kPassengers) return;
-      const int i = passengerIndex + 1;
+      const int i = nextChild();
       AudioEngine::instance().playEffect(kPassengerRows[i - 1].prompt);
       if (eng::random().next01() < 0.5f) scheduleOnce(schedule_selector(Phase_4Bus::tapOnPassanger), kTapPromptDelay);
       Sprite* picture = passengerPictures_[i - 1];
@@ -274,14 +276,18 @@ void Phase_4Bus::methodForHurdlesCall(float) {
   schedule(schedule_selector(Phase_4Bus::methodForHurdles), kHurdleTick, kHurdleRepeat, kHurdleDelay);
 }
 
+bool Phase_4Bus::hurdleGrowing(const Sprite* h) const {
+  // Hurdle 1 grows to scale 1, hurdle 2 to the width factor (the same with the design size).
+  return hurdleKind == 1 ? h->getScaleX() <= 1 : h->getScale() <= game::SX();
+}
+
 void Phase_4Bus::methodForHurdles(float) {
   Sprite* h = hurdles_[hurdleKind - 1];
   const float k = kHurdles[hurdleKind - 1].speedUp;
   const float n = static_cast<float>(++hurdleTick);
   h->setPosition(h->getPosition() + Vec2((k * n + 5) * game::SX(), -(k * n + 1) * game::SY()));
 
-  const bool growing = hurdleKind == 1 ? h->getScaleX() <= 1 : h->getScale() <= game::SX();
-  if (growing) {
+  if (hurdleGrowing(h)) {
     if (firstGrowth_) {
       firstGrowth_ = false;
       routeStep(Leg::kHurdle);
@@ -296,22 +302,27 @@ void Phase_4Bus::methodForHurdles(float) {
 
 void Phase_4Bus::busStop(float) {
   stopSign_->setPosition(stopSign_->getPosition() + Vec2(kStopStepX * game::SX(), kStopStepY * game::SY()));
-  const float scale = stopSign_->getScaleX();
-  if (scale >= game::SX()) {
+  if (stopSignReached()) {
     AudioEngine::instance().playEffect("bus break stop.mp3");
     stopActions();
     return;
   }
-  if (scale >= kLiftAtScale * game::SX() && !lift_) {
+  if (stopSignNear() && !lift_) {
     lift_ = true;
-    if (childrenKept()) passengerIndex = childrenKept();
     if (passengerIndex >= 0 && passengerIndex < kPassengers) {
-      const Lift lift = kLifts[passengerIndex];
+      const Lift lift = kLifts[nextChild() - 1];
       (this->*lift)();
     }
   }
+  const float scale = stopSign_->getScaleX();
   stopSign_->setScale(scale + kStopGrowth * game::SX(), stopSign_->getScaleY() + kStopGrowth * game::SY());
 }
+
+// The sign grows as the stop comes closer: the waiting child lifts its hand
+// when it is near, the bus stops when it is full size.
+bool Phase_4Bus::stopSignNear() const { return stopSign_->getScaleX() >= kLiftAtScale * game::SX(); }
+
+bool Phase_4Bus::stopSignReached() const { return stopSign_->getScaleX() >= game::SX(); }
 
 void Phase_4Bus::Character1_StopTheBus() { liftHand(1); }
 void Phase_4Bus::Character2_StopTheBus() { liftHand(2); }
@@ -386,7 +397,7 @@ void Phase_4Bus::methodForImgBusStopMove(float) {
   stopSign_->setPosition(P(kStopX, kStopY));
   stopSign_->setScale(0);
   passedStopTicks_ = 0;
-  stopPassengers_[passengerIndex]->setScale(kNextWaitingScale);
+  stopPassengers_[nextChild() - 1]->setScale(kNextWaitingScale);
   routeStep(Leg::kStop);
 }
 

@@ -39,11 +39,16 @@ struct PassingCar {
   float fromX, toX, time;
   bool mirrored;
 };
+// clang-format off
 constexpr PassingCar kCars[] = {
-    {"VIew3_Car-1-body.png", "VIew3_Car-1-tyre.png", "VIew3_Car1-Shadow.png", {82, 254}, -5587, 4000, 20, true},
-    {"VIew3_Car2-body.png", "VIew3_Car2-tyre.png", nullptr, {77, 204}, 13000, -1000, 30, false},
-    {"VIew3_Car3-body.png", "VIew3_Car3-tyre.png", nullptr, {57, 164}, 20000, -1000, 50, false},
+    {.body = "VIew3_Car-1-body.png", .tyre = "VIew3_Car-1-tyre.png", .shadow = "VIew3_Car1-Shadow.png",
+     .tyreX = {82, 254}, .fromX = -5587, .toX = 4000, .time = 20, .mirrored = true},
+    {.body = "VIew3_Car2-body.png", .tyre = "VIew3_Car2-tyre.png", .shadow = nullptr,
+     .tyreX = {77, 204}, .fromX = 13000, .toX = -1000, .time = 30, .mirrored = false},
+    {.body = "VIew3_Car3-body.png", .tyre = "VIew3_Car3-tyre.png", .shadow = nullptr,
+     .tyreX = {57, 164}, .fromX = 20000, .toX = -1000, .time = 50, .mirrored = false},
 };
+// clang-format on
 constexpr float kCarY = 250, kCarTyreY = 34;
 constexpr Vec2 kCarShadow{175, 73};
 
@@ -60,18 +65,27 @@ constexpr float kBigTreeY = 400, kSmallTreeY = 402;
 constexpr float kBigTreeSwayTime = 2.0f, kSwayTime = 1.8f, kSwayAngle = 2;
 
 struct SkyDrift {
-  float fromX, fromY, toX, toY, time;
+  Vec2 from, to;
+  float time;
 };
 constexpr SkyDrift kClouds[] = {
-    {12000, 700, -100, 700, 150}, {10000, 600, -100, 700, 185}, {8500, 584, -100, 784, 170},
-    {6000, 754, -100, 754, 170},  {4000, 722, -100, 722, 160},  {3500, 684, -100, 684, 190},
-    {2000, 584, -100, 784, 170},  {1000, 700, -100, 700, 175},  {20000, 700, -100, 700, 150},
-    {18000, 600, -100, 700, 175}, {16500, 584, -100, 784, 140}, {15000, 754, -100, 754, 130},
-    {14000, 722, -100, 722, 160}, {13500, 684, -100, 684, 120},
+    {.from = {12000, 700}, .to = {-100, 700}, .time = 150}, {.from = {10000, 600}, .to = {-100, 700}, .time = 185},
+    {.from = {8500, 584}, .to = {-100, 784}, .time = 170},  {.from = {6000, 754}, .to = {-100, 754}, .time = 170},
+    {.from = {4000, 722}, .to = {-100, 722}, .time = 160},  {.from = {3500, 684}, .to = {-100, 684}, .time = 190},
+    {.from = {2000, 584}, .to = {-100, 784}, .time = 170},  {.from = {1000, 700}, .to = {-100, 700}, .time = 175},
+    {.from = {20000, 700}, .to = {-100, 700}, .time = 150}, {.from = {18000, 600}, .to = {-100, 700}, .time = 175},
+    {.from = {16500, 584}, .to = {-100, 784}, .time = 140}, {.from = {15000, 754}, .to = {-100, 754}, .time = 130},
+    {.from = {14000, 722}, .to = {-100, 722}, .time = 160}, {.from = {13500, 684}, .to = {-100, 684}, .time = 120},
 };
-constexpr SkyDrift kPlanes[] = {{10000, 700, -100, 700, 90}, {20000, 700, -100, 700, 160}};
+constexpr SkyDrift kPlanes[] = {
+    {.from = {10000, 700}, .to = {-100, 700}, .time = 90},
+    {.from = {20000, 700}, .to = {-100, 700}, .time = 160},
+};
 constexpr float kPlaneRotation = -20;
-constexpr SkyDrift kParachutes[] = {{4600, 800, 4700, 400, 60}, {11000, 800, 11100, 400, 60}};
+constexpr SkyDrift kParachutes[] = {
+    {.from = {4600, 800}, .to = {4700, 400}, .time = 60},
+    {.from = {11000, 800}, .to = {11100, 400}, .time = 60},
+};
 constexpr float kParachuteRock = 30, kParachuteRockTime = 1.5f;
 
 // The big wheel: the hub turns, the cabins turn back so they stay upright.
@@ -85,22 +99,24 @@ constexpr Vec2 kCabins[] = {{64, 150}, {150, 76}, {66, 1}, {-12, 75}};
 enum class BusGroup { Picture, Bubbles, Seats, Driver };
 struct DropBusRow {
   BusGroup group;
-  const char* picture;
-  float x, y;
+  const char* picture = nullptr;
+  float x = 0, y = 0;
   int z;
-  bool bottomAnchor;
+  bool bottomAnchor = false;
 };
+// clang-format off
 constexpr DropBusRow kBusRows[] = {
-    {BusGroup::Picture, "VIew3_Bus-part.png", 280, 1, 1, true},
-    {BusGroup::Bubbles, nullptr, 0, 0, 20, false},
-    {BusGroup::Picture, "VIew3_Bus_Back.png", 282, 200, -1, false},
-    {BusGroup::Seats, nullptr, 0, 0, -1, false},
-    {BusGroup::Driver, nullptr, 460, 110, 0, false},
-    {BusGroup::Picture, "VIew3_Shadow.png", 330, 90, -1, false},
-    {BusGroup::Picture, "VIew3_Tyre.png", 415, 50, 1, false},  // front tyre
-    {BusGroup::Picture, "VIew3_Tyre.png", 130, 50, 1, false},  // rear tyre
-    {BusGroup::Picture, "bus_part.png", 450, 182, 0, false},
+    {.group = BusGroup::Picture, .picture = "VIew3_Bus-part.png", .x = 280, .y = 1, .z = 1, .bottomAnchor = true},
+    {.group = BusGroup::Bubbles, .z = 20},
+    {.group = BusGroup::Picture, .picture = "VIew3_Bus_Back.png", .x = 282, .y = 200, .z = -1},
+    {.group = BusGroup::Seats, .z = -1},
+    {.group = BusGroup::Driver, .x = 460, .y = 110, .z = 0},
+    {.group = BusGroup::Picture, .picture = "VIew3_Shadow.png", .x = 330, .y = 90, .z = -1},
+    {.group = BusGroup::Picture, .picture = "VIew3_Tyre.png", .x = 415, .y = 50, .z = 1},  // front tyre
+    {.group = BusGroup::Picture, .picture = "VIew3_Tyre.png", .x = 130, .y = 50, .z = 1},  // rear tyre
+    {.group = BusGroup::Picture, .picture = "bus_part.png", .x = 450, .y = 182, .z = 0},
 };
+// clang-format on
 constexpr int kFrontTyreRow = 6, kRearTyreRow = 7;
 constexpr float kDriverScale = 0.8f, kDriverTimeScale = 0.4f;
 constexpr uint8_t kDriverOpacity = 150;
@@ -205,17 +221,17 @@ void View3::buildWorld() {
   picture("VIew3Tower.png", 852, 400);
 
   for (const SkyDrift& c : kClouds)
-    picture("VIew3Cloud.png", c.fromX, c.fromY)->runAction(MoveTo::create(c.time, P(c.toX, c.toY)));
+    picture("VIew3Cloud.png", c.from.x, c.from.y)->runAction(MoveTo::create(c.time, P(c.to.x, c.to.y)));
   for (const SkyDrift& p : kPlanes) {
-    Sprite* plane = picture("VIew3Plane.png", p.fromX, p.fromY);
+    Sprite* plane = picture("VIew3Plane.png", p.from.x, p.from.y);
     plane->setFlipX(true);
     plane->setRotation(kPlaneRotation);
-    plane->runAction(MoveTo::create(p.time, P(p.toX, p.toY)));
+    plane->runAction(MoveTo::create(p.time, P(p.to.x, p.to.y)));
   }
   // A drift down and an endless rocking, side by side.
   for (const SkyDrift& p : kParachutes) {
-    Sprite* chute = picture("VIew3Parachute.png", p.fromX, p.fromY);
-    chute->runAction(MoveTo::create(p.time, P(p.toX, p.toY)));
+    Sprite* chute = picture("VIew3Parachute.png", p.from.x, p.from.y);
+    chute->runAction(MoveTo::create(p.time, P(p.to.x, p.to.y)));
     chute->runAction(RepeatForever::create(Sequence::create(RotateTo::create(kParachuteRockTime, kParachuteRock),
                                                             RotateTo::create(kParachuteRockTime, -kParachuteRock))));
   }
@@ -311,6 +327,8 @@ float View3::roadPosition() const { return worldLayer ? -worldLayer->getPosition
 
 bool View3::onAccelerator(Vec2 p) const { return accelerator_->boundingBox().containsPoint(p); }
 
+bool View3::acceleratorUsable() const { return accelerator_->getTag() == 1; }
+
 void View3::driveTyresAndBus() {
   for (Sprite* tyre : tyres_) tyre->runAction(RepeatForever::create(RotateBy::create(kTyreTurnTime, 360)));
   bus_->runAction(
@@ -367,12 +385,15 @@ void View3::acc_tap(float) { acceleratorReady = true; }
 
 void View3::speedmanage(float) { speedStepReady = true; }
 
+// Trees and sun answer in every stage, and a seated child whose stop the bus
+// has reached gets off. The pedal drives except while the bus waits at a stop
+// (in the finale its tag keeps it off).
 void View3::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 inWorld = touchPointIn(touches, worldLayer);
   const Vec2 inBus = touchPointIn(touches, bus_);
   const Vec2 p = touchPoint(touches);
   tapScenery(inWorld);
-  if (onAccelerator(p) && accelerator_->getTag() == 1 && acceleratorReady && !waitingAtStop) {
+  if (stage_ != Stage::kAtStop && onAccelerator(p) && acceleratorUsable() && acceleratorReady) {
     pressAccelerator();
     return;
   }
@@ -382,7 +403,7 @@ void View3::ccTouchesBegan(const TouchSet& touches) {
 void View3::ccTouchesMoved(const TouchSet& touches) {
   const Vec2 p = touchPoint(touches);
   if (!releasedSinceStop) return;
-  if (onAccelerator(p) && accelerator_->getTag() == 1 && acceleratorDown && !waitingAtStop) {
+  if (onAccelerator(p) && acceleratorUsable() && acceleratorDown && stage_ != Stage::kAtStop) {
     // While the finger keeps moving, the pending wait keeps its first time:
     // one speed step about every half second.
     scheduleOnce(schedule_selector(View3::speedmanage), kSpeedStepWait);
@@ -465,7 +486,7 @@ void View3::tapScenery(Vec2 inWorld) {
                                         RotateTo::create(kTreeWiggleTime, -kTreeWiggle),
                                         RotateTo::create(kTreeWiggleTime, 0)));
   }
-  if (sun_->boundingBox().containsPoint(inWorld) && sun_->getTag() == 1) {
+  if (sun_->boundingBox().containsPoint(inWorld) && sunReady()) {
     sun_->setTag(0);
     sun_->runAction(Sequence::create(ScaleTo::create(kSunPulseTime, kSunPulse * game::SX(), kSunPulse * game::SY()),
                                      ScaleTo::create(kSunPulseTime, game::SX(), game::SY())));
@@ -484,6 +505,8 @@ void View3::treeTouchFun(float) {
     t->runAction(RepeatForever::create(sway(kSwayAngle, kSwayTime)));
   }
 }
+
+bool View3::sunReady() const { return sun_->getTag() == 1; }
 
 void View3::Sun_tap(float) { sun_->setTag(1); }
 

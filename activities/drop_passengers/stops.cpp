@@ -106,7 +106,7 @@ void View3::setDestinations(const int (&numbers)[kPassengers]) {
 // --- The stop tick ------------------------------------------------------------------
 
 void View3::stop_automatic(float) {
-  if (dropCount == kPassengers && !finaleDone) {
+  if (stage_ == Stage::kFinale && !finaleDone) {
     finaleOnTick();
     return;
   }
@@ -126,13 +126,29 @@ void View3::arriveAt(int stop) {
   const float large = slot == kPassengers - 1 ? kPulseLargeSlot3 : kPulseSmall;
   bubbles_[slot]->runAction(RepeatForever::create(
       Sequence::create(ScaleTo::create(kPulseTime, large), ScaleTo::create(kPulseTime, kPulseRest))));
-  waitingAtStop = true;
-  AudioEngine::instance().playEffect(kStopPrompts[eng::random().range(0, 1)]);
-  releasedSinceStop = false;
-  accelerator_->setTag(0);
   stopHandled[stop - 1] = true;
-  fun_backGround_Stop();
-  accelerator_->setOpacity(kPedalDimmed);
+  enterStage(Stage::kAtStop);
+}
+
+// --- Stages ---------------------------------------------------------------------------
+
+void View3::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kAtStop:
+      // The bus waits with the pedal off until the right child is tapped.
+      AudioEngine::instance().playEffect(kStopPrompts[eng::random().range(0, 1)]);
+      releasedSinceStop = false;
+      accelerator_->setTag(0);
+      fun_backGround_Stop();
+      accelerator_->setOpacity(kPedalDimmed);
+      break;
+    case Stage::kFinale:
+      finaleOnDrop();
+      break;
+    case Stage::kDriving:  // the pedal drives again
+      break;
+  }
 }
 
 // --- Drops ----------------------------------------------------------------------------
@@ -140,7 +156,7 @@ void View3::arriveAt(int stop) {
 void View3::tapPassenger(Vec2 inBus) {
   for (int p = 0; p < kPassengers; ++p) {
     SkeletonAnimation* c = seated_[p];
-    if (c->getTag() != kSeatTag || !c->boundingBox().containsPoint(inBus)) continue;
+    if (!isSeated(static_cast<Passenger>(p)) || !c->boundingBox().containsPoint(inBus)) continue;
     drop(static_cast<Passenger>(p));
     return;
   }
@@ -151,6 +167,8 @@ void View3::Boy2_drop() { drop(kBoy3); }
 void View3::Girl1_drop() { drop(kGirl1); }
 void View3::Girl2_drop() { drop(kGirl2); }
 
+bool View3::isSeated(Passenger p) const { return seated_[p]->getTag() == kSeatTag; }
+
 void View3::drop(Passenger who) {
   const int slot = slotOf(who);
   const int stop = destinations[slot];
@@ -158,7 +176,6 @@ void View3::drop(Passenger who) {
   if (roadPosition() < stopThreshold(stop)) return;
 
   accelerator_->setOpacity(kPedalLit);
-  waitingAtStop = false;
   // Dropped between reaching the stop and the next tick: the bus must not
   // then stop there for a passenger who is gone.
   stopHandled[stop - 1] = true;
@@ -172,7 +189,7 @@ void View3::drop(Passenger who) {
   seated_[who]->setVisible(false);
   bubbles_[slot]->setVisible(false);
   startFigure(who);
-  if (dropCount == kPassengers) finaleOnDrop();
+  enterStage(dropCount == kPassengers ? Stage::kFinale : Stage::kDriving);
 }
 
 void View3::smallParticle(int stop) {

@@ -14,10 +14,16 @@ struct DropStopRow {
   float pictureX;   // destination picture "VIew3_Destinations%d.png"
 };
 inline constexpr DropStopRow kStopRows[View3::kStops] = {
-    {535, 1400, 1450, 1190},      {2400, 3250, 3300, 3000},     {3840, 4750, 4800, 4600},
-    {5501, 6400, 6450, 6250},     {7228, 8100, 8150, 7850},     {8591, 9450, 9500, 9200},
-    {10181, 11050, 11100, 10800}, {11581, 12450, 12500, 12200}, {13174, 14050, 14100, 13800},
-    {14595, 15450, 15500, 15200},
+    {.reachedAt = 535, .dropX = 1400, .signX = 1450, .pictureX = 1190},
+    {.reachedAt = 2400, .dropX = 3250, .signX = 3300, .pictureX = 3000},
+    {.reachedAt = 3840, .dropX = 4750, .signX = 4800, .pictureX = 4600},
+    {.reachedAt = 5501, .dropX = 6400, .signX = 6450, .pictureX = 6250},
+    {.reachedAt = 7228, .dropX = 8100, .signX = 8150, .pictureX = 7850},
+    {.reachedAt = 8591, .dropX = 9450, .signX = 9500, .pictureX = 9200},
+    {.reachedAt = 10181, .dropX = 11050, .signX = 11100, .pictureX = 10800},
+    {.reachedAt = 11581, .dropX = 12450, .signX = 12500, .pictureX = 12200},
+    {.reachedAt = 13174, .dropX = 14050, .signX = 14100, .pictureX = 13800},
+    {.reachedAt = 14595, .dropX = 15450, .signX = 15500, .pictureX = 15200},
 };
 inline constexpr float kSignY = 448, kPictureY = 550;
 inline constexpr float kFigureY = 300, kBurstY = 250;
@@ -32,11 +38,17 @@ struct DropPassengerRow {
   const char* figureAnimation;  // first animation of its stop figure
   float figureTimeScale;
 };
+// clang-format off
 inline constexpr DropPassengerRow kPassengerRows[View3::kPassengers] = {
-    {"boy_2", 170, 100, 2, 160, 300, "Happy_2", 0.4f},
-    {"boy_3", 60, 80, 0, 30, 280, "clap_loop_with_iblink", 0.4f},
-    {"Girl_1", 220, 70, 3, 240, 280, "clap_loop", 0.5f},
-    {"Girl_2", 100, 70, 1, 110, 260, "Clap", 0.5f},
+    {.skeleton = "boy_2", .seatX = 170, .seatY = 100, .slot = 2, .bubbleX = 160, .bubbleY = 300,
+     .figureAnimation = "Happy_2", .figureTimeScale = 0.4f},
+    {.skeleton = "boy_3", .seatX = 60, .seatY = 80, .slot = 0, .bubbleX = 30, .bubbleY = 280,
+     .figureAnimation = "clap_loop_with_iblink", .figureTimeScale = 0.4f},
+    {.skeleton = "Girl_1", .seatX = 220, .seatY = 70, .slot = 3, .bubbleX = 240, .bubbleY = 280,
+     .figureAnimation = "clap_loop", .figureTimeScale = 0.5f},
+    {.skeleton = "Girl_2", .seatX = 100, .seatY = 70, .slot = 1, .bubbleX = 110, .bubbleY = 260,
+     .figureAnimation = "Clap", .figureTimeScale = 0.5f},
 };
+// clang-format on
 
 }  // namespace drop_passengers

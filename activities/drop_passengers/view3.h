@@ -39,9 +39,16 @@ class View3 : public game::Screen {
   // Seated passengers in the order their taps are tested.
   enum Passenger { kBoy2, kBoy3, kGirl1, kGirl2 };
 
+  // Driving between stops (the pedal drives), waiting at a stop for the
+  // right child's tap (the design's waitingAtStop), the finale after the
+  // fourth drop.
+  enum class Stage { kDriving, kAtStop, kFinale };
+
   bool init() override;
 
   // --- Journey -----------------------------------------------------------
+  // The bus stands: engine, tyres, bounce and road stop; the children turn
+  // sad 10 s later (animation_busStop) unless it drives on.
   void fun_backGround_Stop();
   void animation_busStop(float dt = 0);
   // Idle cycles of boy_2, boy_3, Girl_1, Girl_2 and the driver.
@@ -50,6 +57,9 @@ class View3 : public game::Screen {
   void rand_animation3(float dt = 0);
   void rand_animation4(float dt = 0);
   void rand_animation5(float dt = 0);
+  // The ends of the scenery's and the pedal's locks: the trees may be tapped
+  // again (and sway anew), the sun may be tapped again, the pedal may be
+  // pressed again, the next speed step may be added.
   void treeTouchFun(float dt = 0);
   void Sun_tap(float dt = 0);
   void acc_tap(float dt = 0);
@@ -112,7 +122,8 @@ class View3 : public game::Screen {
   eng::ParticleSystem* lastBurst() const { return currentBurst; }
   SettingPanel* settingsPanel() const { return settingsPanel_; }
   bool isAcceleratorDown() const { return acceleratorDown; }
-  bool isWaitingAtStop() const { return waitingAtStop; }
+  Stage stage() const { return stage_; }
+  bool isWaitingAtStop() const { return stage_ == Stage::kAtStop; }
   bool wasReleasedSinceStop() const { return releasedSinceStop; }
   bool isStopHandled(int stop) const { return stopHandled[stop - 1]; }
   int droppedCount() const { return dropCount; }
@@ -146,6 +157,13 @@ class View3 : public game::Screen {
   void queueFigureAnimation(Passenger p, const char* animation, eng::SEL_SCHEDULE next, float delay,
                             bool replace = false);
   bool onAccelerator(eng::Vec2 p) const;
+  // Tags as switches: the pedal's (0 at a stop and in the finale), a seated
+  // child's (0 once dropped), the sun's (0 while its pulse runs).
+  bool acceleratorUsable() const;
+  bool isSeated(Passenger p) const;
+  bool sunReady() const;
+  // The one place that runs a stage's entry steps.
+  void enterStage(Stage next);
 
   // Journey.
   eng::Layer* worldLayer = nullptr;
@@ -170,7 +188,7 @@ class View3 : public game::Screen {
   int destinations[kPassengers] = {};
   bool stopHandled[kStops] = {};
   int dropCount = 0;
-  bool waitingAtStop = false;
+  Stage stage_ = Stage::kDriving;
   bool finaleDone = false;
   eng::SkeletonAnimation* seated_[kPassengers] = {};
   eng::SkeletonAnimation* figures_[kPassengers] = {};

@@ -25,25 +25,23 @@ struct Piece {
   const char* picture;
   Parent parent;
   float x, y;
-  int z;
-  Start start;
+  int z = 0;
+  Start start = Start::Full;
 };
-// clang-format off
 constexpr Piece kWorkshop[] = {
-    {"phase_1_Pad.png",                  Parent::Screen,  512, 384, 0, Start::Full},
-    {"phase_1_Ground_Shape.png",         Parent::Screen,  533, 160, 0, Start::Flat},
-    {"phase_1_Hole.png",                 Parent::Screen,  236, 130, 0, Start::Flat},
-    {"phase_1_Hole.png",                 Parent::Screen,  774, 131, 0, Start::Flat},
-    {"phase_1_Poll.png",                 Parent::Screen,  234, 124, 0, Start::FlatPole},
-    {"phase_1_Poll.png",                 Parent::Screen,  773, 126, 0, Start::FlatPole},
-    {"phase_1_Machine_PArtical_1.png",   Parent::Machine, 541, 232, 3, Start::Full},
-    {"pahse_1_Big_Button.png",           Parent::Screen,   50, 378, 0, Start::Full},
-    {"pahse_1_Iron_POll.png",            Parent::Screen,   53, 695, 0, Start::Full},
-    {"pahse_1_Up_Button.png",            Parent::Screen,   57, 431, 0, Start::Full},
-    {"pahse_1_Down_Button.png",          Parent::Screen,   57, 333, 0, Start::Full},
-    {"main_Bus_Undone.png",              Parent::Machine, 532, 470, 5, Start::Full},
+    {.picture = "phase_1_Pad.png", .parent = Parent::Screen, .x = 512, .y = 384},
+    {.picture = "phase_1_Ground_Shape.png", .parent = Parent::Screen, .x = 533, .y = 160, .start = Start::Flat},
+    {.picture = "phase_1_Hole.png", .parent = Parent::Screen, .x = 236, .y = 130, .start = Start::Flat},
+    {.picture = "phase_1_Hole.png", .parent = Parent::Screen, .x = 774, .y = 131, .start = Start::Flat},
+    {.picture = "phase_1_Poll.png", .parent = Parent::Screen, .x = 234, .y = 124, .start = Start::FlatPole},
+    {.picture = "phase_1_Poll.png", .parent = Parent::Screen, .x = 773, .y = 126, .start = Start::FlatPole},
+    {.picture = "phase_1_Machine_PArtical_1.png", .parent = Parent::Machine, .x = 541, .y = 232, .z = 3},
+    {.picture = "pahse_1_Big_Button.png", .parent = Parent::Screen, .x = 50, .y = 378},
+    {.picture = "pahse_1_Iron_POll.png", .parent = Parent::Screen, .x = 53, .y = 695},
+    {.picture = "pahse_1_Up_Button.png", .parent = Parent::Screen, .x = 57, .y = 431},
+    {.picture = "pahse_1_Down_Button.png", .parent = Parent::Screen, .x = 57, .y = 333},
+    {.picture = "main_Bus_Undone.png", .parent = Parent::Machine, .x = 532, .y = 470, .z = 5},
 };
-// clang-format on
 enum WorkshopRow { kGround = 1, kHole1, kHole2, kPole1, kPole2, kUp = 9, kDown };
 static_assert(std::string_view(kWorkshop[kGround].picture) == "phase_1_Ground_Shape.png");
 static_assert(std::string_view(kWorkshop[kPole2].picture) == "phase_1_Poll.png");
@@ -167,6 +165,27 @@ void phase_1_jisgsaw::buildParts() {
 
 void phase_1_jisgsaw::touch_on(float) { setTouchON(); }
 
+// --- Stages -------------------------------------------------------------------------
+
+void phase_1_jisgsaw::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kBuilding:
+      pressUp();
+      break;
+    case Stage::kLower:
+      upButton_->setOpacity(kInactive);
+      downButton_->setOpacity(kActive);
+      downButton_->runAction(pulse());
+      break;
+    case Stage::kDone:
+      pressDown();
+      break;
+    case Stage::kLift:  // where init leaves the screen
+      break;
+  }
+}
+
 void phase_1_jisgsaw::move_part(float) {
   const int c = ++handedOut_;
   if (c <= kPartCount) {
@@ -178,9 +197,7 @@ void phase_1_jisgsaw::move_part(float) {
     AudioEngine::instance().playEffect(voice);
     return;
   }
-  upButton_->setOpacity(kInactive);
-  downButton_->setOpacity(kActive);
-  downButton_->runAction(pulse());
+  enterStage(Stage::kLower);
 }
 
 void phase_1_jisgsaw::phase_complitionpartical() {
@@ -209,13 +226,11 @@ void phase_1_jisgsaw::pressUp() {
   for (Sprite* hole : holes_) hole->runAction(after(0.5f, ScaleTo::create(1.0f, game::U())));
   groundPlate_->runAction(after(0.2f, ScaleTo::create(1.0f, game::U())));
 
-  if (!started_) {
-    upButton_->stopAllActions();
-    move_part();
-    started_ = 1;
-    upButton_->setOpacity(kInactive);
-    downButton_->setOpacity(kInactive);
-  }
+  // The machine goes up once: the first part is handed out, both buttons rest.
+  upButton_->stopAllActions();
+  move_part();
+  upButton_->setOpacity(kInactive);
+  downButton_->setOpacity(kInactive);
 }
 
 void phase_1_jisgsaw::pressDown() {
@@ -236,20 +251,22 @@ void phase_1_jisgsaw::pressDown() {
 
 // --- Touches ------------------------------------------------------------------------
 
+// The up button works in the first stage, the down button after the last
+// part. A part is picked up in any stage: before the lift the parts wait off
+// screen, and once placed a part is never picked again.
 void phase_1_jisgsaw::ccTouchesBegan(const TouchSet& touches) {
   touchPoint_ = touchPoint(touches);
-  if (contains(upButton_, touchPoint_) && upButton_->getOpacity() == kActive)
-    pressUp();
-  else if (contains(downButton_, touchPoint_) && downButton_->getOpacity() == kActive)
-    pressDown();
+  if (stage_ == Stage::kLift && contains(upButton_, touchPoint_) && upButtonLit())
+    enterStage(Stage::kBuilding);
+  else if (stage_ == Stage::kLower && contains(downButton_, touchPoint_) && downButtonLit())
+    enterStage(Stage::kDone);
   pickUp(touchPoint_);
 }
 
 void phase_1_jisgsaw::pickUp(Vec2 p) {
   for (int n = 1; n <= kPartCount; ++n) {
     Sprite* piece = trayPieces_[n - 1];
-    // A placed part's piece is scaled to nothing; it is never picked again.
-    if (piece->getScaleX() == 0 || !contains(piece, p)) continue;
+    if (isPlaced(n) || !contains(piece, p)) continue;
     piece->stopAllActions();
     reorderChild(piece, kHeldZ);
     dragging_ = true;

@@ -29,9 +29,14 @@ class phase_1_jisgsaw : public game::Screen {
   // Design position of place n (1..14) in the machine layer.
   static eng::Vec2 placeOf(int n);
 
+  // What the child can do: lift the machine (the up button), build (drag
+  // the parts handed out one by one), lower it (the down button), nothing.
+  enum class Stage { kLift, kBuilding, kLower, kDone };
+
   bool init() override;
 
-  // This screen's setTouchON.
+  // Back key and touches on: the end of the entry lock (1 s) and of the
+  // machine's locks (2 s up, 2.5 s down).
   void touch_on(float dt = 0);
   // Hands out the next part, or lights the down button after the last one.
   void move_part(float dt = 0);
@@ -57,14 +62,22 @@ class phase_1_jisgsaw : public game::Screen {
   eng::Sprite* largePiece(int n) const { return n == 3 ? large3_ : n == 4 ? large4_ : nullptr; }
   eng::ParticleSystem* sparkle() const { return sparkle_; }
   SettingPanel* settingsPanel() const { return settingsPanel_; }
+  Stage stage() const { return stage_; }
   int handedOut() const { return handedOut_; }
-  bool isStarted() const { return started_ != 0; }
+  bool isStarted() const { return stage_ != Stage::kLift; }
   bool isDragging() const { return dragging_ != 0; }
   int heldPart() const { return heldPart_; }
   // Whether place 1, 2, 9 or 10 is taken.
   bool pairPlaceTaken(int n) const;
 
  private:
+  // The one place that runs a stage's entry steps.
+  void enterStage(Stage next);
+  // A button works while it is fully opaque.
+  bool upButtonLit() const { return upButton_->getOpacity() == kActive; }
+  bool downButtonLit() const { return downButton_->getOpacity() == kActive; }
+  // A placed part's tray piece is scaled to nothing.
+  bool isPlaced(int n) const { return trayPieces_[n - 1]->getScaleX() == 0; }
   void buildWorkshop();
   void buildParts();
   void pressUp();
@@ -93,8 +106,8 @@ class phase_1_jisgsaw : public game::Screen {
   eng::Sprite* large3_ = nullptr;
   eng::Sprite* large4_ = nullptr;
   eng::ParticleSystem* sparkle_ = nullptr;
+  Stage stage_ = Stage::kLift;
   int handedOut_ = 0;
-  int started_ = 0;
   bool dragging_ = false;
   int heldPart_ = 0;
   int filled_[4] = {};  // places 1, 2, 9, 10: 0 free, kTaken taken

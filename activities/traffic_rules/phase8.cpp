@@ -22,22 +22,22 @@ enum class Keep { None, StopSign, RedLamp, YellowLamp, GreenLamp, WalkSign };
 struct Piece {
   const char* picture;
   float x, y;
-  uint8_t opacity;
-  bool hidden;
-  Keep keep;  // which pointer of the screen holds it
+  uint8_t opacity = 255;
+  bool hidden = false;
+  Keep keep = Keep::None;  // which pointer of the screen holds it
 };
 constexpr Piece kStreet[] = {
-    {"Phase8_Bg_ipad.png", 512, 384, 255, false, Keep::None},
-    {"Stone.png", 150, 35, 255, false, Keep::None},
-    {"Stone_1.png", 930, 35, 255, false, Keep::None},
-    {"Signal_Light_Shadow.png", 545, 490, 50, false, Keep::None},
-    {"Plate.png", 500, 640, 255, false, Keep::None},
-    {"Poll.png", 500, 500, 255, false, Keep::None},
-    {"Phase8_Stop.png", 407, 524, 255, true, Keep::StopSign},
-    {Phase8::kRedOff, 500, 710, 255, false, Keep::RedLamp},
-    {Phase8::kYellowOff, 500, 640, 255, false, Keep::YellowLamp},
-    {Phase8::kGreenOn, 500, 575, 255, false, Keep::GreenLamp},
-    {"Phase8_walk.png", 406, 525, 255, true, Keep::WalkSign},
+    {.picture = "Phase8_Bg_ipad.png", .x = 512, .y = 384},
+    {.picture = "Stone.png", .x = 150, .y = 35},
+    {.picture = "Stone_1.png", .x = 930, .y = 35},
+    {.picture = "Signal_Light_Shadow.png", .x = 545, .y = 490, .opacity = 50},
+    {.picture = "Plate.png", .x = 500, .y = 640},
+    {.picture = "Poll.png", .x = 500, .y = 500},
+    {.picture = "Phase8_Stop.png", .x = 407, .y = 524, .hidden = true, .keep = Keep::StopSign},
+    {.picture = Phase8::kRedOff, .x = 500, .y = 710, .keep = Keep::RedLamp},
+    {.picture = Phase8::kYellowOff, .x = 500, .y = 640, .keep = Keep::YellowLamp},
+    {.picture = Phase8::kGreenOn, .x = 500, .y = 575, .keep = Keep::GreenLamp},
+    {.picture = "Phase8_walk.png", .x = 406, .y = 525, .hidden = true, .keep = Keep::WalkSign},
 };
 
 constexpr const char* kHandPicture = "Ph7_Indication_Hand.png";
@@ -83,30 +83,47 @@ struct ChildRow {
   bool idleLoops;  // the first "Idle" loops or plays once
   float x, y;
   int turn, nextTurn, walkZ;
-  float dx1, dy1, dx2, dy2;   // both legs from the position at the tap
+  Vec2 firstLeg, secondLeg;   // both legs from the position at the tap
   const char* walkAnimation;  // what the walk timer sets again
+};
+// Indexed by Phase8::Child: boy_3, Girl_2, Girl_1.
+// clang-format off
+constexpr ChildRow kChildren[Phase8::kChildCount] = {
+    {.skeleton = "boy_3", .idleLoops = true, .x = 730, .y = 490,
+     .turn = Phase8::kTurnBoy3, .nextTurn = Phase8::kTurnNone, .walkZ = 6,
+     .firstLeg = {-460, -320}, .secondLeg = {70, -340}, .walkAnimation = "Walk_"},
+    {.skeleton = "Girl_2", .idleLoops = false, .x = 670, .y = 470,
+     .turn = Phase8::kTurnGirl2, .nextTurn = Phase8::kTurnBoy3, .walkZ = 7,
+     .firstLeg = {-440, -300}, .secondLeg = {-70, -340}, .walkAnimation = "Walk"},
+    {.skeleton = "Girl_1", .idleLoops = false, .x = 610, .y = 450,
+     .turn = Phase8::kTurnGirl1, .nextTurn = Phase8::kTurnGirl2, .walkZ = 8,
+     .firstLeg = {-420, -320}, .secondLeg = {-200, -320}, .walkAnimation = "Walk"},
+};
+// clang-format on
+
+// Each child's timers and the callbacks they run, in the same order.
+struct ChildTimers {
   float blinkInterval, blinkAfterClap, moveInterval;
   SEL_SCHEDULE blink, move, walk, clap;
   SEL_CallFunc idle;  // the end of the walk
 };
-// Indexed by Phase8::Child: boy_3, Girl_2, Girl_1.
 // clang-format off
-const ChildRow kChildren[Phase8::kChildCount] = {
-    {"boy_3",  true,  730, 490, Phase8::kTurnBoy3,  Phase8::kTurnNone,  6, -460, -320,   70, -340, "Walk_",
-     2.5f, 1.5f, 8,
-     schedule_selector(Phase8::Character1_EyeBlink), schedule_selector(Phase8::Random_Character1_MoveLeftRight),
-     schedule_selector(Phase8::Character1_WalkEyeBlink), schedule_selector(Phase8::Character1_Clap),
-     callfunc_selector(Phase8::Character1_Idel)},
-    {"Girl_2", false, 670, 470, Phase8::kTurnGirl2, Phase8::kTurnBoy3,  7, -440, -300,  -70, -340, "Walk",
-     3.5f, 2.0f, 6,
-     schedule_selector(Phase8::Character2_EyeBlink), schedule_selector(Phase8::Random_Character2_MoveLeftRight),
-     schedule_selector(Phase8::Character2_WalkEyeBlink), schedule_selector(Phase8::Character2_Clap),
-     callfunc_selector(Phase8::Character2_Idel)},
-    {"Girl_1", false, 610, 450, Phase8::kTurnGirl1, Phase8::kTurnGirl2, 8, -420, -320, -200, -320, "Walk",
-     3.0f, 2.5f, 10,
-     schedule_selector(Phase8::Character4_EyeBlink), schedule_selector(Phase8::Random_Character3_MoveLeftRight),
-     schedule_selector(Phase8::Character4_WalkEyeBlink), schedule_selector(Phase8::Character4_Clap),
-     callfunc_selector(Phase8::Character4_Idel)},
+const ChildTimers kTimers[Phase8::kChildCount] = {
+    {.blinkInterval = 2.5f, .blinkAfterClap = 1.5f, .moveInterval = 8,
+     .blink = schedule_selector(Phase8::Character1_EyeBlink),
+     .move = schedule_selector(Phase8::Random_Character1_MoveLeftRight),
+     .walk = schedule_selector(Phase8::Character1_WalkEyeBlink), .clap = schedule_selector(Phase8::Character1_Clap),
+     .idle = callfunc_selector(Phase8::Character1_Idel)},
+    {.blinkInterval = 3.5f, .blinkAfterClap = 2.0f, .moveInterval = 6,
+     .blink = schedule_selector(Phase8::Character2_EyeBlink),
+     .move = schedule_selector(Phase8::Random_Character2_MoveLeftRight),
+     .walk = schedule_selector(Phase8::Character2_WalkEyeBlink), .clap = schedule_selector(Phase8::Character2_Clap),
+     .idle = callfunc_selector(Phase8::Character2_Idel)},
+    {.blinkInterval = 3.0f, .blinkAfterClap = 2.5f, .moveInterval = 10,
+     .blink = schedule_selector(Phase8::Character4_EyeBlink),
+     .move = schedule_selector(Phase8::Random_Character3_MoveLeftRight),
+     .walk = schedule_selector(Phase8::Character4_WalkEyeBlink), .clap = schedule_selector(Phase8::Character4_Clap),
+     .idle = callfunc_selector(Phase8::Character4_Idel)},
 };
 // clang-format on
 
@@ -208,6 +225,34 @@ void Phase8::startTimeline() {
 
 void Phase8::setTouchON() { setKeypadEnabled(true); }
 
+// --- Stages ------------------------------------------------------------------------------
+
+void Phase8::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kCrossing:
+      setLamps(kRedOn, kGreenOff);
+      hand_->setPosition(P(kHandX, kHandY));
+      hand_->runAction(RepeatForever::create(Sequence::create(MoveTo::create(kHandPokeTime, P(kHandPokeX, kHandY)),
+                                                              MoveTo::create(kHandPokeTime, P(kHandX, kHandY)))));
+      setTouchEnabled(true);
+      break;
+    case Stage::kDeparting:
+      depart();
+      break;
+    case Stage::kComplete:
+      AudioEngine::instance().playEffect(kBurstSound);
+      burst_ = ParticleSystem::create(kBurst);
+      burst_->setScale(game::SX(), game::SY());
+      burst_->setPosition(P(512, 384));
+      addChild(burst_, kBurstZ);
+      setTouchEnabled(false);
+      break;
+    case Stage::kWatching:  // where init leaves the screen
+      break;
+  }
+}
+
 // --- Bus and light -------------------------------------------------------------------
 
 void Phase8::YellowBusRunning() { game::queueAnimation(bus_, "run", true, 0); }
@@ -219,25 +264,19 @@ void Phase8::setLamps(const char* red, const char* green) {
   greenLamp_->setTexture(green);
 }
 
-void Phase8::Touch_Enable() {
-  setLamps(kRedOn, kGreenOff);
-  hand_->setPosition(P(kHandX, kHandY));
-  hand_->runAction(RepeatForever::create(Sequence::create(MoveTo::create(kHandPokeTime, P(kHandPokeX, kHandY)),
-                                                          MoveTo::create(kHandPokeTime, P(kHandX, kHandY)))));
-  setTouchEnabled(true);
-}
+void Phase8::Touch_Enable() { enterStage(Stage::kCrossing); }
 
 // --- Idle life -------------------------------------------------------------------------
 
 void Phase8::startIdleLife(Child c, bool afterClap) {
-  const ChildRow& row = kChildren[c];
-  schedule(row.blink, afterClap ? row.blinkAfterClap : row.blinkInterval);
-  schedule(row.move, row.moveInterval);
+  const ChildTimers& timers = kTimers[c];
+  schedule(timers.blink, afterClap ? timers.blinkAfterClap : timers.blinkInterval);
+  schedule(timers.move, timers.moveInterval);
 }
 
 void Phase8::stopIdleLife(Child c) {
-  unschedule(kChildren[c].blink);
-  unschedule(kChildren[c].move);
+  unschedule(kTimers[c].blink);
+  unschedule(kTimers[c].move);
 }
 
 void Phase8::eyeBlink(Child c) {
@@ -259,16 +298,22 @@ void Phase8::Random_Character3_MoveLeftRight(float) { happyMove(kGirl1); }
 
 // --- Crossing ----------------------------------------------------------------------------
 
+// Touch comes on when the bus has stopped; a child starts crossing when it is
+// its turn and it is not walking yet. Once the last child is across no one
+// has the turn, and the burst turns touch off.
 void Phase8::ccTouchesBegan(const TouchSet& touches) {
   const Vec2 p = touchPoint(touches);
+  if (stage_ == Stage::kWatching || stage_ == Stage::kComplete) return;
   for (int c = 0; c < kChildCount; ++c) {
-    SkeletonAnimation* child = children_[c];
-    if (!child->boundingBox().containsPoint(p)) continue;
-    if (crossingTurn != kChildren[c].turn || child->numberOfRunningActions() != 0) continue;
-    startCrossing(static_cast<Child>(c));
+    const Child child = static_cast<Child>(c);
+    if (!children_[c]->boundingBox().containsPoint(p)) continue;
+    if (crossingTurn != kChildren[c].turn || isWalking(child)) continue;
+    startCrossing(child);
     return;
   }
 }
+
+bool Phase8::isWalking(Child c) const { return children_[c]->numberOfRunningActions() != 0; }
 
 void Phase8::ccTouchesMoved(const TouchSet& touches) { touchPoint(touches); }
 
@@ -286,17 +331,19 @@ void Phase8::startCrossing(Child c) {
   reorderChild(child, row.walkZ);
   child->stopAllActions();
   child->setAnimation(kTrack, "Walk", true);
-  schedule(row.walk, kWalkTurnInterval);
+  schedule(kTimers[c].walk, kWalkTurnInterval);
 
   const Vec2 at = child->getPosition();
   const float walkScale = kWalkScale * game::U();
   child->runAction(Sequence::create(
-      Spawn::create(MoveTo::create(kFirstLegTime, {at.x + row.dx1 * game::SX(), at.y + row.dy1 * game::SY()}),
-                    ScaleTo::create(kFirstLegTime, walkScale)),
-      Spawn::create(MoveTo::create(kSecondLegTime, {at.x + row.dx2 * game::SX(), at.y + row.dy2 * game::SY()}),
-                    ScaleTo::create(kSecondLegTime, walkScale)),
-      CallFunc::create(this, row.idle), game::SoundAction::create(kGoodJob, 1.0f)));
-  scheduleOnce(row.clap, kClapDelay);
+      Spawn::create(
+          MoveTo::create(kFirstLegTime, {at.x + row.firstLeg.x * game::SX(), at.y + row.firstLeg.y * game::SY()}),
+          ScaleTo::create(kFirstLegTime, walkScale)),
+      Spawn::create(
+          MoveTo::create(kSecondLegTime, {at.x + row.secondLeg.x * game::SX(), at.y + row.secondLeg.y * game::SY()}),
+          ScaleTo::create(kSecondLegTime, walkScale)),
+      CallFunc::create(this, kTimers[c].idle), game::SoundAction::create(kGoodJob, 1.0f)));
+  scheduleOnce(kTimers[c].clap, kClapDelay);
 }
 
 void Phase8::walkOn(Child c) {
@@ -308,12 +355,12 @@ void Phase8::Character1_WalkEyeBlink(float) { walkOn(kBoy3); }
 void Phase8::Character2_WalkEyeBlink(float) { walkOn(kGirl2); }
 void Phase8::Character4_WalkEyeBlink(float) { walkOn(kGirl1); }
 
-void Phase8::Character1_Idel() { depart(); }
+void Phase8::Character1_Idel() { enterStage(Stage::kDeparting); }
 void Phase8::Character2_Idel() { game::queueAnimation(children_[kGirl2], "Idle", true, 0); }
 void Phase8::Character4_Idel() { game::queueAnimation(children_[kGirl1], "Idle", true, 0); }
 
 void Phase8::clap(Child c) {
-  unschedule(kChildren[c].walk);
+  unschedule(kTimers[c].walk);
   children_[c]->setAnimation(kTrack, "Claiping", true);
   startIdleLife(c, true);
 }
@@ -341,14 +388,7 @@ void Phase8::depart() {
                                    CallFunc::create(this, callfunc_selector(Phase8::navigate))));
 }
 
-void Phase8::CompletePartical() {
-  AudioEngine::instance().playEffect(kBurstSound);
-  burst_ = ParticleSystem::create(kBurst);
-  burst_->setScale(game::SX(), game::SY());
-  burst_->setPosition(P(512, 384));
-  addChild(burst_, kBurstZ);
-  setTouchEnabled(false);
-}
+void Phase8::CompletePartical() { enterStage(Stage::kComplete); }
 
 void Phase8::navigate() { game::navigateToMap(this, settingsPanel_); }
 

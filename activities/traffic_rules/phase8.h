@@ -20,6 +20,11 @@ class Phase8 : public game::Screen {
 
   // The children in the order they are added and hit-tested.
   enum Child { kBoy3, kGirl2, kGirl1, kChildCount };
+  // Watching: the voice, the bus passing and stopping; touch is off.
+  // Crossing: the light is red, the children cross one by one. Departing:
+  // the last child is across, the bus drives off. Complete: the burst, then
+  // the map.
+  enum class Stage { kWatching, kCrossing, kDeparting, kComplete };
   // Values of crossingTurn: whose turn it is to start crossing.
   static constexpr int kTurnGirl1 = 0, kTurnGirl2 = 1, kTurnBoy3 = 2, kTurnNone = 3;
 
@@ -58,7 +63,8 @@ class Phase8 : public game::Screen {
   void Random_Character3_MoveLeftRight(float dt = 0);
 
   // Crossing: the walk timers hand the turn on, the idle callbacks end the
-  // walk, the claps bring the idle life back.
+  // walk (boy_3's, the last, sends the bus off), the claps bring the idle
+  // life back.
   void Character1_WalkEyeBlink(float dt = 0);
   void Character2_WalkEyeBlink(float dt = 0);
   void Character4_WalkEyeBlink(float dt = 0);
@@ -90,8 +96,13 @@ class Phase8 : public game::Screen {
   eng::ParticleSystem* completionBurst() const { return burst_; }
   SettingPanel* settingsPanel() const { return settingsPanel_; }
   int turn() const { return crossingTurn; }
+  Stage stage() const { return stage_; }
 
  private:
+  // The one place that runs a stage's entry steps.
+  void enterStage(Stage next);
+  // A child walks while its crossing's actions run.
+  bool isWalking(Child c) const;
   void buildStreet();
   void buildChildren();
   void buildBus();
@@ -116,5 +127,6 @@ class Phase8 : public game::Screen {
   eng::SkeletonAnimation* bus_ = nullptr;
   eng::ParticleSystem* burst_ = nullptr;
   SettingPanel* settingsPanel_ = nullptr;
+  Stage stage_ = Stage::kWatching;
   int crossingTurn = 0;
 };

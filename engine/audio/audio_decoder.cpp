@@ -1,17 +1,17 @@
 #include "engine/audio/audio_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
+#include "engine/core/safe_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,6 +21,40 @@ extern "C" {
 }
 
 namespace eng {
+
+// --- The budget of decoded sound ---------------------------------------------------
+
+namespace {
+std::atomic<size_t> chargedBytes{0};
+std::atomic<size_t> budgetBytes{kDecodedSoundBytes};
+thread_local uint64_t filesRead = 0;
+
+std::string megabytes(size_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f MB", double(bytes) / double(1u << 20));
+  return buf;
+}
+}  // namespace
+
+bool SoundCharge::resize(size_t bytes) {
+  if (bytes <= bytes_) {
+    chargedBytes -= bytes_ - bytes;
+    bytes_ = bytes;
+    return true;
+  }
+  const size_t more = bytes - bytes_;
+  size_t now = chargedBytes.load();
+  do {
+    if (more > budgetBytes.load() || now > budgetBytes.load() - more) return false;
+  } while (!chargedBytes.compare_exchange_weak(now, now + more));
+  bytes_ = bytes;
+  return true;
+}
+
+size_t decodedSoundBytes() { return chargedBytes.load(); }
+size_t decodedSoundBudget() { return budgetBytes.load(); }
+void setDecodedSoundBudgetForTesting(size_t bytes) { budgetBytes = bytes ? bytes : kDecodedSoundBytes; }
+uint64_t soundFilesReadOnThisThread() { return filesRead; }
 
 namespace {
 
@@ -139,7 +173,18 @@ class PcmSink {
  public:
   explicit PcmSink(const AudioDecodeOptions& o) : options_(o) {}
 
-  // False (with `error` set) when conversion fails or the sound is too long.
+  // Room for `seconds` of samples (the length the container states), charged
+  // to the budget before anything is decoded; false when it does not fit.
+  bool expect(double seconds, std::string& error) {
+    if (!options_.keepPcm) return true;
+    // A little more than stated: encoder padding decodes before it is cut off.
+    const double frames = std::ceil((std::min(seconds, kMaxAudioSeconds) + 0.1) * options_.sampleRate);
+    expected_ = grow(size_t(frames) * size_t(options_.channels), error);
+    return expected_;
+  }
+
+  // False (with `error` set) when conversion fails, the sound is too long or
+  // its samples do not fit in the budget.
   bool add(const AVFrame* f, std::string& error) {
     if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0) {
       error = "frame without sample rate or channels";
@@ -148,6 +193,7 @@ class PcmSink {
     seconds_ += double(f->nb_samples) / f->sample_rate;
     if (seconds_ > kMaxAudioSeconds) {
       error = "longer than " + std::to_string(int(kMaxAudioSeconds)) + " s";
+      failure_ = AudioFailure::TooLarge;
       return false;
     }
     if (!options_.keepPcm) return true;
@@ -159,13 +205,21 @@ class PcmSink {
   }
 
   bool finish(std::string& error) { return flush(error); }
+  AudioFailure failure() const { return failure_; }
+  void clearFailure() { failure_ = AudioFailure::Broken; }
 
   DecodedAudio take() {
     DecodedAudio a;
     if (options_.keepPcm) {
+      // Room grown ahead and not filled goes back, to the heap and the budget.
+      if (pcm_.capacity() - pcm_.size() > pcm_.size() / 8 + 16384) {
+        pcm_.shrink_to_fit();
+        charge_.resize(pcm_.capacity() * sizeof(int16_t));
+      }
       a.sampleRate = options_.sampleRate;
       a.channels = options_.channels;
       a.pcm = std::move(pcm_);
+      a.charge = std::move(charge_);
       a.duration = double(a.frames()) / a.sampleRate;
     } else {
       a.duration = seconds_;
@@ -208,12 +262,23 @@ class PcmSink {
       return false;
     }
     if (room == 0) return true;
+    const size_t old = pcm_.size();
+    const size_t need = old + size_t(room) * size_t(options_.channels);
+    if (need > pcm_.capacity()) {
+      // Doubling without a length known ahead; past the one known, an eighth
+      // more (at least a second).
+      const size_t second = size_t(options_.sampleRate) * size_t(options_.channels);
+      const size_t step = expected_ ? std::max(second, pcm_.capacity() / 8) : pcm_.capacity();
+      const size_t cap = pcm_.capacity();
+      if (!grow(std::max(need, cap + step), error) && !grow(std::max(need, cap + cap / 8), error) && !grow(need, error))
+        return false;
+    }
     // swresample picks its SIMD or its plain C path by the output's
     // alignment, and the two round differently: converting straight into
     // pcm_ (8-byte aligned on 32-bit glibc, and at any sample offset) would
     // make the same file decode to samples that differ by one now and then.
     // So it converts into its own aligned buffer and the samples are copied.
-    const size_t bytes = size_t(room) * size_t(options_.channels) * sizeof(int16_t);
+    const size_t bytes = (need - old) * sizeof(int16_t);
     if (bytes > scratchBytes_) {
       scratch_.reset(static_cast<uint8_t*>(av_malloc(bytes)));
       scratchBytes_ = scratch_ ? bytes : 0;
@@ -228,7 +293,7 @@ class PcmSink {
       error = "cannot convert samples: " + errorText(got);
       return false;
     }
-    const size_t old = pcm_.size(), samples = size_t(got) * size_t(options_.channels);
+    const size_t samples = size_t(got) * size_t(options_.channels);
     pcm_.resize(old + samples);
     std::memcpy(pcm_.data() + old, scratch_.get(), samples * sizeof(int16_t));
     return true;
@@ -241,12 +306,29 @@ class PcmSink {
     return ok;
   }
 
+  // Capacity for `samples`, charged first.
+  bool grow(size_t samples, std::string& error) {
+    if (samples <= pcm_.capacity()) return true;
+    if (!charge_.resize(samples * sizeof(int16_t))) {
+      error = "its samples (" + megabytes(samples * sizeof(int16_t)) + ") do not fit in the " +
+              megabytes(decodedSoundBudget()) + " budget of decoded sound (" +
+              megabytes(decodedSoundBytes() - charge_.bytes()) + " held by other sounds)";
+      failure_ = AudioFailure::OverBudget;
+      return false;
+    }
+    pcm_.reserve(samples);
+    return true;
+  }
+
   AudioDecodeOptions options_;
   SwrPtr swr_;
   ChannelLayout inLayout_;
   int inRate_ = 0, inFormat_ = -1;
   double seconds_ = 0;
+  bool expected_ = false;
+  AudioFailure failure_ = AudioFailure::Broken;
   std::vector<int16_t> pcm_;
+  SoundCharge charge_;
   struct AvFree {
     void operator()(uint8_t* p) const { av_free(p); }
   };
@@ -266,12 +348,15 @@ double statedDuration(const AVFormatContext* fmt, const AVStream* st) {
 }  // namespace
 
 std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std::string& name,
-                                        const AudioDecodeOptions& options, std::string* errorOut) {
+                                        const AudioDecodeOptions& options, std::string* errorOut,
+                                        AudioFailure* failureOut) {
   static std::once_flag logHook;
   std::call_once(logHook, [] { av_log_set_callback(&forwardFfmpegLog); });
   std::string error;
+  AudioFailure failure = AudioFailure::Broken;
   auto fail = [&](std::string why) -> std::optional<DecodedAudio> {
     if (errorOut) *errorOut = std::move(why);
+    if (failureOut) *failureOut = failure;
     return std::nullopt;
   };
   if (data.empty()) return fail("empty file");
@@ -315,7 +400,27 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
   FramePtr frame(av_frame_alloc());
   if (!packet || !frame) return fail("out of memory");
 
+  // A length the container states (or, much longer, guesses from the bit
+  // rate) past the limit is refused before anything is decoded, and a
+  // stated one has its samples charged to the budget first.
+  const double stated = statedDuration(fmt.get(), stream);
+  const double guessed =
+      fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? double(fmt->duration) / AV_TIME_BASE : -1;
+  if (stated > kMaxAudioSeconds + 1 || (stated <= 0 && guessed > 2 * kMaxAudioSeconds)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "longer than %d s (%s %.1f s)", int(kMaxAudioSeconds),
+                  stated > 0 ? "it states" : "about", stated > 0 ? stated : guessed);
+    failure = AudioFailure::TooLarge;
+    return fail(buf);
+  }
   PcmSink sink(options);
+  if (stated > 0 && !sink.expect(stated, error)) {
+    failure = sink.failure();
+    return fail(error);
+  }
+  // A guessed length only sizes the room ahead; the decode itself says
+  // whether the sound fits.
+  if (stated <= 0 && guessed > 0 && !sink.expect(guessed, error)) sink.clearFailure();
   // Pulls every frame the decoder has ready into the sink.
   auto drain = [&]() -> bool {
     for (;;) {
@@ -324,7 +429,10 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
       if (r < 0) return true;  // a damaged frame: skip it
       bool ok = sink.add(frame.get(), error);
       av_frame_unref(frame.get());
-      if (!ok) return false;
+      if (!ok) {
+        failure = sink.failure();
+        return false;
+      }
     }
   };
 
@@ -347,7 +455,6 @@ std::optional<DecodedAudio> decodeAudio(std::span<const uint8_t> data, const std
 
   DecodedAudio audio = sink.take();
   if (audio.duration <= 0) return fail(readError ? "damaged file" : "no sound in the file");
-  double stated = statedDuration(fmt.get(), stream);
   if (stated <= 0) return audio;
   // A file cut short decodes to less than its container says it holds. The
   // margin allows for encoder delay and padding that some containers count.
@@ -380,18 +487,25 @@ std::string findAudioAsset(const std::string& file) {
 }
 
 std::optional<DecodedAudio> readAudioFile(const std::string& path, const AudioDecodeOptions& options,
-                                          std::string& warning, std::vector<std::string>* debugLines) {
+                                          std::string& warning, std::vector<std::string>* debugLines,
+                                          AudioFailure* failure) {
+  ++filesRead;
+  if (failure) *failure = AudioFailure::Broken;
   std::vector<std::string>* const outer = heldFfmpegLines;
   heldFfmpegLines = debugLines;
   std::optional<DecodedAudio> audio;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    warning = "audio: \"" + path + "\": cannot read the file";
+  std::string error;
+  // The size is looked at before anything is read.
+  std::optional<std::string> bytes = readRegularFile(path, limits::kSoundBytes, error);
+  if (!bytes && error.starts_with("larger than")) {
+    warning = "audio: \"" + path + "\": larger than " + megabytes(limits::kSoundBytes) +
+              ", the limit of a sound file; not played";
+    if (failure) *failure = AudioFailure::TooLarge;
+  } else if (!bytes) {
+    warning = "audio: \"" + path + "\": cannot read the file (" + error + ")";
   } else {
-    std::string error;
-    audio = decodeAudio(bytes, path, options, &error);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    audio = decodeAudio({data, bytes->size()}, path, options, &error, failure);
     if (!audio) warning = "audio: \"" + path + "\": " + error + "; not played";
   }
   heldFfmpegLines = outer;

@@ -101,7 +101,7 @@ DesktopAudioBackend::DesktopAudioBackend() : clips_([this](const std::string& pa
 
 DesktopAudioBackend::~DesktopAudioBackend() {
   if (device_) Mix_HaltChannel(-1);
-  effects_.clear();
+  stopAllEffects();
   endMusic();
   SoundLoader::instance().dropUntaken();
   clips_.clear();
@@ -111,18 +111,32 @@ DesktopAudioBackend::~DesktopAudioBackend() {
   }
 }
 
-std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(const std::string& path) const {
+std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(const std::string& path) {
   const AudioDecodeOptions options = decodeOptions();
   std::optional<DecodedAudio> audio;
+  std::string warning;
+  AudioFailure failure = AudioFailure::None;
   if (std::optional<SoundLoader::Result> ahead = SoundLoader::instance().take(path, options)) {
     // Decoded on the worker: its lines are logged now, as a decode now would log them.
     for (const std::string& line : ahead->debugLines) logDebug("%s", line.c_str());
-    if (!ahead->audio) logWarn("%s", ahead->warning.c_str());
     audio = std::move(ahead->audio);
+    warning = std::move(ahead->warning);
+    failure = ahead->failure;
   } else {
-    audio = loadAudioFile(path, options);
+    audio = readAudioFile(path, options, warning, nullptr, &failure);
   }
-  if (!audio) return nullptr;
+  // Out of room: the clips nothing plays go (they are decoded again when
+  // played again), and the sound is decoded once more if that made room.
+  if (!audio && failure == AudioFailure::OverBudget) {
+    const size_t before = decodedSoundBytes();
+    if (clips_.releaseIdle() > 0 && decodedSoundBytes() < before)
+      audio = readAudioFile(path, options, warning, nullptr, &failure);
+  }
+  if (!audio) {
+    refusedForBudget_ = failure == AudioFailure::OverBudget;
+    logWarn("%s", warning.c_str());
+    return nullptr;
+  }
   auto clip = std::make_shared<Clip>();
   clip->audio = std::move(*audio);
   if (device_) {
@@ -130,6 +144,13 @@ std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::makeClip(c
     clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), Uint32(pcm.size() * sizeof(int16_t)));
     if (!clip->chunk) logWarn("audio: \"%s\": mixer refused the samples (%s)", path.c_str(), Mix_GetError());
   }
+  return clip;
+}
+
+std::shared_ptr<const DesktopAudioBackend::Clip> DesktopAudioBackend::clipOf(const std::string& file) {
+  refusedForBudget_ = false;
+  std::shared_ptr<const Clip> clip = clips_.get(file);
+  if (!clip && refusedForBudget_) clips_.forget(findAudioAsset(file));
   return clip;
 }
 
@@ -157,6 +178,14 @@ int DesktopAudioBackend::startOnChannel(const Clip& clip, int channel, bool loop
   }
   channelBusy_[size_t(channel)] = true;
   return channel;
+}
+
+void DesktopAudioBackend::forgetPending(const Voice& v) {
+  if (v.pendingPath.empty()) return;
+  if (music_ && music_->pendingPath == v.pendingPath) return;
+  for (const auto& [id, other] : effects_)
+    if (&other != &v && other.pendingPath == v.pendingPath) return;
+  SoundLoader::instance().forget(v.pendingPath);
 }
 
 void DesktopAudioBackend::release(Voice& v) {
@@ -204,7 +233,7 @@ void DesktopAudioBackend::playMusic(const std::string& file, bool loop) {
       return;
     }
   }
-  auto clip = clips_.get(file);
+  auto clip = clipOf(file);
   if (!clip) return;
   Voice v{clip, device_ ? kMusicChannel : -1};
   v.channel = startOnChannel(*clip, v.channel, loop, musicVolume_);
@@ -220,7 +249,7 @@ void DesktopAudioBackend::settleMusic(bool wait) {
   const std::string file = std::move(music_->pendingFile);
   music_->pendingFile.clear();
   music_->pendingPath.clear();
-  auto clip = clips_.get(file);  // takes the worker's decode, logging what it found wrong
+  auto clip = clipOf(file);  // takes the worker's decode, logging what it found wrong
   if (!clip) {
     musicClock_.stop(musicVoice_);
     music_.reset();
@@ -240,10 +269,11 @@ bool DesktopAudioBackend::isMusicPlaying() const {
 
 void DesktopAudioBackend::endMusic() {
   if (!music_) return;
-  if (!music_->pendingPath.empty()) SoundLoader::instance().forget(music_->pendingPath);
-  release(*music_);
-  musicClock_.stop(musicVoice_);
+  Voice ended = std::move(*music_);
   music_.reset();
+  forgetPending(ended);
+  release(ended);
+  musicClock_.stop(musicVoice_);
 }
 
 void DesktopAudioBackend::setMusicVolume(float v) {
@@ -254,7 +284,22 @@ void DesktopAudioBackend::setMusicVolume(float v) {
 // --- Effects -------------------------------------------------------------------------------
 
 unsigned DesktopAudioBackend::playEffect(const std::string& file, bool loop, float volume) {
-  auto clip = clips_.get(file);
+  effectsVolume_ = volume;
+  if (loop) {
+    // Named ahead and not decoded yet: it starts once the worker is done
+    // with it, ahead of everything else queued (a looping sound is timed by
+    // no one), and this frame goes on.
+    SoundLoader& loader = SoundLoader::instance();
+    const std::string path = findAudioAsset(file);  // a missing file is logged once
+    if (path.empty()) return 0;
+    if (!clips_.has(path) && loader.has(path) && !loader.isDone(path)) {
+      loader.prefetchFirst(path, decodeOptions());
+      const unsigned id = effectClock_.start(0, true);
+      effects_.emplace(id, Voice{.clip = nullptr, .channel = -1, .pendingFile = file, .pendingPath = path});
+      return id;
+    }
+  }
+  auto clip = clipOf(file);
   if (!clip) return 0;
   Voice v{clip, -1};
   v.channel = startOnChannel(*clip, freeEffectChannel(), loop, volume);
@@ -266,18 +311,49 @@ unsigned DesktopAudioBackend::playEffect(const std::string& file, bool loop, flo
 void DesktopAudioBackend::stopEffect(unsigned id) {
   auto it = effects_.find(id);
   if (it == effects_.end()) return;
-  release(it->second);
+  Voice v = std::move(it->second);
   effects_.erase(it);
+  forgetPending(v);
+  release(v);
   effectClock_.stop(id);
 }
 
 void DesktopAudioBackend::stopAllEffects() {
-  for (auto& [id, v] : effects_) release(v);
+  std::unordered_map<unsigned, Voice> stopped = std::move(effects_);
   effects_.clear();
+  for (auto& [id, v] : stopped) {
+    forgetPending(v);
+    release(v);
+  }
   effectClock_.stopAll();
 }
 
+void DesktopAudioBackend::settleEffects() {
+  const SoundLoader& loader = SoundLoader::instance();
+  std::vector<unsigned> ready;
+  for (const auto& [id, v] : effects_)
+    if (!v.pendingPath.empty() && (clips_.has(v.pendingPath) || loader.isDone(v.pendingPath))) ready.push_back(id);
+  for (unsigned id : ready) {
+    auto it = effects_.find(id);
+    if (it == effects_.end()) continue;
+    const std::string file = std::move(it->second.pendingFile);
+    it->second.pendingFile.clear();
+    it->second.pendingPath.clear();
+    auto clip = clipOf(file);  // takes the worker's decode, logging what it found wrong
+    it = effects_.find(id);
+    if (!clip) {
+      effects_.erase(it);
+      effectClock_.stop(id);
+      continue;
+    }
+    it->second.clip = clip;
+    it->second.channel = startOnChannel(*clip, freeEffectChannel(), true, effectsVolume_);
+    if (paused_ && it->second.channel >= 0) Mix_Pause(it->second.channel);
+  }
+}
+
 void DesktopAudioBackend::setEffectsVolume(float v) {
+  effectsVolume_ = v;
   for (auto& [id, voice] : effects_)
     if (voice.channel >= 0) Mix_Volume(voice.channel, mixVolume(v));
 }
@@ -289,7 +365,7 @@ bool DesktopAudioBackend::isMixing(unsigned id) const {
 
 const std::vector<int16_t>* DesktopAudioBackend::samplesOf(unsigned id) const {
   auto it = effects_.find(id);
-  return it == effects_.end() ? nullptr : &it->second.clip->audio.pcm;
+  return it == effects_.end() || !it->second.clip ? nullptr : &it->second.clip->audio.pcm;
 }
 
 bool DesktopAudioBackend::isMusicMixing() const {
@@ -322,6 +398,7 @@ void DesktopAudioBackend::resumeAll() {
 // whatever the device has played meanwhile.
 void DesktopAudioBackend::update(float dt) {
   settleMusic(false);
+  settleEffects();
   for (const auto& e : effectClock_.update(dt)) {
     auto it = effects_.find(e.id);
     if (it == effects_.end()) continue;

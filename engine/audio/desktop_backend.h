@@ -2,7 +2,11 @@
 // SDL2_mixer mixes, loops and sets volumes. Sounds named ahead are decoded
 // on the sound loader's worker and taken at their first play; looping music
 // not decoded yet is decoded there too and starts once ready (nothing times
-// background music), so asking for it never holds up a frame. The music plays on mixer channel 0,
+// background music), so asking for it never holds up a frame; so does a
+// looping effect whose decode the worker has queued or under way. Decoded
+// samples stay within the budget of decoded sound: a sound that does not fit
+// first has the clips nothing plays let go, and is refused with a warning
+// when it still does not fit. The music plays on mixer channel 0,
 // each effect on a channel of its own. Which sounds play is kept in game time
 // (update(dt) once a frame), so ids and durations are right even when there is
 // no audio device: then the backend stays silent. SDL_AUDIODRIVER chooses the
@@ -65,11 +69,19 @@ class DesktopAudioBackend : public AudioBackend {
   struct Voice {
     std::shared_ptr<const Clip> clip;
     int channel = -1;  // -1: silent (no device or no free channel)
-    // Music started before its decode finished: its file and path.
+    // Music or a looping effect started before its decode finished: its
+    // file and path.
     std::string pendingFile{}, pendingPath{};
   };
 
-  std::shared_ptr<const Clip> makeClip(const std::string& path) const;
+  std::shared_ptr<const Clip> makeClip(const std::string& path);
+  // The clip of `file` from the cache; one refused for the budget is not
+  // kept as bad, so it is tried again when played again.
+  std::shared_ptr<const Clip> clipOf(const std::string& file);
+  // Lets the worker's decode of a voice never started go (nothing else waits for it).
+  void forgetPending(const Voice& v);
+  // Starts the looping effects whose decode has finished.
+  void settleEffects();
   int startOnChannel(const Clip& clip, int channel, bool loop, float volume);
   int freeEffectChannel();
   void release(Voice& v);
@@ -87,8 +99,9 @@ class DesktopAudioBackend : public AudioBackend {
   std::unordered_map<unsigned, Voice> effects_;
   std::optional<Voice> music_;
   unsigned musicVoice_ = 0;
-  float musicVolume_ = 1;
+  float musicVolume_ = 1, effectsVolume_ = 1;
   bool paused_ = false;
+  bool refusedForBudget_ = false;  // by the last makeClip
   std::vector<bool> channelBusy_;  // by mixer channel; 0 is the music's
 };
 

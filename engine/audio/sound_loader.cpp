@@ -13,7 +13,7 @@ SoundLoader::SoundLoader(int workers)
           workers,
           [](Request& job) {
             Result result;
-            result.audio = readAudioFile(job.path, job.options, result.warning, &result.debugLines);
+            result.audio = readAudioFile(job.path, job.options, result.warning, &result.debugLines, &result.failure);
             return result;
           },
           [](const Result& r) { return r.audio ? r.audio->pcm.size() * sizeof(int16_t) : size_t{0}; }) {}

@@ -45,6 +45,7 @@ class SoundLoader {
     std::optional<DecodedAudio> audio;    // nullopt: unreadable or broken
     std::string warning;                  // the line to log when broken
     std::vector<std::string> debugLines;  // the decoder's own, for the debug log
+    AudioFailure failure = AudioFailure::None;
   };
   // Main thread: the decoded sound when it was queued with these options
   // (waiting for a decode under way), nullopt when it was not, was queued
@@ -52,6 +53,8 @@ class SoundLoader {
   std::optional<Result> take(const std::string& path, const AudioDecodeOptions& options) {
     return queue_.take(path, [&options](const Request& r) { return r.options == options; });
   }
+  // Whether `path` is queued, being decoded or decoded (and not taken).
+  bool has(const std::string& path) const { return queue_.has(path); }
   // Whether the decode of `path` has finished (take() will not wait).
   bool isDone(const std::string& path) const { return queue_.isDone(path); }
   // Drops `path`, queued or decoded.
@@ -69,6 +72,8 @@ class SoundLoader {
   // Main thread: blocks until every queued sound is decoded (or gone), at
   // most until `deadline`; true when none is left pending.
   bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const { return queue_.waitUntilIdle(deadline); }
+  // While paused the worker starts no new decode (tests: decodes that are late).
+  void setPaused(bool paused) { queue_.setPaused(paused); }
 
  private:
   struct Request {

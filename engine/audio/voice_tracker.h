@@ -74,6 +74,13 @@ class ClipCache {
   // Whether the file at `path` was made (or found bad) already.
   bool has(const std::string& path) const { return clips_.count(path) != 0; }
   void clear() { clips_.clear(); }
+  // Forgets what is known of `path` (a file refused for now, to be tried again).
+  void forget(const std::string& path) { clips_.erase(path); }
+  // Forgets every decoded clip no voice is playing (memory is short); the
+  // files found bad stay known. Returns how many went.
+  size_t releaseIdle() {
+    return std::erase_if(clips_, [](const auto& kv) { return kv.second.clip && kv.second.clip.use_count() <= 1; });
+  }
   // At scene generation `generation`: forgets every clip no voice is playing
   // that was last played before the generation just gone.
   void releaseUnused(uint64_t generation) {

@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/worker_threads.h"
+
 namespace eng {
 
 template <class Request, class Result>
@@ -238,6 +240,8 @@ class DecodeAhead {
   }
 
   void work() {
+    // Below the main thread: a decode ahead of need never pushes a frame off its core.
+    lowerThisThreadPriority();
     for (;;) {
       std::shared_ptr<Job> job;
       std::function<void()> chore;
@@ -272,6 +276,13 @@ class DecodeAhead {
   const int workerCount_;
   const Decode decode_;
   const Bytes bytes_;
+  // Guards the fields below it: the queue, the chores, the jobs by key and
+  // every Job's fields (a running decode reads its request without it, so
+  // nothing else writes a running job's request), `workers_` while they
+  // start, and the two flags. Taken by the main thread in every public
+  // operation and by each worker thread to take its next job or chore and to
+  // hand a result back. `wake_` wakes the workers; `finished_` wakes the main
+  // thread waiting for a result under way.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   mutable std::condition_variable finished_;

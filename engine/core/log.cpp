@@ -10,6 +10,11 @@ namespace eng {
 namespace {
 
 struct LogState {
+  // Guards `sinks`, `nextId` and `onceKeys`, and keeps the lines written to
+  // standard error whole. Taken by every thread that logs (the main thread,
+  // the decode workers, the picture writer) and by whoever adds or removes a
+  // sink; never held while a sink runs. `toStderr` and `level` are set
+  // at start-up, before the workers run, and read without it.
   std::mutex mutex;
   std::vector<std::pair<int, LogSink>> sinks;
   int nextId = 1;

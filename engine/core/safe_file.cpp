@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace eng {
@@ -47,8 +51,13 @@ int writeAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Writers of this process: a temporary is made and locked under it, and a
+// sweep runs under it, so no sweep sees a temporary not locked yet.
+std::mutex tempMutex;
+
 // Removes what an earlier write of `path` killed halfway left: our own
-// temporary files (".NAME.XXXXXX", regular, of this user) beside it.
+// temporary files (".NAME.XXXXXX", regular, of this user) beside it. One a
+// live write holds (locked) is left alone.
 void removeStaleTemps(const std::string& dir, const std::string& base) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
@@ -62,14 +71,20 @@ void removeStaleTemps(const std::string& dir, const std::string& base) {
     if (!pattern || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid())
       continue;
-    ::unlinkat(::dirfd(d), e->d_name, 0);
+    const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    // Unlinked while locked, so no writer can take it meanwhile.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::close(fd);
   }
   ::closedir(d);
 }
 
-// A new temporary file beside `path`, or -1 with the reason.
+// A new temporary file beside `path`, locked until it is closed, or -1 with
+// the reason.
 int makeTemp(const std::string& path, std::string& temp, std::string& error) {
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::lock_guard lock(tempMutex);
   removeStaleTemps(dirOf(path), base);
   temp = dirOf(path) + "/." + base + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -77,29 +92,29 @@ int makeTemp(const std::string& path, std::string& temp, std::string& error) {
     error = "cannot create a file in " + dirOf(path) + ": " + std::strerror(errno);
     return -1;
   }
-  ::fchmod(fd, 0644);  // as an ordinary new file, not the private mode of a temporary one
+  ::flock(fd, LOCK_EX);  // a new file: nobody else holds it
+  ::fchmod(fd, 0644);    // as an ordinary new file, not the private mode of a temporary one
   return fd;
 }
 
-// Syncs, closes and renames `temp` over `path`; removes `temp` on failure.
+// Syncs and renames `temp` over `path`, then closes it (the lock holds until
+// the rename is done); removes `temp` on failure.
 bool finish(int fd, const std::string& temp, const std::string& path, std::string& error) {
   bool ok = true;
   if (::fsync(fd) != 0 && errno != EINVAL) {
     error = "cannot sync " + path + ": " + std::strerror(errno);
     ok = false;
   }
-  if (::close(fd) != 0 && ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ok = false;
-  }
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
     error = "cannot replace " + path + ": " + std::strerror(errno);
     ok = false;
   }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
+  if (!ok) ::unlink(temp.c_str());
+  if (::close(fd) != 0 && ok) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    ok = false;
   }
+  if (!ok) return false;
   // The rename itself reaches the disk with the directory.
   int dir = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -116,14 +131,50 @@ void failWritesForTesting(int error, size_t afterBytes) {
   injectedError = error;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error) {
+namespace {
+
+// Where a symlink at `path` leads, followed link by link (a relative target
+// from the link's folder); `path` itself when it is no link. Nothing, with
+// the reason, for a loop.
+std::optional<std::string> followLinks(const std::string& path, std::string& error) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target) {
+      error = "cannot follow the link " + at;
+      return std::nullopt;
+    }
+    std::string next(target, size_t(n));
+    at = next[0] == '/' ? next : dirOf(at) + "/" + next;
+  }
+  error = path + " is a loop of symbolic links";
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool somethingAt(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool writeFileAtomically(const std::string& linkOrPath, std::string_view data, std::string& error, Links links) {
+  std::string path = linkOrPath;
+  if (links == Links::Follow) {
+    std::optional<std::string> target = followLinks(linkOrPath, error);
+    if (!target) return false;
+    path = *target;
+  }
   std::string temp;
   int fd = makeTemp(path, temp, error);
   if (fd < 0) return false;
   if (int e = writeAll(fd, data.data(), data.size())) {
     error = "cannot write " + path + ": " + std::strerror(e);
-    ::close(fd);
     ::unlink(temp.c_str());
+    ::close(fd);
     return false;
   }
   return finish(fd, temp, path, error);
@@ -166,8 +217,8 @@ bool AtomicFile::commit(std::string& error) {
 
 void AtomicFile::discard() {
   if (fd_ < 0) return;
-  ::close(fd_);
   ::unlink(temp_.c_str());
+  ::close(fd_);
   fd_ = -1;
 }
 

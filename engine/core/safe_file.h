@@ -18,10 +18,22 @@
 namespace eng {
 
 // Temporary files an earlier write of the same path left behind (a kill
-// halfway) are removed when the next write starts.
+// halfway) are removed when the next write starts. A temporary is locked
+// while its write lasts, so writes of the same file at once (threads or
+// processes) never remove each other's.
+//
 // Replaces `path` with `data`. False with a one-line reason in `error` when
-// anything fails; the old file, if any, is then untouched.
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error);
+// anything fails; the old file, if any, is then untouched. With
+// Links::Follow a symlink at `path` is followed and its target replaced (a
+// loop is an error); otherwise the link itself is replaced.
+enum class Links { Replace, Follow };
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error,
+                         Links links = Links::Replace);
+
+// Whether something is at `path`: a file, or a symlink that cannot be
+// followed (a loop, a folder without permission). False when nothing is
+// there, a symlink to nothing included (a write through it creates it).
+bool somethingAt(const std::string& path);
 
 // A file built up over time (a trace): written to a temporary file beside
 // `path` and put in place by commit(). Dropped without commit(), the
@@ -35,6 +47,9 @@ class AtomicFile {
 
   bool open(const std::string& path, std::string& error);
   bool isOpen() const { return fd_ >= 0; }
+  // The file being written and where it goes (empty when not open).
+  const std::string& tempPath() const { return temp_; }
+  const std::string& targetPath() const { return path_; }
   // Appends; after a failure every later call fails too.
   bool write(std::string_view data);
   // Flushes, syncs and renames; false with the reason in `error`.

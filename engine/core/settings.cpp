@@ -21,6 +21,17 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The key and value of a "key=value" line; nothing for comments, blank lines
+// and lines that are not key=value.
+std::optional<std::pair<std::string, std::string>> keyValue(const std::string& line) {
+  const std::string t = trim(line);
+  if (t.empty() || t[0] == '#') return std::nullopt;
+  const size_t eq = t.find('=');
+  std::string key = eq == std::string::npos ? std::string() : trim(t.substr(0, eq));
+  if (key.empty() || t.find('\0') != std::string::npos) return std::nullopt;
+  return std::make_pair(std::move(key), trim(t.substr(eq + 1)));
+}
+
 }  // namespace
 
 Settings& Settings::instance() {
@@ -143,20 +154,22 @@ bool Settings::loadFile(const std::string& path) {
   constexpr int kShownWarnings = 5;
   int badLines = 0, lineNo = 0;
   size_t start = 0;
+  fileLines_.clear();
   while (start < text->size()) {
     size_t end = text->find('\n', start);
     if (end == std::string::npos) end = text->size();
-    std::string t = trim(text->substr(start, end - start));
+    fileLines_.push_back(text->substr(start, end - start));
+    const std::string& line = fileLines_.back();
     start = end + 1;
     ++lineNo;
-    if (t.empty() || t[0] == '#') continue;
-    size_t eq = t.find('=');
-    std::string key = eq == std::string::npos ? std::string() : trim(t.substr(0, eq));
-    if (key.empty() || t.find('\0') != std::string::npos) {
-      if (++badLines <= kShownWarnings) logWarn("settings %s:%d: not a key=value line, skipped", path.c_str(), lineNo);
+    auto kv = keyValue(line);
+    if (!kv) {
+      const std::string t = trim(line);
+      if (!t.empty() && t[0] != '#' && ++badLines <= kShownWarnings)
+        logWarn("settings %s:%d: not a key=value line, skipped", path.c_str(), lineNo);
       continue;
     }
-    values_[key] = trim(t.substr(eq + 1));
+    values_[kv->first] = std::move(kv->second);
   }
   if (badLines > kShownWarnings)
     logWarn("settings %s: %d more lines that are not key=value skipped", path.c_str(), badLines - kShownWarnings);
@@ -165,9 +178,23 @@ bool Settings::loadFile(const std::string& path) {
 
 bool Settings::saveFile(const std::string& path) const {
   std::string text;
-  for (const auto& [k, v] : values_) text += k + '=' + v + '\n';
+  const bool sameFile = path == loadedFrom_ && loadedOk_;
+  std::map<std::string, size_t> lastLine;  // of each key in the file read; its value is the one in force
+  for (size_t i = 0; sameFile && i < fileLines_.size(); ++i)
+    if (auto kv = keyValue(fileLines_[i])) lastLine[kv->first] = i;
+  for (size_t i = 0; sameFile && i < fileLines_.size(); ++i) {
+    auto kv = keyValue(fileLines_[i]);
+    auto now = kv ? values_.find(kv->first) : values_.end();
+    if (kv && lastLine[kv->first] == i && now != values_.end() && now->second != kv->second)
+      text += kv->first + '=' + now->second;
+    else
+      text += fileLines_[i];
+    text += '\n';
+  }
+  for (const auto& [k, v] : values_)
+    if (!lastLine.count(k)) text += k + '=' + v + '\n';
   std::string error;
-  if (!writeFileAtomically(path, text, error)) {
+  if (!writeFileAtomically(path, text, error, Links::Follow)) {
     logWarn("settings: %s; the old file is kept", error.c_str());
     return false;
   }

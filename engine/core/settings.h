@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -53,13 +54,17 @@ class Settings {
   void clear() {
     values_.clear();
     loadedFrom_.clear();
+    fileLines_.clear();
   }
 
   // Desktop backend: load/save the "key=value" file. Unparsable lines are
   // skipped, the first few logged. Only a regular file of at most 1 MB is
   // read, and the same file only once. Saving replaces the file whole or
-  // leaves it as it was. Returns false (logged) when the file cannot be
-  // read/written.
+  // leaves it as it was; saving the file that was read keeps its comments
+  // and other lines where they were, each key=value line changed only when
+  // its value did, and adds new keys after them. A settings file that is a
+  // symlink is read and written through it (a loop is refused). Returns
+  // false (logged) when the file cannot be read/written.
   bool loadFile(const std::string& path);
   bool saveFile(const std::string& path) const;
 
@@ -73,7 +78,8 @@ class Settings {
                                     const std::string& def) const;
   std::shared_ptr<const SettingsBackend> backend_;
   std::map<std::string, std::string> values_;
-  std::string loadedFrom_;  // the file read (or tried) last, read only once
+  std::string loadedFrom_;              // the file read (or tried) last, read only once
+  std::vector<std::string> fileLines_;  // as read from it, for saving it again
   bool loadedOk_ = false;
 };
 

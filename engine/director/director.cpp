@@ -52,12 +52,20 @@ struct Director::Impl {
   uint64_t nextMenuOrder = 0;
   std::vector<Layer*> keypadLayers;
 
-  std::mutex inputMutex;  // hosts may queue input from another thread
+  // Guards `input` alone. Taken by the thread the host delivers touches and
+  // the back key on (`handleTouches...`, `handleKeyBack`: the main thread in
+  // both hosts today, so a host may as well deliver from another) and by the
+  // main thread when it takes the queue at the start of a frame and when it
+  // resets. The fields below it are the main thread's.
+  std::mutex inputMutex;
   std::deque<InputEvent> input;
   std::map<int, RefPtr<Touch>> touches;  // fingers down, by id
   std::map<int, Menu*> claims;           // touch id -> menu that owns it
   int firstFinger = -1;                  // with multi-touch off, the finger delivered
 
+  // Guards `tasks` alone. Taken by any thread that calls `runOnMainThread`
+  // and by the main thread when it takes the tasks at the end of a frame and
+  // when it resets; the tasks themselves run outside it.
   std::mutex taskMutex;
   std::vector<std::function<void()>> tasks;
 

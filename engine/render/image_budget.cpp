@@ -9,6 +9,10 @@ namespace {
 std::atomic<size_t> used{0};
 std::atomic<size_t> budget{ImageBudget::kDefaultBytes};
 
+// Guards the reclaimer (the function object, not its run: it is copied out
+// and called without the lock). Taken by the main thread that sets it (the
+// texture cache) and by any thread whose decode does not fit, the decode
+// workers and the main thread. The counters are atomics and need no lock.
 std::mutex& reclaimerMutex() {
   static auto* m = new std::mutex();
   return *m;

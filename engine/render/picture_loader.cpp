@@ -1,9 +1,7 @@
 #include "engine/render/picture_loader.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "engine/core/safe_file.h"
+#include "engine/core/worker_threads.h"
 
 namespace eng {
 
@@ -14,9 +12,9 @@ PictureLoader& PictureLoader::instance() {
 }
 
 int PictureLoader::defaultWorkerCount() {
-  // One core stays with the main thread (and the GPU driver's own threads).
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
+  // One of the CPUs the process may use stays with the main thread (and
+  // the GPU driver's own threads).
+  return workerCountBesideMainThread(3);
 }
 
 PictureLoader::PictureLoader(int workers)

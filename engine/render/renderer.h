@@ -5,6 +5,7 @@
 // counts (logic tests).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,11 +28,21 @@ struct RenderStats {
   int quads = 0;
   int triangles = 0;
   int culledQuads = 0;      // sprites left out because they lie outside the view
-  int readBacks = 0;      // pixel reads from the GPU (each one waits for it)
+  int readBacks = 0;        // pixel reads from the GPU (each one waits for it)
   int stateSets = 0;        // times the vertex buffers and layout were bound
   int64_t uploadNanos = 0;  // this thread's CPU time uploading pixels (ours: copying them over)
   int64_t rasterNanos = 0;  // this thread's CPU time inside the driver's draw, clear and read calls
+  int coveredQuads = 0;     // left out because an opaque picture drawn later covers them wholly
+  int framesDrawn = 0;      // screen frames drawn
+  int framesSkipped = 0;    // screen frames not drawn again: the same as the one shown
+  // Screen area, in whole screens: sent by the scene (inside the view), drawn
+  // (less what was covered), and of that drawn with blending on.
+  double submittedArea = 0, drawnArea = 0, blendedArea = 0;
+
+  RenderStats& operator+=(const RenderStats& o);
+  RenderStats& operator-=(const RenderStats& o);
 };
+inline RenderStats operator-(RenderStats a, const RenderStats& b) { return a -= b; }
 
 // CPU time this thread has used, in nanoseconds (for frame statistics).
 int64_t threadCpuNanos();
@@ -75,6 +86,11 @@ class Renderer {
   virtual uint32_t createTexture(int w, int h, const uint8_t* rgba) = 0;
   virtual void updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) = 0;
   virtual void deleteTexture(uint32_t tex) = 0;
+  // Bytes the GPU holds for a texture of w x h pixels.
+  virtual size_t textureBytes(uint32_t tex, int w, int h) const {
+    (void)tex;
+    return static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  }
 
   // Render targets: draw into `target` with the given design-space viewport.
   virtual bool createRenderTarget(RenderTarget& target, int w, int h) = 0;
@@ -89,6 +105,25 @@ class Renderer {
 
   const RenderStats& lastFrameStats() const { return lastStats_; }
   const RenderStats& currentStats() const { return stats_; }
+  // Everything counted since the renderer was made: the difference of two
+  // readings is what happened between them, frames drawn or not.
+  RenderStats totalStats() const {
+    RenderStats t = totals_;
+    t += stats_;
+    return t;
+  }
+
+  // When on, a frame whose drawing would be the same as the picture shown
+  // (the same quads and textures, nothing uploaded or drawn into a target
+  // since) is not drawn again: the framebuffer keeps the last picture, and
+  // the host must not present a new buffer unless its swap preserves it.
+  void setSkipsUnchangedFrames(bool on) { skipsUnchanged_ = on; }
+  bool skipsUnchangedFrames() const { return skipsUnchanged_; }
+  // The last frame was not drawn: the picture shown before still stands.
+  bool lastFrameSkipped() const { return lastFrameSkipped_; }
+  // The picture shown is gone or damaged (a window uncovered): the next
+  // frame is drawn whatever it holds.
+  virtual void forgetShownPicture() {}
 
   // The design-space rectangle being drawn now (the screen, or a render
   // target's viewport): quads wholly outside it need not be sent.
@@ -97,8 +132,18 @@ class Renderer {
   bool culls(const Vertex* quad);
 
  protected:
-  RenderStats stats_, lastStats_;
+  // Ends a frame's figures: they become lastFrameStats() and count in the totals.
+  void closeFrameStats() {
+    totals_ += stats_;
+    lastStats_ = std::exchange(stats_, {});
+  }
+  // Area of the part of a convex polygon (n <= 8 corners) inside the view.
+  float areaInView(const Vertex* const* corners, int n) const;
+
+  RenderStats stats_, lastStats_, totals_;
   Rect viewRect_{0, 0, 1024, 768};
+  bool skipsUnchanged_ = false;
+  bool lastFrameSkipped_ = false;
 };
 
 // Counts what would be drawn; draws nothing.
@@ -109,7 +154,10 @@ class NullRenderer : public Renderer {
   void beginFrame(int, int, const Size& design, const Color4F&) override {
     viewRect_ = Rect(0, 0, design.width, design.height);
   }
-  void endFrame() override { lastStats_ = std::exchange(stats_, {}); }
+  void endFrame() override {
+    ++stats_.framesDrawn;
+    closeFrameStats();
+  }
   void drawQuads(Texture2D*, const Vertex* v, int quadCount, const BlendFunc&) override {
     for (int q = 0; v && q < quadCount; ++q)
       if (!culls(v + q * 4)) ++stats_.quads;

@@ -245,9 +245,12 @@ size_t Texture2D::liveCount() { return liveTextures().size(); }
 
 Texture2D::Residency Texture2D::residency() {
   Residency r;
+  const Renderer* renderer = Renderer::current();
   for (const Texture2D* t : liveTextures()) {
     ++r.textures;
-    if (t->glName_ != 0) r.gpuBytes += size_t(t->width_) * size_t(t->height_) * 4;
+    if (t->glName_ != 0)
+      r.gpuBytes += renderer ? renderer->textureBytes(t->glName_, t->width_, t->height_)
+                             : size_t(t->width_) * size_t(t->height_) * 4;
     r.cpuBytes += t->image_.pixels().size();
   }
   return r;

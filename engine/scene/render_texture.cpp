@@ -92,7 +92,8 @@ bool RenderTexture::initWithSize(int width, int height) {
   if (!texture_) return false;
   texture_->retain();
   texture_->setRestoredByOwner();
-  if (Renderer* r = Renderer::current()) ensureTarget(*r);
+  // The GPU target is made when something is first drawn into it: a blank
+  // target shows nothing and needs no GPU memory.
 
   // The picture is shown by a sprite centred on the node; its content is
   // premultiplied (drawn with source-alpha blending into a cleared target).
@@ -166,6 +167,7 @@ void RenderTexture::clear(float r, float g, float b, float a) {
   else
     for (size_t i = 0; i < p.size(); i += 4) std::copy(px, px + 4, p.begin() + static_cast<long>(i));
   gpuAhead_ = false;
+  blank_ = c.a <= 0;
   if (!wasDrawing) end();
 }
 
@@ -178,6 +180,7 @@ void RenderTexture::drawNode(Node* node) {
   AffineTransform parentWorld = node->getParent() ? node->getParent()->nodeToWorldTransform() : AffineTransform();
   if (getParent()) parentWorld = worldToNodeTransform() * parentWorld;
   node->visit(*drawingWith_, parentWorld);
+  blank_ = false;
   if (!drawingWith_->isNull()) gpuAhead_ = true;
 }
 
@@ -206,6 +209,8 @@ void RenderTexture::keepAllPixels() {
 void RenderTexture::visit(Renderer& renderer, const AffineTransform& parentWorld) {
   // A target cannot show itself while it is being drawn into.
   if (drawing_) return;
+  // A blank target with nothing else under it shows nothing.
+  if (blank_ && children_.size() == 1 && children_[0] == sprite_) return;
   Node::visit(renderer, parentWorld);
 }
 

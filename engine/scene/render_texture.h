@@ -81,6 +81,9 @@ class RenderTexture : public Node {
   mutable Image pixels_;
   mutable bool gpuAhead_ = false;
   bool lost_ = false;  // the target died with a context: rebuilt from pixels_
+  // Nothing drawn since it was made or cleared to transparent: showing it
+  // would blend a screenful of clear pixels, so it is not drawn.
+  bool blank_ = true;
 };
 
 }  // namespace eng

@@ -355,6 +355,7 @@ class SkeletonData {
 // hostile file from costing minutes or gigabytes.
 struct SkeletonLimits {
   size_t jsonValues = 2'000'000;  // numbers, texts, objects and arrays in the whole file
+  size_t jsonBytes = 64u << 20;   // memory the file's parsed values take, as reckoned while parsing
   size_t bones = 10'000;
   size_t slots = 10'000;
   size_t skins = 1'000;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/skeleton/skeleton_data.h"
@@ -1439,34 +1440,70 @@ bool Loader::run(const json& root) {
 
 namespace {
 
-// Builds the tree as the plain parser does, counting values; past `limit`
-// it stops the parse.
+// Builds the tree as the plain parser does, counting values and reckoning
+// the memory the tree takes; past either limit it stops the parse. The
+// reckoning follows what the tree allocates: a text longer than the
+// in-place buffer of a string, a heap block for every text, object and
+// array, a map node for every member of an object, and array slots at
+// twice their size (the room a growing array keeps ahead), each heap block
+// with the allocator's own 16 bytes.
 class CountingSax {
  public:
   using Dom = nlohmann::detail::json_sax_dom_parser<json>;
-  CountingSax(json& root, size_t limit) : dom_(root, false), limit_(limit) {}
-  size_t values = 0;
+  CountingSax(json& root, size_t limit, size_t byteLimit) : dom_(root, false), limit_(limit), byteLimit_(byteLimit) {}
+  size_t values = 0, bytes = 0;
+  bool overBytes() const { return bytes > byteLimit_; }
 
-  bool null() { return more() && dom_.null(); }
-  bool boolean(bool v) { return more() && dom_.boolean(v); }
-  bool number_integer(json::number_integer_t v) { return more() && dom_.number_integer(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return more() && dom_.number_unsigned(v); }
-  bool number_float(json::number_float_t v, const json::string_t& s) { return more() && dom_.number_float(v, s); }
-  bool string(json::string_t& v) { return more() && dom_.string(v); }
-  bool binary(json::binary_t& v) { return more() && dom_.binary(v); }
-  bool start_object(size_t n) { return more() && dom_.start_object(n); }
-  bool key(json::string_t& k) { return dom_.key(k); }
-  bool end_object() { return dom_.end_object(); }
-  bool start_array(size_t n) { return more() && dom_.start_array(n); }
-  bool end_array() { return dom_.end_array(); }
+  bool null() { return more(0) && dom_.null(); }
+  bool boolean(bool v) { return more(0) && dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return more(0) && dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return more(0) && dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return more(0) && dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return more(block(sizeof(json::string_t)) + text(v.size())) && dom_.string(v); }
+  bool binary(json::binary_t& v) { return more(block(sizeof(json::binary_t)) + block(v.size())) && dom_.binary(v); }
+  bool start_object(size_t n) {
+    inArray_.push_back(false);
+    return more(block(sizeof(json::object_t)), true) && dom_.start_object(n);
+  }
+  bool key(json::string_t& k) {
+    // The member's node holds its key and value.
+    bytes += block(kMapNodeHeader + sizeof(json::string_t) + sizeof(json)) + text(k.size());
+    return !overBytes() && dom_.key(k);
+  }
+  bool end_object() {
+    inArray_.pop_back();
+    return dom_.end_object();
+  }
+  bool start_array(size_t n) {
+    inArray_.push_back(true);
+    return more(block(sizeof(json::array_t)), true) && dom_.start_array(n);
+  }
+  bool end_array() {
+    inArray_.pop_back();
+    return dom_.end_array();
+  }
   bool parse_error(size_t at, const std::string& token, const nlohmann::detail::exception& e) {
     return dom_.parse_error(at, token, e);
   }
 
  private:
-  bool more() { return ++values <= limit_; }
+  static constexpr size_t kMapNodeHeader = 32;  // colour and three links of a tree node
+  static size_t block(size_t n) { return (n + 8 + 15) / 16 * 16; }
+  // A text's own heap block when it does not fit in the string's buffer.
+  static size_t text(size_t length) { return length < 16 ? 0 : block(length + 1); }
+
+  // A value of `own` bytes, in the container open now (`opened`: the value
+  // is that container, already pushed).
+  bool more(size_t own, bool opened = false) {
+    const size_t depth = inArray_.size() - (opened ? 1 : 0);
+    const bool inArray = depth > 0 && inArray_[depth - 1];
+    bytes += own + (inArray ? 2 * sizeof(json) : depth == 0 ? sizeof(json) : 0);
+    return ++values <= limit_ && !overBytes();
+  }
+
   Dom dom_;
-  size_t limit_;
+  size_t limit_, byteLimit_;
+  std::vector<bool> inArray_;  // the open containers, innermost last
 };
 
 }  // namespace
@@ -1475,13 +1512,18 @@ std::shared_ptr<SkeletonData> loadSkeletonJson(std::string_view text, std::share
                                                const std::string& what) {
   // Parsing stops at the first value past the limit, so a hostile file never
   // grows a huge tree; the file is then refused.
-  const size_t maxValues = skeletonLimits().jsonValues;
+  const size_t maxValues = skeletonLimits().jsonValues, maxBytes = skeletonLimits().jsonBytes;
   json root;
-  CountingSax sax(root, maxValues);
+  CountingSax sax(root, maxValues, maxBytes);
   const bool parsed = json::sax_parse(text.begin(), text.end(), &sax);
   if (sax.values > maxValues) {
     logWarn("skeleton %s: more than %zu values in the file, the limit of a skeleton; not loaded", what.c_str(),
             maxValues);
+    return nullptr;
+  }
+  if (sax.overBytes()) {
+    logWarn("skeleton %s: its values would take more than %zu MB, the limit of a skeleton; not loaded", what.c_str(),
+            maxBytes >> 20);
     return nullptr;
   }
   if (!parsed) root = json(json::value_t::discarded);

@@ -41,6 +41,9 @@ class JavaAssetSource : public eng::AssetSource {
 
  private:
   std::shared_ptr<GameHostClass> host_;
+  // Guards `exists_` alone, the answers so far; the JNI call runs outside it.
+  // Taken by every thread that looks a file up: the main (GL) thread and the
+  // decode-ahead workers.
   mutable std::mutex mutex_;
   mutable std::map<std::string, bool> exists_;
 };

@@ -95,6 +95,30 @@ void prepareHost(int width, int height) {
   director.setFixedTimeStep(envIs("BB_CLOCK", "fixed") ? 1.0f / 60.0f : 0.0f);
 }
 
+// GLSurfaceView swaps after every frame, drawn or not. A frame may be left
+// undrawn (the picture unchanged) only where the swap keeps the colour
+// buffer, so the buffer presented still holds the whole last picture: a
+// surface made with a config that allows EGL_BUFFER_PRESERVED is switched to
+// it here; on any other every frame is drawn.
+bool swapPreservesPicture() {
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+  EGLint behaviour = 0;
+  if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
+    return true;
+  EGLint configId = 0, surfaceType = 0;
+  EGLConfig config = nullptr;
+  EGLint found = 0;
+  if (!eglQuerySurface(display, surface, EGL_CONFIG_ID, &configId)) return false;
+  const EGLint wanted[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+  if (!eglChooseConfig(display, wanted, &config, 1, &found) || found != 1 ||
+      !eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &surfaceType) ||
+      (surfaceType & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) == 0)
+    return false;
+  return eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) == EGL_TRUE;
+}
+
 std::string toString(JNIEnv* env, jstring s) {
   if (!s) return {};
   const char* chars = env->GetStringUTFChars(s, nullptr);
@@ -169,6 +193,8 @@ void GameRenderer_nativeInit(JNIEnv*, jclass, jint width, jint height) {
     prepareHost(width, height);
   }
   game::rendererInit(width, height);
+  // The surface presents whatever the frame leaves in its back buffer.
+  eng::Director::instance().renderer().setSkipsUnchangedFrames(!headless && swapPreservesPicture());
 }
 
 void GameRenderer_nativeResize(JNIEnv*, jclass, jint width, jint height) { game::surfaceChanged(width, height); }

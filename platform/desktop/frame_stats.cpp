@@ -41,31 +41,45 @@ bool FrameStats::open(const std::string& path, std::string& error) {
   std::fputs(
       "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,texture_gpu_"
       "bytes,"
-      "texture_cpu_bytes,heap_bytes,rss_bytes\n",
+      "texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,submitted,wall_us\n",
       file_);
   return true;
 }
 
 void FrameStats::beginFrame() {
-  if (file_) start_ = eng::threadCpuNanos();
+  if (!file_) return;
+  start_ = eng::threadCpuNanos();
+  wallStart_ = wallNanos();
+  renderAtStart_ = eng::Director::instance().renderer().totalStats();
 }
 
 void FrameStats::endFrame(uint64_t frame) {
   if (!file_) return;
   const int64_t total = eng::threadCpuNanos() - start_;
+  const int64_t wall = wallNanos() - wallStart_;
   eng::Director& director = eng::Director::instance();
-  const eng::RenderStats& r = director.renderer().lastFrameStats();
+  // What the renderer did inside this frame, whether it drew a frame or not
+  // (paused, skipped, no GL): its figures then are what they are, not the
+  // last drawn frame's.
+  const eng::RenderStats r = director.renderer().totalStats() - renderAtStart_;
   const int64_t ours = total - r.rasterNanos;
   const eng::Scene* scene = director.getRunningScene();
   const std::string name = scene ? scene->screenName() : std::string();
   const eng::Texture2D::Residency tex = eng::Texture2D::residency();
   const struct mallinfo2 heap = mallinfo2();
   const size_t rss = residentBytes();
-  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu\n",
+  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu,%d,%d,%d,%.3f,%.3f,%.3f,%lld\n",
                static_cast<unsigned long long>(frame), director.getTotalTime(), name.c_str(),
                static_cast<long long>(ours / 1000), static_cast<long long>(r.rasterNanos / 1000),
                static_cast<long long>(r.uploadNanos / 1000), r.drawCalls, r.quads, r.culledQuads, tex.textures,
-               tex.gpuBytes, tex.cpuBytes, heap.uordblks + heap.hblkhd, rss);
+               tex.gpuBytes, tex.cpuBytes, heap.uordblks + heap.hblkhd, rss, r.framesDrawn, r.framesSkipped,
+               r.coveredQuads, r.drawnArea, r.blendedArea, r.submittedArea, static_cast<long long>(wall / 1000));
+  if (r.framesDrawn > 0)
+    ++drawn_;
+  else if (r.framesSkipped > 0)
+    ++skipped_;
+  else
+    ++undrawn_;
 
   if (ours > worst_) {
     worst_ = ours;
@@ -76,14 +90,16 @@ void FrameStats::endFrame(uint64_t frame) {
 }
 
 void FrameStats::beginStep() {
-  if (file_) stepStart_ = eng::threadCpuNanos();
+  if (!file_) return;
+  stepStart_ = eng::threadCpuNanos();
+  renderAtStart_ = eng::Director::instance().renderer().totalStats();
 }
 
 void FrameStats::endStep(const char* name) {
   if (!file_) return;
   // The driver's share (shader compiling, the blank frame) is left out, as in a frame.
-  const int64_t ours =
-      eng::threadCpuNanos() - stepStart_ - eng::Director::instance().renderer().lastFrameStats().rasterNanos;
+  const int64_t ours = eng::threadCpuNanos() - stepStart_ -
+                       (eng::Director::instance().renderer().totalStats() - renderAtStart_).rasterNanos;
   if (ours > worstStep_) {
     worstStep_ = ours;
     worstStepName_ = name;
@@ -112,6 +128,11 @@ void FrameStats::close() {
   std::fprintf(stderr, "stats: longest frame of our CPU %.2f ms (frame %llu, %s); peak resident %.1f MB\n",
                static_cast<double>(worst_) / 1e6, static_cast<unsigned long long>(worstFrame_), worstScene_.c_str(),
                static_cast<double>(peakRss_) / (1024.0 * 1024.0));
+  std::fprintf(stderr,
+               "stats: %llu frames drawn, %llu not drawn again (the same picture), %llu drawing nothing (paused, no "
+               "GL)\n",
+               static_cast<unsigned long long>(drawn_), static_cast<unsigned long long>(skipped_),
+               static_cast<unsigned long long>(undrawn_));
 }
 
 }  // namespace desktop

@@ -3,14 +3,21 @@
 // and reading split out (on a software rasteriser that time is the
 // rasteriser's), draw calls, quads drawn and left out, live textures with
 // their bytes on the GPU and as CPU copies, the live heap and the resident
-// set. A summary line goes to standard error at the end, and one for what
-// came before frame 0: the launch's steps and its wait for the title's
-// decodes.
+// set; then whether the frame was drawn (0 for a frame that drew nothing:
+// paused, no GL, or skipped because it would draw the picture shown), quads
+// left out under opaque pictures, and the screen area drawn, drawn with
+// blending and sent by the scene, in screens (overdraw); and the frame's
+// wall-clock time on the main thread (waits and time off the CPU included;
+// less raster_cpu_us it is what a device's CPU side would take). A summary line
+// goes to standard error at the end, and one for what came before frame 0:
+// the launch's steps and its wait for the title's decodes.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "engine/render/renderer.h"
 
 namespace desktop {
 
@@ -33,7 +40,7 @@ class FrameStats {
 
  private:
   std::FILE* file_ = nullptr;
-  int64_t start_ = 0;
+  int64_t start_ = 0, wallStart_ = 0;
   int64_t worst_ = 0;
   uint64_t worstFrame_ = 0;
   std::string worstScene_;
@@ -41,6 +48,8 @@ class FrameStats {
   int64_t stepStart_ = 0, worstStep_ = 0, waitStart_ = 0, waitNanos_ = 0;
   const char* worstStepName_ = "";
   bool waitComplete_ = true;
+  eng::RenderStats renderAtStart_;  // the renderer's totals when the frame or step began
+  uint64_t drawn_ = 0, skipped_ = 0, undrawn_ = 0;
 };
 
 }  // namespace desktop

@@ -1,6 +1,5 @@
 // Headless runner: an EGL context without a window, fixed 1/60 s frames as
 // fast as they can be computed.
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -11,37 +10,16 @@
 #include "platform/desktop/frame_stats.h"
 #include "platform/desktop/monkey.h"
 #include "platform/desktop/platform.h"
+#include "platform/desktop/stop_signals.h"
 
 namespace desktop {
 
-namespace {
-
-volatile std::sig_atomic_t caught = 0;
-
-void onStopSignal(int sig) {
-  if (caught != 0) {
-    // Asked twice: the run is not getting to its next frame; stop now.
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
-  caught = sig;
-}
-
-}  // namespace
-
-void catchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-int stopSignal() { return caught; }
-
 int runHeadless(Host& host, const Script* script) {
+  // A signal while the host prepared: nothing is started.
+  if (stopSignal() != 0) {
+    host.shutdown();
+    return 128 + stopSignal();
+  }
   const int width = host.options().width, height = host.options().height;
   eng::EglHeadlessContext gl;
   if (!gl.create(width, height)) {
@@ -61,7 +39,13 @@ int runHeadless(Host& host, const Script* script) {
   const bool launched = host.launch(width, height, error);
   stats.endStep("GL, files and the title's decodes queued");
   stats.beginWait();
-  stats.endWait(launched && game::waitForLaunch());
+  // A signal ends the wait too.
+  stats.endWait(launched && game::waitForLaunch([] { return stopSignal() != 0; }));
+  if (launched && stopSignal() != 0) {
+    host.shutdown();
+    if (!host.finishRecording(error)) std::fprintf(stderr, "busbuddies: %s\n", error.c_str());
+    return 128 + stopSignal();
+  }
   stats.beginFrame();
   if (!launched || !host.waitAndStart(error)) {
     std::fprintf(stderr, "busbuddies: %s\n", error.c_str());

@@ -11,6 +11,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/safe_file.h"
 #include "engine/core/settings.h"
 #include "engine/director/director.h"
 #include "engine/host/host_bridge.h"
@@ -18,6 +19,7 @@
 #include "engine/render/image.h"
 #include "frame/screen_registry.h"
 #include "platform/desktop/dump.h"
+#include "platform/desktop/stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,7 @@ Host::~Host() {
   if (temporaryWritableDir_.empty()) return;
   std::error_code ec;
   fs::remove_all(temporaryWritableDir_, ec);
+  tidyFolderOnSecondSignal("");
 }
 
 bool Host::prepare(std::string& error) {
@@ -109,6 +112,7 @@ bool Host::prepare(std::string& error) {
       return ioFailure();
     }
     writable = temporaryWritableDir_ = pattern;
+    tidyFolderOnSecondSignal(temporaryWritableDir_);
   }
   if (writable.empty()) writable = defaultWritableDir();
   std::error_code ec;
@@ -123,8 +127,9 @@ bool Host::prepare(std::string& error) {
   eng::Settings& settings = eng::Settings::instance();
   std::string settingsFile = files.writablePathFor(eng::Settings::kDesktopFileName);
   // A file that is there but could not be read (too large, a FIFO, a device,
-  // no permission) is never replaced: its other keys would be lost.
-  const bool unreadable = fs::exists(settingsFile, ec) && !settings.loadFile(settingsFile);
+  // no permission, a loop of symlinks) is never replaced: its other keys
+  // would be lost. A symlink to nothing yet is no file: writing creates it.
+  const bool unreadable = eng::somethingAt(settingsFile) && !settings.loadFile(settingsFile);
   if (unreadable && !options_.settings.empty()) {
     error = "the settings file '" + settingsFile +
             "' could not be read (see the warning above), so --setting leaves it as it is; "
@@ -177,6 +182,9 @@ bool Host::launch(int width, int height, std::string& error) {
     error = "the GLES2 renderer could not start on this GL context";
     return false;
   }
+  // A frame that would draw the picture already shown is not drawn: the
+  // headless framebuffer keeps it, and the window presents nothing new then.
+  renderer->setSkipsUnchangedFrames(true);
   eng::Director::instance().setRenderer(std::move(renderer));
   game::rendererInit(width, height);
   return true;

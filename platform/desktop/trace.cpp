@@ -8,6 +8,7 @@
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
 #include "engine/director/director.h"
+#include "platform/desktop/stop_signals.h"
 
 namespace desktop {
 
@@ -31,12 +32,14 @@ bool Trace::open(const std::string& path, std::string& error) {
     error = "cannot write the trace file '" + path + "': " + error;
     return false;
   }
+  tidyTraceOnSecondSignal(file_.tempPath(), file_.targetPath());
   return true;
 }
 
 bool Trace::close(std::string& error) {
   out_ = nullptr;
   if (!file_.isOpen()) return true;
+  tidyTraceOnSecondSignal("", "");
   return file_.commit(error);
 }
 
@@ -49,8 +52,8 @@ void Trace::emit(const std::string& name, const Json& fields) {
   std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
   text += '\n';
   if (out_) {
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
+    // A reader that went (a pipe closed) reads no more: the run ends on its SIGPIPE.
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) out_ = nullptr;
   } else {
     file_.write(text);
   }

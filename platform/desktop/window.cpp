@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/director/director.h"
+#include "engine/render/renderer.h"
 #include "platform/desktop/platform.h"
 
 namespace desktop {
@@ -135,6 +136,9 @@ class Window {
  private:
   void handleWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+        eng::Director::instance().renderer().forgetShownPicture();
+        break;
       case SDL_WINDOWEVENT_SIZE_CHANGED: {
         auto [dw, dh] = drawableSize();
         eng::Director::instance().setFrameSize(static_cast<float>(dw), static_cast<float>(dh));
@@ -290,7 +294,10 @@ int runWindow(Host& host, const Script* script) {
       if (status != ScriptPlayer::Status::Running) break;
     }
     host.frame();
-    if (!host.isInBackground()) SDL_GL_SwapWindow(window.window());  // no frame drawn in the background
+    // No frame is drawn in the background, nor one that would draw the
+    // picture shown: the front buffer keeps it, and nothing is swapped.
+    if (!host.isInBackground() && !eng::Director::instance().renderer().lastFrameSkipped())
+      SDL_GL_SwapWindow(window.window());
     // Vsync paces most displays; this caps faster ones (and Xvfb) at 60.
     nextFrame += kFrame;
     double wait = nextFrame - now();

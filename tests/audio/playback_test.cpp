@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "audio_test_util.h"
+#include "engine/audio/audio_decoder.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/desktop_backend.h"
 #include "engine/audio/recording_backend.h"
@@ -231,6 +232,34 @@ TEST_F(DesktopDevice, ManyLoopingEffectsAllKeepTheirIds) {
   EXPECT_TRUE(backend.isMixing(ids[100])) << "channels grow past the first 32";
   backend.stopAllEffects();
   for (unsigned id : ids) EXPECT_FALSE(backend.isEffectPlaying(id));
+}
+
+// Decoded samples stay within their budget: a sound that does not fit while
+// another plays is refused with a warning that says so; once nothing plays
+// the other, its clip makes room, and every charge is given back at the end.
+TEST_F(DesktopDevice, DecodedSoundStaysWithinItsBudget) {
+  const size_t held = eng::decodedSoundBytes();
+  eng::setDecodedSoundBudgetForTesting(held + 320 * 1024);  // the voice line (1.25 s) and a little
+  {
+    eng::DesktopAudioBackend backend;
+    ASSERT_TRUE(backend.hasDevice());
+    const unsigned voice = backend.playEffect(asset("voice line.mp3"), false, 1);
+    ASSERT_NE(voice, 0u);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(backend.playEffect(asset("tone.m4a"), false, 1), 0u) << "does not fit beside the voice";
+      EXPECT_LE(eng::decodedSoundBytes(), eng::decodedSoundBudget());
+    }
+    EXPECT_EQ(log.count("\"" + fullPath("tone.m4a") + "\": its samples"), 2) << "each refusal says so";
+    EXPECT_EQ(log.count("budget of decoded sound"), 2);
+    backend.stopEffect(voice);
+    const unsigned tone = backend.playEffect(asset("tone.m4a"), false, 1);
+    EXPECT_NE(tone, 0u) << "the voice's clip, played by nothing, made room";
+    ASSERT_NE(backend.samplesOf(tone), nullptr);
+    EXPECT_FALSE(backend.samplesOf(tone)->empty());
+    EXPECT_LE(eng::decodedSoundBytes(), eng::decodedSoundBudget());
+  }
+  EXPECT_EQ(eng::decodedSoundBytes(), held) << "every charge given back";
+  eng::setDecodedSoundBudgetForTesting(0);
 }
 
 // Sounds decoded ahead on the loader's worker, whatever their state when

@@ -21,7 +21,7 @@ using eng::Vec2;
 namespace {
 
 constexpr float kFinish = Phase9::kFinishX;
-constexpr double kRaceOn = 8.6;  // touch is on and the pink bus has started
+constexpr double kRaceOn = Phase9::kPinkStart + 0.1;  // touch is on and the pink bus has started
 
 GameHarness::Options raceFirst() {
   GameHarness::Options options;
@@ -485,4 +485,21 @@ TEST_F(BusRaceTest, BackKeyFadesToTheMapOnceTouchIsOn) {
   EXPECT_TRUE(game.audio().playingEffects().empty());
   game.advance(1.1);
   EXPECT_EQ(game.screenName(), "Level_Screen");
+}
+
+TEST_F(BusRaceTest, StagesFollowTheTimeline) {
+  using S = Phase9::Stage;
+  const struct {
+    double at;
+    S stage;
+  } steps[] = {{Phase9::kCountdownStart - 0.1, S::kIntroduction},
+               {Phase9::kCountdownStart + 0.1, S::kCountdown},
+               {Phase9::kTouchOnDelay - 0.05, S::kCountdown},
+               {Phase9::kTouchOnDelay + 0.05, S::kRacing}};
+  for (const auto& s : steps) {
+    game.advanceTo(s.at);
+    EXPECT_EQ(race()->stage(), s.stage) << "at " << s.at;
+  }
+  winInTopGear();
+  EXPECT_EQ(race()->stage(), S::kWon);
 }

@@ -3,6 +3,10 @@
 #include "engine/core/decode_ahead.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -94,6 +98,46 @@ TEST(DecodeAheadThreads, AWaitForIdleEndsWithTheLastDecodeOrAtItsDeadline) {
   queue.setPaused(false);
   EXPECT_TRUE(queue.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
   EXPECT_EQ(queue.heldBytes(), 3u);  // job1 and job2
+}
+
+int threadNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
+TEST(DecodeAheadThreads, WorkersAreCountedFromTheCpusThisProcessMayRunOn) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int available = CPU_COUNT(&saved);
+  EXPECT_EQ(eng::usableCpuCount(), available);
+  // Pinned to 1, 2 and 4 of the CPUs it has (as taskset would): one is
+  // left to the main thread, and at least one worker is there.
+  const struct { int cpus, most, workers; } cases[] = {{1, 3, 1}, {2, 3, 1}, {4, 3, 3}, {4, 2, 2}};
+  for (const auto& c : cases) {
+    if (c.cpus > available) continue;
+    SCOPED_TRACE(c.cpus);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < c.cpus; ++cpu)
+      if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &some), ++taken;
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(eng::usableCpuCount(), c.cpus);
+    EXPECT_EQ(eng::workerCountBesideMainThread(c.most), c.workers);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+TEST(DecodeAheadThreads, WorkersRunBelowTheMainThreadsPriority) {
+  std::atomic<int> workerNice{-100};
+  Queue queue(
+      1,
+      [&](int&) {
+        workerNice = threadNice();
+        return Result{};
+      },
+      [](const Result&) { return size_t(0); });
+  queue.enqueue("one", 1, 0);
+  queue.waitFor("one");
+  const int mine = threadNice();
+  EXPECT_EQ(workerNice.load(), std::min(19, mine + 10));
+  EXPECT_EQ(threadNice(), mine);  // the asking thread keeps its own
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "engine/core/file_utils.h"
 #include "engine/core/log.h"
@@ -358,4 +360,117 @@ TEST_F(FilesTest, StaleTemporariesOfAFileGoAtItsNextWrite) {
   for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
   EXPECT_EQ(left,
             (std::set<std::string>{"settings.txt", ".settings.txt.keep", "settings.txt.a1B2c3", ".other.txt.a1B2c3"}));
+}
+
+// The settings file is the player's: saving it keeps its comments, blank
+// lines and lines that are not key=value where they were, changes a key's
+// line only when its value changed (the last line of a key is the one in
+// force), and adds new keys at the end. A settings.txt that is a symlink
+// (relative, absolute, or a chain) is written through to its target and
+// stays a link.
+TEST_F(FilesTest, SavingSettingsKeepsTheFilesOwnLinesAndWritesThroughSymlinks) {
+  namespace fs = std::filesystem;
+  const std::string original =
+      "# the player's own settings\nisAdLoaded=true\n\n  AdScaleRatio = 0.5   \nnot a key value line\n"
+      "MyMultiLanguageID=3\nMyMultiLanguageID=4\n# end\n";
+  const std::string saved =
+      "# the player's own settings\nisAdLoaded=true\n\nAdScaleRatio=0.75\nnot a key value line\n"
+      "MyMultiLanguageID=3\nMyMultiLanguageID=4\n# end\nIsLocalAppLanguage=true\n";
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& dir, const std::string& target)> link;  // the path to use
+  };
+  const Case cases[] = {
+      {"plain file", [](const std::string&, const std::string& target) { return target; }},
+      {"relative link",
+       [](const std::string& dir, const std::string&) {
+         fs::create_symlink("../real/settings.txt", dir + "/data/settings.txt");
+         return dir + "/data/settings.txt";
+       }},
+      {"chain of links",
+       [](const std::string& dir, const std::string& target) {
+         fs::create_symlink(target, dir + "/data/middle.txt");
+         fs::create_symlink("middle.txt", dir + "/data/settings.txt");
+         return dir + "/data/settings.txt";
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = tempDir() + "/through" + std::to_string(n++), target = dir + "/real/settings.txt";
+    writeFile(target, original);
+    fs::create_directories(dir + "/data");
+    const std::string path = c.link(dir, target);
+    Settings& s = Settings::instance();
+    s.clear();
+    ASSERT_TRUE(s.loadFile(path));
+    EXPECT_EQ(s.getInt("MyMultiLanguageID"), 4);
+    s.setString("AdScaleRatio", "0.75");
+    s.setString("isAdLoaded", "true");  // as it was: its line stays as written
+    s.setString("IsLocalAppLanguage", "true");
+    ASSERT_TRUE(s.saveFile(path));
+    EXPECT_EQ(readAll(target), saved);
+    EXPECT_EQ(fs::is_symlink(path), path != target) << "a link stays a link";
+    for (const std::string& folder : {dir + "/data", dir + "/real"})
+      for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string().rfind(".settings.txt.", 0), 0u) << "temporary left: " << e.path();
+  }
+  Settings::instance().clear();
+}
+
+// A symlink that goes round in a loop is no file to read nor to write: both
+// say so, and the links stay as they are. One to nothing yet is no file;
+// writing through it makes its target.
+TEST_F(FilesTest, SettingsLinksThatLoopAreRefusedAndLinksToNothingAreMade) {
+  namespace fs = std::filesystem;
+  const std::string dir = tempDir() + "/links";
+  fs::create_directories(dir);
+  fs::create_symlink("b.txt", dir + "/a.txt");
+  fs::create_symlink("a.txt", dir + "/b.txt");
+  fs::create_symlink("made.txt", dir + "/dangling.txt");
+  Settings& s = Settings::instance();
+  s.clear();
+  EXPECT_TRUE(somethingAt(dir + "/a.txt"));
+  EXPECT_FALSE(s.loadFile(dir + "/a.txt"));
+  EXPECT_EQ(warningsContaining("Too many levels of symbolic links; none read"), 1);
+  s.setString("isAdLoaded", "true");
+  EXPECT_FALSE(s.saveFile(dir + "/a.txt"));
+  EXPECT_EQ(warningsContaining("is a loop of symbolic links; the old file is kept"), 1);
+  EXPECT_EQ(fs::read_symlink(dir + "/a.txt"), "b.txt");
+  EXPECT_EQ(fs::read_symlink(dir + "/b.txt"), "a.txt");
+
+  EXPECT_FALSE(somethingAt(dir + "/dangling.txt"));
+  EXPECT_FALSE(somethingAt(dir + "/absent.txt"));
+  ASSERT_TRUE(s.saveFile(dir + "/dangling.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/dangling.txt"));
+  EXPECT_EQ(readAll(dir + "/made.txt"), "isAdLoaded=true\n");
+  s.clear();
+}
+
+// Saves of one file at once (the share picture, eight taps in a frame)
+// never remove each other's temporary file: every one succeeds, one of them
+// is what the file holds at the end, and no temporary is left.
+TEST_F(FilesTest, ConcurrentSavesOfOneFileAllSucceed) {
+  namespace fs = std::filesystem;
+  const std::string dir = tempDir() + "/concurrent", path = dir + "/Image_Save.png";
+  fs::create_directories(dir);
+  constexpr int kThreads = 8, kSaves = 60;
+  std::atomic<int> failed{0};
+  std::vector<std::string> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::string data(20000 + t, char('a' + t));
+      for (int i = 0; i < kSaves; ++i)
+        if (std::string error; !writeFileAtomically(path, data, error)) {
+          ++failed;
+          errors[size_t(t)] = error;
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed.load(), 0) << errors[0] << errors[1] << errors[2] << errors[3];
+  const std::string last = readAll(path);
+  ASSERT_GE(last.size(), 20000u);
+  EXPECT_EQ(last, std::string(last.size(), last[0])) << "one save whole";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -11,6 +11,9 @@
 #include "app/entry.h"
 #include "app/globals.h"
 #include "app/language.h"
+#include "engine/audio/audio_decoder.h"
+#include "engine/audio/desktop_backend.h"
+#include "engine/audio/sound_loader.h"
 #include "engine/core/file_utils.h"
 #include "engine/core/notification_center.h"
 #include "engine/director/director.h"
@@ -18,6 +21,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 #include "menus/main_screen.h"
+#include "menus/preload.h"
 #include "tests/support/game_harness.h"
 
 using bbtest::GameHarness;
@@ -319,6 +323,22 @@ TEST(StagedLaunch, AWaitThatGivesUpBuildsTheTitleWithThePicturesDecodedWhenAsked
   EXPECT_EQ(game.warnings(), std::vector<std::string>{});
 }
 
+// A host told to stop (a signal) gives up the wait at once: the wait asks
+// whether to stop between short slices rather than after the whole limit.
+TEST(StagedLaunch, TheWaitForTheDecodesEndsWhenTheHostStops) {
+  PackedGame packed;
+  eng::PictureLoader::instance().setPaused(true);  // a decode that never comes
+  game::setLaunchWaitLimit(3600);
+  game::rendererInit(1024, 768);
+  int asked = 0;
+  EXPECT_FALSE(game::waitForLaunch([&asked] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(game::isLaunching()) << "nothing was launched";
+  EXPECT_EQ(packed.game.scene(), nullptr);
+  eng::PictureLoader::instance().setPaused(false);
+  EXPECT_TRUE(game::waitForLaunch([] { return false; }));
+}
+
 TEST(StagedLaunch, AMissingOrBrokenTitlePictureGivesOneWarningAndAnEmptySprite) {
   const struct {
     const char* what;
@@ -368,4 +388,50 @@ TEST(StagedLaunch, TheBackgroundWhileLaunchingHoldsTheTitleBackUntilTheForegroun
     game::onResume();
     EXPECT_TRUE(eng::Director::instance().isAnimating());
   }
+}
+
+// The launch names the title's sounds and the music in one go, so none is
+// dropped and queued again; the title, built while the worker has not
+// reached its looping bus sound yet, starts that sound once the worker has
+// decoded it and reads no sound file itself.
+TEST(StagedLaunch, TheTitlesSoundsAreDecodedOnceOnTheWorkerNeverOnTheMainThread) {
+  GameHarness game;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng::AudioEngine& audio = eng::AudioEngine::instance();
+  audio.setBackend(std::make_unique<eng::DesktopAudioBackend>());
+  auto& backend = static_cast<eng::DesktopAudioBackend&>(audio.backend());
+  eng::SoundLoader& loader = eng::SoundLoader::instance();
+  loader.setPaused(true);  // the worker is late
+  struct Restore {
+    ~Restore() {
+      eng::SoundLoader::instance().setPaused(false);
+      eng::AudioEngine::instance().setBackend(nullptr);
+      eng::SoundLoader::instance().dropUntaken();
+      unsetenv("SDL_AUDIODRIVER");
+    }
+  } restore;
+  game::setLaunchWaitLimit(0);
+  const uint64_t readHere = eng::soundFilesReadOnThisThread();
+
+  game::rendererInit(1024, 768);
+  std::vector<std::string> named = game::soundsOfScreen("01_title");
+  for (const std::string& s : game::soundsOfScreen("00_launch")) named.push_back(s);
+  for (const std::string& s : named)
+    EXPECT_TRUE(loader.has(eng::FileUtils::instance().fullPathForFilename(s))) << s << " queued at launch";
+  ASSERT_TRUE(game::finishLaunch());
+  EXPECT_EQ(game.screenName(), "Main_Screen");
+  unsigned bus = 0;
+  for (const eng::AudioEvent& e : game.audioEvents())
+    if (e.kind == eng::AudioEvent::Kind::EffectPlay && e.file == "bus start.mp3") bus = e.id;
+  ASSERT_NE(bus, 0u);
+  EXPECT_TRUE(audio.isEffectPlaying(bus));
+  EXPECT_FALSE(backend.isMixing(bus)) << "waits for the worker";
+
+  loader.setPaused(false);
+  ASSERT_TRUE(loader.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+  game.frames(1);
+  EXPECT_TRUE(backend.isMixing(bus)) << "started by the frame after its decode";
+  EXPECT_TRUE(backend.isMusicMixing());
+  EXPECT_EQ(eng::soundFilesReadOnThisThread(), readHere) << "no sound file read on the main thread";
+  EXPECT_EQ(game.warnings(), std::vector<std::string>{});
 }

@@ -10,8 +10,8 @@
 #include <new>
 
 #include "activities/bus_race/phase9.h"
-#include "activities/dressup/phase_7_dressup.h"
 #include "activities/drive_bus/phase_4bus.h"
+#include "activities/driver_dressup/phase_7_dressup.h"
 #include "activities/drop_passengers/view3.h"
 #include "activities/puzzle/phase_1_jisgsaw.h"
 #include "activities/traffic_rules/phase8.h"

@@ -2,7 +2,9 @@
 // exact-fit projection and recovery from a context loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "engine/director/director.h"
@@ -419,6 +421,251 @@ TEST_F(GLTest, PictureFileTexturesDropTheirPixelsOnceUploadedAndComeBackFromTheF
   EXPECT_TRUE(near(at(img, 10, 10), kGreen));  // decoded again from shown.png
   EXPECT_TRUE(near(at(img, 30, 10), kRed));
   EXPECT_TRUE(hidden->getTexture()->image().empty());
+}
+
+// --- Fill: opaque quads unblended, covered quads left out -------------------------------------
+struct CoverCase {
+  const char* name;
+  int overSize;         // the upper sprite, square, centred on the lower 12 x 12 one
+  uint8_t overOpacity;  // the upper sprite's
+  uint8_t overAlpha;    // its picture's alpha
+  float overRotation;   // degrees
+  bool additive;        // its blend function
+  int covered;          // quads left out
+  bool centreIsOver;    // the centre shows the upper sprite's colour alone
+};
+
+class CoverTest : public GLTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(CoverTest, OnlyWhatAnOpaqueRectangleCoversWhollyIsLeftOutAndThePictureIsTheSame) {
+  const CoverCase& c = GetParam();
+  Sprite* under = solidSprite("under.png", 12, 12, kRed);
+  under->setPosition(32, 32);
+  root()->addChild(under);
+  Sprite* over =
+      solidSprite(std::string("over") + c.name + ".png", c.overSize, c.overSize, Color4B{0, 255, 0, c.overAlpha});
+  over->setPosition(32, 32);
+  over->setOpacity(c.overOpacity);
+  over->setRotation(c.overRotation);
+  if (c.additive) over->setBlendFunc(BlendFunc::additive());
+  root()->addChild(over);
+  Image img = render(root());
+  const RenderStats& stats = renderer_.lastFrameStats();
+  EXPECT_EQ(stats.coveredQuads, c.covered);
+  EXPECT_EQ(stats.quads, 2 - c.covered);
+  EXPECT_EQ(near(at(img, 32, 32), kGreen), c.centreIsOver);
+  // The lower sprite's corner, inside a larger upper one.
+  if (c.overSize > 12) {
+    EXPECT_EQ(near(at(img, 27, 27), kGreen), c.centreIsOver);
+  }
+  // Area in screens: sent, drawn, and blended (an opaque sprite is not).
+  const double screen = 64.0 * 64.0, underArea = 144 / screen, overArea = c.overSize * c.overSize / screen;
+  if (c.overRotation == 0) {
+    EXPECT_NEAR(stats.submittedArea, underArea + overArea, 1e-4);
+    EXPECT_NEAR(stats.drawnArea, (c.covered ? 0 : underArea) + overArea, 1e-4);
+  }
+  const bool overOpaque = c.overOpacity == 255 && c.overAlpha == 255 && !c.additive;
+  EXPECT_NEAR(stats.blendedArea, overOpaque ? 0.0 : stats.drawnArea - (c.covered ? 0 : underArea), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoverTest,
+                         ::testing::Values(CoverCase{"opaque_and_larger", 20, 255, 255, 0, false, 1, true},
+                                           CoverCase{"the_same_size", 12, 255, 255, 0, false, 1, true},
+                                           CoverCase{"smaller", 8, 255, 255, 0, false, 0, true},
+                                           CoverCase{"half_opacity", 20, 128, 255, 0, false, 0, false},
+                                           CoverCase{"picture_with_alpha", 20, 255, 200, 0, false, 0, false},
+                                           CoverCase{"additive", 20, 255, 255, 0, true, 0, false},
+                                           CoverCase{"turned_a_little", 24, 255, 255, 10, false, 0, true},
+                                           CoverCase{"turned_a_right_angle", 20, 255, 255, 90, false, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GLTest, AnOpaqueSpriteOverTheWholeScreenLeavesNoClearAndNothingUnderIt) {
+  for (int i = 0; i < 3; ++i) {
+    Sprite* s = solidSprite("small.png", 6, 6, kRed);
+    s->setPosition(10.0f + 10 * i, 10);
+    root()->addChild(s);
+  }
+  Sprite* back = solidSprite("back.png", 64, 64, kBlue);
+  back->setPosition(32, 32);
+  root()->addChild(back);
+  Sprite* front = solidSprite("front.png", 6, 6, Color4B{0, 255, 0, 128});
+  front->setPosition(50, 50);
+  root()->addChild(front);
+  Image img = render(root(), Color4F{1, 1, 1, 1});
+  EXPECT_EQ(renderer_.lastFrameStats().coveredQuads, 3);
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 2);
+  EXPECT_TRUE(near(at(img, 10, 10), kBlue));
+  EXPECT_TRUE(near(at(img, 1, 63), kBlue));
+  EXPECT_TRUE(near(at(img, 50, 50), Color4B{0, 128, 127, 255}, 4));  // blended over the blue
+}
+
+TEST_F(GLTest, ClearPartsOfAPictureAreNotDrawnAndThePictureIsTheSame) {
+  // A 32 x 32 frame, opaque but for a clear 20 x 20 opening in its middle,
+  // over a red square.
+  Image frame = solid(32, 32, kBlue);
+  for (int y = 6; y < 26; ++y)
+    for (int x = 6; x < 26; ++x) frame.pixels()[(y * 32 + x) * 4 + 3] = 0;
+  writePNG(dir_, "frame.png", frame);
+  Sprite* under = solidSprite("under.png", 8, 8, kRed);
+  under->setPosition(32, 32);
+  root()->addChild(under);
+  Sprite* cover = Sprite::create("frame.png");
+  cover->setPosition(32, 32);
+  root()->addChild(cover);
+  Image img = render(root());
+  EXPECT_TRUE(near(at(img, 32, 32), kRed));   // through the opening
+  EXPECT_TRUE(near(at(img, 18, 32), kBlue));  // the frame
+  EXPECT_TRUE(near(at(img, 5, 5), kBlack));   // outside it
+  // Drawn: the red square and the frame around an opening of 18 x 18
+  // (a texel in from its edge, where filtering still sees the frame).
+  const RenderStats& stats = renderer_.lastFrameStats();
+  EXPECT_NEAR(stats.drawnArea, (64 + 32 * 32 - 18 * 18) / 4096.0, 1e-4);
+  // Ten times larger the opening fills the view: nothing of the frame is drawn.
+  cover->setScale(10);
+  img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 1);
+  EXPECT_NEAR(renderer_.lastFrameStats().drawnArea, 64 / 4096.0, 1e-4);
+  EXPECT_TRUE(near(at(img, 32, 32), kRed));
+  EXPECT_TRUE(near(at(img, 5, 5), kBlack));
+}
+
+// --- What pictures take on the GPU ------------------------------------------------------------
+struct FormatCase {
+  const char* name;
+  int edgeAlpha;  // alpha of a ring of pixels round a 12 x 12 block; -1: none (opaque picture)
+  int ringWidth;  // pixels
+  int size;       // of the square picture
+  bool grey;      // every pixel grey
+  size_t bytes;   // what the GPU holds
+};
+
+class FormatTest : public GLTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, EachPictureTakesTheFormatItsAlphaNeedsAndLooksTheSame) {
+  const FormatCase& c = GetParam();
+  const Color4B colour = c.grey ? Color4B{200, 200, 200, 255} : Color4B{200, 120, 40, 255};
+  const int n = c.size;
+  Image pic = solid(n, n, colour);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int d = std::min({x, y, n - 1 - x, n - 1 - y});  // distance from the edge
+      if (c.edgeAlpha >= 0 && d < c.ringWidth) pic.pixels()[(y * n + x) * 4 + 3] = static_cast<uint8_t>(c.edgeAlpha);
+    }
+  writePNG(dir_, std::string(c.name) + ".png", pic);
+  Sprite* s = Sprite::create(std::string(c.name) + ".png");
+  s->setPosition(32, 32);
+  root()->addChild(s);
+  Image img = render(root());
+  EXPECT_EQ(renderer_.textureBytes(s->getTexture()->glName(), n, n), c.bytes);
+  EXPECT_TRUE(near(at(img, 32, 32), colour, 9));  // within a 4-bit step
+  if (c.edgeAlpha == 0) {
+    EXPECT_TRUE(near(at(img, 24 + c.ringWidth - 1, 32), kBlack));  // the clear ring stays clear
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatTest,
+    ::testing::Values(FormatCase{"opaque", -1, 0, 16, false, 16 * 16 * 2},           // RGB565
+                      FormatCase{"clear_border", 0, 2, 16, false, 14 * 14 * 2},      // RGBA5551, a texel of it kept
+                      FormatCase{"smoothed_edge", 128, 1, 40, false, 40 * 40 * 2},   // RGBA4444: a tenth partly clear
+                      FormatCase{"grey_glow", 128, 4, 16, true, 16 * 16 * 2},        // luminance and alpha
+                      FormatCase{"coloured_glow", 128, 4, 16, false, 16 * 16 * 4}),  // its alpha needs 8 bits
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GLTest, ABlankRenderTextureIsNotDrawnUntilSomethingIsDrawnIntoIt) {
+  RenderTexture* rt = RenderTexture::create(16, 16);
+  ASSERT_NE(rt, nullptr);
+  rt->setPosition(8, 8);
+  root()->addChild(rt);
+  render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 0);
+  rt->clear(1, 0, 0, 1);
+  Image img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 1);
+  EXPECT_TRUE(near(at(img, 8, 8), kRed));
+  rt->clear(0, 0, 0, 0);
+  render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 0);
+  Sprite* stroke = solidSprite("stroke.png", 4, 4, kGreen);
+  stroke->setPosition(8, 8);
+  rt->begin();
+  rt->drawNode(stroke);
+  rt->end();
+  img = render(root());
+  EXPECT_EQ(renderer_.lastFrameStats().quads, 2);  // the stroke into the target, the target on the screen
+  EXPECT_TRUE(near(at(img, 8, 8), kGreen));
+}
+
+// --- Frames that would draw the picture shown are not drawn again -----------------------------
+TEST_F(GLTest, AnUnchangedFrameIsNotDrawnAgainAndAnyChangeDrawsIt) {
+  renderer_.setSkipsUnchangedFrames(true);
+  Texture2D* pixels = Texture2D::createWithImage(solid(8, 8, kRed), "pixels");
+  Sprite* s = Sprite::createWithTexture(pixels);
+  s->setPosition(20, 20);
+  root()->addChild(s);
+  RenderTexture* rt = RenderTexture::create(8, 8);
+  rt->setPosition(44, 44);
+  rt->clear(0, 0, 1, 1);
+  root()->addChild(rt);
+  Sprite* stroke = solidSprite("stroke.png", 8, 8, kGreen);
+  stroke->setPosition(44, 44);  // over the target, in world space
+  Color4F clear{0, 0, 0, 1};
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int x, y;
+    Color4B shows;
+  } changes[] = {
+      {"moved", [&] { s->setPosition(24, 20); }, 27, 20, kRed},
+      {"faded", [&] { s->setOpacity(0); }, 24, 20, kBlack},
+      {"pixels replaced", [&] { s->setOpacity(255), pixels->update(solid(8, 8, kBlue)); }, 24, 20, kBlue},
+      {"drawn into a render texture",
+       [&] {
+         rt->begin();
+         rt->drawNode(stroke);
+         rt->end();
+       },
+       44, 44, kGreen},
+      {"another clear colour",
+       [&] {
+         clear = Color4F{1, 1, 1, 1};
+       },
+       2, 2, Color4B{255, 255, 255, 255}},
+  };
+  Image shown = render(root(), clear);
+  EXPECT_FALSE(renderer_.lastFrameSkipped());
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    Image again = render(root(), clear);
+    EXPECT_TRUE(renderer_.lastFrameSkipped());
+    EXPECT_EQ(renderer_.lastFrameStats().drawCalls, 0);
+    EXPECT_EQ(renderer_.lastFrameStats().framesSkipped, 1);
+    EXPECT_EQ(again.pixels(), shown.pixels());  // the framebuffer still holds the picture
+    c.change();
+    shown = render(root(), clear);
+    EXPECT_FALSE(renderer_.lastFrameSkipped());
+    EXPECT_EQ(renderer_.lastFrameStats().framesDrawn, 1);
+    EXPECT_TRUE(near(at(shown, c.x, c.y), c.shows));
+  }
+  // Told the picture is gone (a window uncovered), the next frame is drawn.
+  renderer_.forgetShownPicture();
+  render(root(), clear);
+  EXPECT_FALSE(renderer_.lastFrameSkipped());
+}
+
+TEST_F(GLTest, TotalsCountEveryFrameOnceWhetherDrawnOrNot) {
+  renderer_.setSkipsUnchangedFrames(true);
+  Sprite* s = solidSprite("a.png", 8, 8, kRed);
+  s->setPosition(20, 20);
+  root()->addChild(s);
+  const RenderStats start = renderer_.totalStats();
+  for (int i = 0; i < 4; ++i) render(root());
+  const RenderStats d = renderer_.totalStats() - start;
+  EXPECT_EQ(d.framesDrawn, 1);
+  EXPECT_EQ(d.framesSkipped, 3);
+  EXPECT_EQ(d.quads, 1);
+  EXPECT_EQ(d.drawCalls, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The busbuddies executable run headless on scripts, as users and CI run it:
 // the trace, the dumps and the screenshots it writes are read back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "engine/render/image.h"
@@ -106,26 +108,66 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
   std::getline(in, header);
   EXPECT_EQ(header,
             "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,"
-            "texture_gpu_bytes,texture_cpu_bytes,heap_bytes,rss_bytes");
+            "texture_gpu_bytes,texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,"
+            "submitted,wall_us");
   int frames = 0;
   for (std::string line; std::getline(in, line); ++frames) {
     std::vector<std::string> cells;
     std::stringstream row(line);
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 14u) << line;
+    ASSERT_EQ(cells.size(), 21u) << line;
     EXPECT_EQ(std::stoi(cells[0]), frames);
     // Game time starts with frame 0, which built the title (the launch's wait came before it).
     EXPECT_NEAR(std::stod(cells[1]), (frames + 1) / 60.0, 1e-4) << line;
     EXPECT_EQ(cells[2], "Main_Screen") << line;
     EXPECT_GE(std::stoll(cells[3]), 0) << line;
-    EXPECT_GT(std::stoi(cells[6]), 0) << line;  // the title is drawn every frame
+    // The title is drawn, or not drawn again where it shows what it showed.
+    const int drawn = std::stoi(cells[14]), skipped = std::stoi(cells[15]);
+    EXPECT_EQ(drawn + skipped, 1) << line;
+    EXPECT_EQ(std::stoi(cells[6]) > 0, drawn == 1) << line;
+    if (drawn) {
+      EXPECT_GT(std::stod(cells[17]), 0.99) << line;  // at least the screen's background
+    }
     EXPECT_GT(std::stoi(cells[9]), 0) << line;  // with its pictures
     EXPECT_GT(std::stoll(cells[13]), 0) << line;
+    // Wall time holds our CPU (give or take the two clocks' rounding).
+    EXPECT_GE(std::stoll(cells[20]) + 20, std::stoll(cells[3])) << line;
   }
   EXPECT_NEAR(frames, 60, 2);
   EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("stats: before frame 0, longest step of our CPU"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("for the title's pictures and sounds decoded ahead"), std::string::npos) << run.err;
+}
+
+TEST_F(Runner, StatsShowFramesThatDrawNothingAsThey) {
+  // In the background no frame is drawn: those lines must not repeat the
+  // figures of the last frame drawn, nor take its drawing from our CPU.
+  GameRun run =
+      runGame("wait 0.5\nbackground\nwait 0.5\nforeground\nwait 0.5\n", {"--size", "160x120", "--stats", "stats.csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(run.dir / "stats.csv");
+  std::string line;
+  std::getline(in, line);
+  int nothing = 0, drawnAfter = 0;
+  for (int frame = 0; std::getline(in, line); ++frame) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 21u) << line;
+    EXPECT_GE(std::stoll(cells[3]), 0) << line;
+    if (std::stoi(cells[14]) == 0 && std::stoi(cells[15]) == 0) {
+      ++nothing;
+      EXPECT_EQ(std::stoi(cells[6]), 0) << line;   // draw calls
+      EXPECT_EQ(std::stoi(cells[7]), 0) << line;   // quads
+      EXPECT_EQ(std::stoll(cells[4]), 0) << line;  // the rasteriser's time
+      EXPECT_EQ(std::stod(cells[17]), 0) << line;  // overdraw
+    } else if (nothing > 0) {
+      ++drawnAfter;
+    }
+  }
+  EXPECT_NEAR(nothing, 30, 2);
+  EXPECT_GT(drawnAfter, 20);
+  EXPECT_NE(run.err.find("drawing nothing (paused, no GL)"), std::string::npos) << run.err;
 }
 
 TEST_F(Runner, BadScriptsStopBeforeAnythingRuns) {
@@ -442,14 +484,28 @@ TEST_F(Runner, ARecordedRunReplaysToTheSameTrace) {
   EXPECT_GE(played.events("touch").size(), 100u);
 }
 
-// SIGTERM and SIGINT end a headless run at its next frame: exit 128 + the
-// signal, the trace so far written, the temporary writable folder removed.
-// The signal goes once the game has launched (its first host call is on
-// standard error); the test then waits for the process to end.
+// SIGTERM, SIGINT and SIGHUP end a headless run at its next frame, or at
+// once while the launch waits for its decodes: exit 128 + the signal, the
+// trace so far written, the temporary writable folder removed. A second
+// signal before then ends the process by that signal, tidied all the same:
+// the trace so far (whole lines) in place, no temporary left. The signals go
+// once the game has launched (its first host call is on standard error), or
+// as soon as the host has made its folder ("audio:" comes after that); the
+// test then waits for the process to end.
 TEST_F(Runner, StopSignalsEndAHeadlessRunTidily) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig);
-    fs::path dir = scratchDir("signal" + std::to_string(sig)), tmp = dir / "tmp";
+  struct Case {
+    const char* name;
+    std::vector<int> signals;
+    const char* sendAfter;  // text on standard error
+  };
+  const Case cases[] = {
+      {"term", {SIGTERM}, "host: call_multilang"}, {"int", {SIGINT}, "host: call_multilang"},
+      {"hup", {SIGHUP}, "host: call_multilang"},   {"term then hup", {SIGTERM, SIGHUP}, "host: call_multilang"},
+      {"int at launch", {SIGINT}, "audio:"},       {"term then int at launch", {SIGTERM, SIGINT}, "audio:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = scratchDir(std::string("signal ") + c.name), tmp = dir / "tmp";
     fs::create_directories(tmp);
     // Two minutes of game: a run that went on after the signal writes late.json.
     std::ofstream(dir / "long.txt") << "wait 120\ndump late.json\n";
@@ -473,9 +529,9 @@ TEST_F(Runner, StopSignalsEndAHeadlessRunTidily) {
     bool signalled = false;
     for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) {
       output.append(buf, size_t(n));
-      if (!signalled && output.find("host: call_multilang") != std::string::npos) {
+      if (!signalled && output.find(c.sendAfter) != std::string::npos) {
         EXPECT_FALSE(fs::is_empty(tmp)) << "the run's temporary folder";
-        kill(pid, sig);
+        for (int sig : c.signals) kill(pid, sig);
         signalled = true;
       }
     }
@@ -483,15 +539,78 @@ TEST_F(Runner, StopSignalsEndAHeadlessRunTidily) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(signalled) << output;
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << output;
+    if (c.signals.size() == 1) {
+      ASSERT_TRUE(WIFEXITED(status)) << output;
+      EXPECT_EQ(WEXITSTATUS(status), 128 + c.signals[0]) << output;
+    } else {
+      // Ended by the one that came second (a signal that reached another
+      // thread is passed on, so they may swap), or tidily by the first when
+      // its frame came before the second signal did.
+      auto sent = [&](int sig) { return std::find(c.signals.begin(), c.signals.end(), sig) != c.signals.end(); };
+      EXPECT_TRUE((WIFSIGNALED(status) && sent(WTERMSIG(status))) ||
+                  (WIFEXITED(status) && sent(WEXITSTATUS(status) - 128)))
+          << status << "\n"
+          << output;
+    }
     EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary writable folder was left behind";
     EXPECT_FALSE(fs::exists(dir / "late.json")) << "the run went on to the end of its script";
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"long.txt", "tmp", "trace.jsonl"})) << "no temporary of the trace";
     std::vector<json> trace;
     std::ifstream in(dir / "trace.jsonl");
-    for (std::string line; std::getline(in, line);) trace.push_back(json::parse(line));
-    EXPECT_EQ(bbtest::select(trace, "scene", {{"name", "Main_Screen"}}).size(), 1u);
+    for (std::string line; std::getline(in, line);) {
+      trace.push_back(json::parse(line, nullptr, false));
+      EXPECT_FALSE(trace.back().is_discarded()) << "a torn line: " << line;
+    }
+    const size_t titles = bbtest::select(trace, "scene", {{"name", "Main_Screen"}}).size();
+    if (std::string(c.sendAfter) == "audio:") {
+      EXPECT_EQ(titles, 0u) << "stopped in the launch's wait, before the title was built";
+    } else if (c.signals.size() == 1) {
+      EXPECT_EQ(titles, 1u);
+    }
   }
+}
+
+// A trace read through a pipe that closes (`--trace - | head -2`): the
+// writes fail, the run ends on SIGPIPE with 141 like any stop signal, and
+// the temporary writable folder goes.
+TEST_F(Runner, AClosedTracePipeEndsTheRunTidily) {
+  fs::path dir = scratchDir("pipe"), tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  std::ofstream(dir / "long.txt") << "wait 120\n";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.c_str()) == 0)
+      execl(BB_BUSBUDDIES, BB_BUSBUDDIES, "--headless", "--size", "160x120", "--script", "long.txt", "--trace", "-",
+            static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // Two lines, as head -2 takes them, then the reader goes.
+  std::string got;
+  char c = 0;
+  for (int lines = 0; lines < 2 && read(out[0], &c, 1) == 1;) {
+    got += c;
+    if (c == '\n') ++lines;
+  }
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_NE(got.find("\"event\":\"music\""), std::string::npos) << got;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary writable folder was left behind";
 }
 
 // A settings file that could not be read is never replaced by --setting
@@ -526,4 +645,21 @@ TEST_F(Runner, UnreadableSettingsAreKeptAndFileFailuresExitOne) {
 
   EXPECT_EQ(run((dir / "plain.txt" / "sub").string(), err), 1) << err;
   EXPECT_NE(err.find("cannot create the writable directory"), std::string::npos) << err;
+
+  // A settings.txt that is a symlink loop is no file that can be read: said
+  // so, and left as it is.
+  fs::create_directories(dir / "loop");
+  fs::create_symlink("settings.txt", dir / "loop" / "settings.txt");
+  EXPECT_EQ(run((dir / "loop").string(), err), 1) << err;
+  EXPECT_NE(err.find("Too many levels of symbolic links; none read"), std::string::npos) << err;
+  EXPECT_NE(err.find("could not be read"), std::string::npos) << err;
+  EXPECT_EQ(fs::read_symlink(dir / "loop" / "settings.txt"), "settings.txt");
+
+  // One that leads to the player's own file is written through, comments kept.
+  fs::create_directories(dir / "linked");
+  std::ofstream(dir / "own settings.txt") << "# mine\nAdScaleRatio=0.5\n";
+  fs::create_symlink("../own settings.txt", dir / "linked" / "settings.txt");
+  EXPECT_EQ(run((dir / "linked").string(), err), 0) << err;
+  EXPECT_TRUE(fs::is_symlink(dir / "linked" / "settings.txt"));
+  EXPECT_EQ(readFile(dir / "own settings.txt"), "# mine\nAdScaleRatio=0.5\nisAdLoaded=true\n");
 }

@@ -138,6 +138,29 @@ TEST_F(SkeletonLimitsTest, JustUnderLoadsJustOverIsRefusedWithOneWarning) {
   }
 }
 
+// Files of few values that each cost much: two million texts of 28
+// characters (58 MB of file, 456 MB once parsed into a tree) or two million
+// empty objects. What the tree takes is reckoned while the file is parsed,
+// and the file is refused as soon as that passes the limit, long before the
+// tree is whole. The same shapes a thousand times smaller load.
+TEST_F(SkeletonLimitsTest, FilesWhoseValuesWouldTakeTooMuchMemoryAreRefusedWhileParsed) {
+  const std::string kText = "\"" + std::string(28, 'x') + "\"";
+  for (const std::string& item : {kText, std::string("{}")}) {
+    SCOPED_TRACE(item);
+    for (int count : {1'999, 1'999'000}) {  // the second within the limit of values, not of memory
+      std::string json = "{" + kRootBone + R"(, "pad": [)";
+      json.reserve(json.size() + size_t(count) * (item.size() + 1) + 2);
+      for (int i = 0; i < count; ++i) (json += i ? "," : "") += item;
+      json += "]}";
+      sktest::LogCapture log;
+      const bool loaded = sktest::load(json) != nullptr;
+      EXPECT_EQ(loaded, count < 1'000'000) << log.all();
+      EXPECT_EQ(log.count("its values would take more than 64 MB, the limit of a skeleton; not loaded"), loaded ? 0 : 1)
+          << log.all();
+    }
+  }
+}
+
 // Names are found by lookup, not by scanning: a chain of linked meshes listed
 // child first and a long bone chain load, each link taking its parent's mesh.
 TEST_F(SkeletonLimitsTest, LinkedMeshChainsResolveWhateverTheirOrder) {

@@ -485,3 +485,19 @@ TEST_F(TrafficRulesTest, IdleTimersFireAtTheirIntervalsAndRestWhileWalking) {
       EXPECT_NEAR(seen[i], expected[i], kTol) << "child " << r.child << " #" << i;
   }
 }
+
+TEST_F(TrafficRulesTest, StagesWatchingCrossingDepartingComplete) {
+  EXPECT_EQ(tr()->stage(), Phase8::Stage::kWatching);
+  at(21.9);
+  EXPECT_EQ(tr()->stage(), Phase8::Stage::kWatching);
+  at(22.2);
+  EXPECT_EQ(tr()->stage(), Phase8::Stage::kCrossing);
+  const std::vector<double> tapped = crossAll();
+  const double arrived = tapped[2] + 15;
+  game.advanceTo(arrived - 0.1);
+  EXPECT_EQ(tr()->stage(), Phase8::Stage::kCrossing);
+  game.advanceTo(arrived + 0.05);
+  EXPECT_EQ(tr()->stage(), Phase8::Stage::kDeparting);
+  game.advanceTo(arrived + 5.75);
+  EXPECT_EQ(tr()->stage(), Phase8::Stage::kComplete);
+}

@@ -116,9 +116,16 @@ bool GLES2Renderer::initGL() {
   // Names from a lost context mean nothing now (and may be handed out again).
   liveTextures_.clear();
   liveFramebuffers_.clear();
+  shapes_.clear();
+  stored_.clear();
+  targetTextures_.clear();
   targetStack_.clear();
   vertices_.clear();
   indices_.clear();
+  frame_.clear();
+  inFrame_ = false;
+  shownValid_ = false;
+  ++contentVersion_;
   // Compiling shaders is the driver's work: counted with the next frame's
   // rasteriser time.
   const int64_t compileStart = threadCpuNanos();
@@ -134,6 +141,7 @@ bool GLES2Renderer::initGL() {
   boundProgram_ = boundTexture_ = 0;
   buffersBound_ = false;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
+  blendEnabled_ = -1;
   ++projectionVersion_;
 
   // What was on the GPU comes back over the next frames (restoreStep):
@@ -194,6 +202,12 @@ void GLES2Renderer::dropGPUObjects() {
   for (uint32_t f : liveFramebuffers_) glDeleteFramebuffers(1, &f);
   liveTextures_.clear();
   liveFramebuffers_.clear();
+  shapes_.clear();
+  stored_.clear();
+  targetTextures_.clear();
+  frame_.clear();
+  inFrame_ = false;
+  shownValid_ = false;
   for (Program* p : {&textured_, &colored_}) {
     if (p->id) glDeleteProgram(p->id);
     *p = {};
@@ -222,6 +236,7 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   boundProgram_ = boundTexture_ = 0;
   buffersBound_ = false;
   currentBlend_ = {0xffffffffu, 0xffffffffu};
+  blendEnabled_ = -1;
   targetStack_.clear();
   screenFramebuffer_ = currentFramebuffer();
   surfaceW_ = surfaceW;
@@ -230,25 +245,58 @@ void GLES2Renderer::beginFrame(int surfaceW, int surfaceH, const Size& design, c
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_BLEND);
   setProjection(Rect(0, 0, design.width, design.height), false);
   if (restoring_) restoreStep();
   frameClear_ = clear;
   screenIncomplete_ = false;
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  RasterTimer timer(stats_);
-  glClear(GL_COLOR_BUFFER_BIT);
+  lastFrameSkipped_ = false;
+  // The clear and the scene go out at the end of the frame (drawRecorded).
+  frame_.clear();
+  cleared_ = false;
+  drewEarly_ = false;
+  inFrame_ = true;
 }
 
 void GLES2Renderer::endFrame() {
+  if (!inFrame_) {
+    // No frame began (no GL): nothing was drawn.
+    closeFrameStats();
+    return;
+  }
+  inFrame_ = false;
   if (screenIncomplete_) {
     // A picture the scene draws is not back yet: the frame shows the clear
     // colour alone rather than a scene with holes.
+    frame_.clear();
     vertices_.clear();
     indices_.clear();
     glClearColor(frameClear_.r, frameClear_.g, frameClear_.b, frameClear_.a);
-    RasterTimer timer(stats_);
-    glClear(GL_COLOR_BUFFER_BIT);
+    {
+      RasterTimer timer(stats_);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    shownValid_ = false;
+    ++stats_.framesDrawn;
+  } else if (skipsUnchanged_ && !drewEarly_ && shownValid_ && shownVersion_ == contentVersion_ &&
+             shownW_ == surfaceW_ && shownH_ == surfaceH_ && shownFramebuffer_ == screenFramebuffer_ &&
+             shownClear_ == frameClear_ && frame_.sameAs(shown_)) {
+    // The picture in the framebuffer is what this frame would draw.
+    frame_.clear();
+    lastFrameSkipped_ = true;
+    ++stats_.framesSkipped;
+  } else {
+    drawRecorded();
+    shownValid_ = !drewEarly_;
+    if (shownValid_) {
+      std::swap(frame_, shown_);
+      shownVersion_ = contentVersion_;
+      shownW_ = surfaceW_;
+      shownH_ = surfaceH_;
+      shownFramebuffer_ = screenFramebuffer_;
+      shownClear_ = frameClear_;
+    }
+    frame_.clear();
+    ++stats_.framesDrawn;
   }
   flush();
   // A quiet frame (no texture made in it, nothing being restored) uploads
@@ -260,7 +308,447 @@ void GLES2Renderer::endFrame() {
   madeAtLastFrame_ = made;
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.
-  lastStats_ = std::exchange(stats_, {});
+  closeFrameStats();
+}
+
+// --- The screen's frame -------------------------------------------------------------
+bool GLES2Renderer::ScreenFrame::sameAs(const ScreenFrame& o) const {
+  return vertices.size() == o.vertices.size() && indices.size() == o.indices.size() && items == o.items &&
+         (vertices.empty() || std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(Vertex)) == 0) &&
+         (indices.empty() || std::memcmp(indices.data(), o.indices.data(), indices.size() * sizeof(uint16_t)) == 0);
+}
+
+bool GLES2Renderer::blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices,
+                                   int vertexCount) const {
+  // "Over" with a source alpha of 1 keeps nothing of the destination.
+  if (!(blend == BlendFunc::alphaNonPremultiplied() || blend == BlendFunc::alphaPremultiplied())) return false;
+  for (int i = 0; i < vertexCount; ++i)
+    if (vertices[i].a != 255) return false;
+  if (texture == 0) return true;
+  auto it = shapes_.find(texture);
+  return it != shapes_.end() && it->second.opaque;
+}
+
+void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba) {
+  if (!rgba || targetTextures_.count(texture) || w <= 0 || h <= 0) {
+    shapes_.erase(texture);
+    return;
+  }
+  // One pass over the alpha: the box of pixels not clear, and of pixels not opaque.
+  int vx0 = w, vy0 = h, vx1 = 0, vy1 = 0;  // alpha > 0
+  int bx0 = w, by0 = h, bx1 = 0, by1 = 0;  // alpha < 255
+  const size_t row = static_cast<size_t>(w) * 4;
+  bool partial = false;
+  size_t partialCount = 0, shown = 0;
+  std::vector<int> rowFirst(static_cast<size_t>(h), -1), rowLast(static_cast<size_t>(h), -1);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* a = rgba + y * row + 3;
+    int first = -1, last = -1, firstPart = -1, lastPart = -1;
+    for (int x = 0; x < w; ++x) {
+      const uint8_t al = a[static_cast<size_t>(x) * 4];
+      if (al != 0) {
+        if (first < 0) first = x;
+        last = x;
+        ++shown;
+      }
+      if (al != 255) {
+        if (firstPart < 0) firstPart = x;
+        lastPart = x;
+        if (al != 0) partial = true, ++partialCount;
+      }
+    }
+    rowFirst[static_cast<size_t>(y)] = first;
+    rowLast[static_cast<size_t>(y)] = last;
+    if (first >= 0) {
+      vx0 = std::min(vx0, first), vx1 = std::max(vx1, last + 1);
+      vy0 = std::min(vy0, y), vy1 = std::max(vy1, y + 1);
+    }
+    if (firstPart >= 0) {
+      bx0 = std::min(bx0, firstPart), bx1 = std::max(bx1, lastPart + 1);
+      by0 = std::min(by0, y), by1 = std::max(by1, y + 1);
+    }
+  }
+  Shape shape;
+  shape.w = static_cast<float>(w);
+  shape.h = static_cast<float>(h);
+  shape.opaque = bx1 <= bx0;
+  shape.twoLevels = !partial;
+  shape.fewEdges = partialCount * 5 < shown;
+  if (vx1 > vx0) {
+    shape.crop[0] = std::max(0, vx0 - 1);
+    shape.crop[1] = std::max(0, vy0 - 1);
+    shape.crop[2] = std::min(w, vx1 + 1);
+    shape.crop[3] = std::min(h, vy1 + 1);
+  } else {
+    shape.crop[2] = shape.crop[3] = 1;  // all clear: one clear pixel is enough
+  }
+  // A texel of margin: a sample a texel away from a pixel does not see it.
+  if (vx1 > vx0) {
+    shape.visible[0] = static_cast<float>(std::max(0, vx0 - 1));
+    shape.visible[1] = static_cast<float>(std::max(0, vy0 - 1));
+    shape.visible[2] = static_cast<float>(std::min(w, vx1 + 1));
+    shape.visible[3] = static_cast<float>(std::min(h, vy1 + 1));
+  }
+  if (vx1 > vx0) {
+    // Bands of rows, each as wide as the pixels showing in its rows and a
+    // row either side (what its samples see), and a texel more.
+    const int y0 = static_cast<int>(shape.visible[1]), y1 = static_cast<int>(shape.visible[3]);
+    const int count = y1 - y0 >= 64 ? 8 : y1 - y0 >= 32 ? 4 : 1;
+    for (int k = 0; k < count; ++k) {
+      const int r0 = y0 + (y1 - y0) * k / count, r1 = y0 + (y1 - y0) * (k + 1) / count;
+      int bx = w, bw = 0;
+      for (int y = std::max(0, r0 - 1); y < std::min(h, r1 + 1); ++y)
+        if (rowFirst[static_cast<size_t>(y)] >= 0) {
+          bx = std::min(bx, rowFirst[static_cast<size_t>(y)]);
+          bw = std::max(bw, rowLast[static_cast<size_t>(y)] + 1);
+        }
+      if (bw <= bx) continue;  // nothing shows there
+      const float left = static_cast<float>(std::max(0, bx - 1)), right = static_cast<float>(std::min(w, bw + 1));
+      float* last = shape.bandCount > 0 ? shape.bands[shape.bandCount - 1] : nullptr;
+      if (last && last[3] == static_cast<float>(r0) && last[0] == left && last[2] == right) {
+        last[3] = static_cast<float>(r1);  // as wide as the band above: one band
+        continue;
+      }
+      float* b = shape.bands[shape.bandCount++];
+      b[0] = left;
+      b[1] = static_cast<float>(r0);
+      b[2] = right;
+      b[3] = static_cast<float>(r1);
+    }
+  }
+  if (shape.opaque) {
+    shape.solid[2] = shape.w;
+    shape.solid[3] = shape.h;
+  } else {
+    // The widest band outside the box of pixels not opaque.
+    const float bands[4][4] = {{0, 0, shape.w, static_cast<float>(by0 - 1)},
+                               {0, static_cast<float>(by1 + 1), shape.w, shape.h},
+                               {0, 0, static_cast<float>(bx0 - 1), shape.h},
+                               {static_cast<float>(bx1 + 1), 0, shape.w, shape.h}};
+    float best = 0;
+    for (const auto& b : bands) {
+      const float area = std::max(0.0f, b[2] - b[0]) * std::max(0.0f, b[3] - b[1]);
+      if (area > best) {
+        best = area;
+        std::copy(b, b + 4, shape.solid);
+      }
+    }
+  }
+  // A clear opening around the middle (a cover with a hole in it): grown
+  // from the middle pixel while each new row or column is clear.
+  const int cx = w / 2, cy = h / 2;
+  auto clearAt = [&](int x, int y) { return rgba[y * row + static_cast<size_t>(x) * 4 + 3] == 0; };
+  if (clearAt(cx, cy)) {
+    int x0 = cx, x1 = cx + 1, y0 = cy, y1 = cy + 1;
+    auto columnClear = [&](int x) {
+      for (int y = y0; y < y1; ++y)
+        if (!clearAt(x, y)) return false;
+      return true;
+    };
+    auto rowClear = [&](int y) {
+      for (int x = x0; x < x1; ++x)
+        if (!clearAt(x, y)) return false;
+      return true;
+    };
+    for (bool grew = true; grew;) {
+      grew = false;
+      if (x0 > 0 && columnClear(x0 - 1)) --x0, grew = true;
+      if (x1 < w && columnClear(x1)) ++x1, grew = true;
+      if (y0 > 0 && rowClear(y0 - 1)) --y0, grew = true;
+      if (y1 < h && rowClear(y1)) ++y1, grew = true;
+    }
+    const float hole[4] = {static_cast<float>(x0 + 1), static_cast<float>(y0 + 1), static_cast<float>(x1 - 1),
+                           static_cast<float>(y1 - 1)};
+    if (hole[2] > hole[0] && hole[3] > hole[1]) std::copy(hole, hole + 4, shape.hole);
+  }
+  shapes_[texture] = shape;
+}
+
+namespace {
+
+// A point of a quad at (s, t) of its sides (s along BL->BR, t along BL->TL).
+Vertex lerpQuad(const Vertex* q, float s, float t) {
+  Vertex v = q[0];
+  v.x = q[0].x + s * (q[1].x - q[0].x) + t * (q[2].x - q[0].x);
+  v.y = q[0].y + s * (q[1].y - q[0].y) + t * (q[2].y - q[0].y);
+  v.u = q[0].u + s * (q[1].u - q[0].u) + t * (q[2].u - q[0].u);
+  v.v = q[0].v + s * (q[1].v - q[0].v) + t * (q[2].v - q[0].v);
+  return v;
+}
+
+void subQuad(const Vertex* q, float s0, float s1, float t0, float t1, Vertex* out) {
+  out[0] = lerpQuad(q, s0, t0);
+  out[1] = lerpQuad(q, s1, t0);
+  out[2] = lerpQuad(q, s0, t1);
+  out[3] = lerpQuad(q, s1, t1);
+}
+
+bool sameColour(const Vertex& a, const Vertex& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// A rectangle of the picture in one colour: u along BL->BR, v along BL->TL.
+bool plainRectangle(const Vertex* q) {
+  return q[0].u == q[2].u && q[1].u == q[3].u && q[0].v == q[1].v && q[2].v == q[3].v && q[0].u != q[1].u &&
+         q[0].v != q[2].v && sameColour(q[0], q[1]) && sameColour(q[0], q[2]) && sameColour(q[0], q[3]);
+}
+
+// Where coordinates [a0, a1] fall on a side running from c0 to c1, as a part [p0, p1] of it.
+void sideRange(float c0, float c1, float a0, float a1, float& p0, float& p1) {
+  const float x = (a0 - c0) / (c1 - c0), y = (a1 - c0) / (c1 - c0);
+  p0 = std::clamp(std::min(x, y), 0.0f, 1.0f);
+  p1 = std::clamp(std::max(x, y), 0.0f, 1.0f);
+}
+
+}  // namespace
+
+bool GLES2Renderer::recordShaped(uint32_t texture, const BlendFunc& blend, const Vertex* q) {
+  auto found = shapes_.find(texture);
+  if (found == shapes_.end() || !plainRectangle(q)) return false;
+  const bool alongX = q[0].x != q[1].x && q[0].y == q[1].y && q[0].x == q[2].x && q[1].x == q[3].x &&
+                      q[2].y == q[3].y;  // s runs along x, t along y
+  const bool alongY = q[0].y != q[1].y && q[0].x == q[1].x && q[0].y == q[2].y && q[1].y == q[3].y &&
+                      q[2].x == q[3].x;  // turned by a right angle
+  if (!alongX && !alongY) return false;
+  const Shape& shape = found->second;
+  // Texel coordinates of the quad's sides.
+  const float u0 = q[0].u * shape.w, u1 = q[1].u * shape.w, v0 = q[0].v * shape.h, v1 = q[2].v * shape.h;
+  // With a source factor of source alpha a clear sample changes nothing:
+  // what samples only clear pixels need not be drawn.
+  struct Part {
+    float s0, s1, t0, t1;
+  };
+  Part parts[32];
+  int partCount = 0;
+  Part bands[8] = {{0, 1, 0, 1}};
+  int bandCount = 1;
+  const bool clearIsNothing = blend.src == blend::kSrcAlpha;
+  if (clearIsNothing) {
+    // The bands of rows where something shows.
+    bandCount = 0;
+    for (int k = 0; k < shape.bandCount; ++k) {
+      Part& p = bands[bandCount];
+      sideRange(u0, u1, shape.bands[k][0], shape.bands[k][2], p.s0, p.s1);
+      sideRange(v0, v1, shape.bands[k][1], shape.bands[k][3], p.t0, p.t1);
+      if (p.s1 > p.s0 && p.t1 > p.t0) ++bandCount;
+    }
+    if (bandCount == 0) return true;  // nothing of it shows
+  }
+  Part h{};
+  if (clearIsNothing && shape.hole[2] > shape.hole[0]) {
+    sideRange(u0, u1, shape.hole[0], shape.hole[2], h.s0, h.s1);
+    sideRange(v0, v1, shape.hole[1], shape.hole[3], h.t0, h.t1);
+  }
+  for (int k = 0; k < bandCount; ++k) {
+    const Part& whole = bands[k];
+    // Around a clear opening: up to four strips (above and below it, then
+    // left and right of it).
+    const Part in{std::max(h.s0, whole.s0), std::min(h.s1, whole.s1), std::max(h.t0, whole.t0),
+                  std::min(h.t1, whole.t1)};
+    if (in.s1 > in.s0 && in.t1 > in.t0) {
+      const Part strips[4] = {{whole.s0, whole.s1, whole.t0, in.t0},
+                              {whole.s0, whole.s1, in.t1, whole.t1},
+                              {whole.s0, in.s0, in.t0, in.t1},
+                              {in.s1, whole.s1, in.t0, in.t1}};
+      for (const Part& p : strips)
+        if (p.s1 > p.s0 && p.t1 > p.t0) parts[partCount++] = p;
+    } else {
+      parts[partCount++] = whole;
+    }
+  }
+  const bool canBeOpaque =
+      q[0].a == 255 && (blend == BlendFunc::alphaNonPremultiplied() || blend == BlendFunc::alphaPremultiplied());
+  Part solid{0, 0, 0, 0};
+  if (canBeOpaque && shape.solid[2] > shape.solid[0] && shape.solid[3] > shape.solid[1]) {
+    sideRange(u0, u1, shape.solid[0], shape.solid[2], solid.s0, solid.s1);
+    sideRange(v0, v1, shape.solid[1], shape.solid[3], solid.t0, solid.t1);
+  }
+  Vertex piece[4];
+  auto add = [&](float a0, float a1, float b0, float b1, bool opaque) {
+    if (a1 <= a0 || b1 <= b0) return;
+    subQuad(q, a0, a1, b0, b1, piece);
+    if (culls(piece)) return;
+    record(texture, blend, piece, 4, nullptr, 0, true);
+    frame_.items.back().opaque = opaque;
+    frame_.items.back().trimmable = true;
+  };
+  for (int k = 0; k < partCount; ++k) {
+    const Part& p = parts[k];
+    const Part o{std::max(solid.s0, p.s0), std::min(solid.s1, p.s1), std::max(solid.t0, p.t0),
+                 std::min(solid.t1, p.t1)};
+    if (o.s1 <= o.s0 || o.t1 <= o.t0) {
+      add(p.s0, p.s1, p.t0, p.t1, false);
+      continue;
+    }
+    // The opaque part, and what is around it in up to four strips.
+    add(o.s0, o.s1, o.t0, o.t1, true);
+    add(p.s0, p.s1, p.t0, o.t0, false);
+    add(p.s0, p.s1, o.t1, p.t1, false);
+    add(p.s0, o.s0, o.t0, o.t1, false);
+    add(o.s1, p.s1, o.t0, o.t1, false);
+  }
+  return true;
+}
+
+void GLES2Renderer::record(uint32_t texture, const BlendFunc& blend, const Vertex* v, int vertexCount,
+                           const uint16_t* indices, int indexCount, bool quad) {
+  FrameItem it;
+  it.texture = texture;
+  it.blend = blend;
+  it.textured = texture != 0;
+  it.opaque = blendsAsOpaque(texture, blend, v, vertexCount);
+  it.quad = quad;
+  it.firstVertex = static_cast<uint32_t>(frame_.vertices.size());
+  it.vertexCount = static_cast<uint32_t>(vertexCount);
+  it.firstIndex = static_cast<uint32_t>(frame_.indices.size());
+  it.minX = it.maxX = v[0].x;
+  it.minY = it.maxY = v[0].y;
+  for (int i = 1; i < vertexCount; ++i) {
+    it.minX = std::min(it.minX, v[i].x);
+    it.maxX = std::max(it.maxX, v[i].x);
+    it.minY = std::min(it.minY, v[i].y);
+    it.maxY = std::max(it.maxY, v[i].y);
+  }
+  if (quad) {
+    // Corners BL, BR, TL, TR; unrotated (or turned by a right angle), their
+    // coordinates pair up exactly.
+    it.rect = (v[0].x == v[2].x && v[1].x == v[3].x && v[0].y == v[1].y && v[2].y == v[3].y) ||
+              (v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y);
+    const Vertex* corners[4] = {&v[0], &v[1], &v[3], &v[2]};
+    it.area = areaInView(corners, 4);
+    frame_.indices.insert(frame_.indices.end(), kQuadIndices, kQuadIndices + 6);
+    it.indexCount = 6;
+  } else {
+    const int whole = indexCount - indexCount % 3;
+    for (int i = 0; i < whole; ++i) {
+      // An index past the mesh's own vertices would read another mesh's.
+      frame_.indices.push_back(indices[i] < vertexCount ? indices[i] : 0);
+    }
+    const uint16_t* local = frame_.indices.data() + it.firstIndex;
+    for (int t = 0; t + 2 < whole; t += 3) {
+      const Vertex* corners[3] = {&v[local[t]], &v[local[t + 1]], &v[local[t + 2]]};
+      it.area += areaInView(corners, 3);
+    }
+    it.indexCount = static_cast<uint32_t>(whole);
+  }
+  frame_.vertices.insert(frame_.vertices.end(), v, v + vertexCount);
+  frame_.items.push_back(it);
+}
+
+void GLES2Renderer::drawRecorded() {
+  const size_t n = frame_.items.size();
+  // From the top down: what an opaque rectangle drawn later covers wholly
+  // is left out. The largest few rectangles are kept as covers.
+  struct Cover {
+    float x0, y0, x1, y1, area;
+  };
+  constexpr int kMaxCovers = 16;
+  Cover covers[kMaxCovers];
+  int coverCount = 0;
+  bool screenCovered = false;
+  covered_.assign(n, 0);
+  for (size_t i = n; i-- > 0;) {
+    const FrameItem& it = frame_.items[i];
+    bool hidden = false;
+    for (int c = 0; c < coverCount && !hidden; ++c)
+      hidden = it.minX >= covers[c].x0 && it.maxX <= covers[c].x1 && it.minY >= covers[c].y0 && it.maxY <= covers[c].y1;
+    if (hidden) {
+      covered_[i] = 1;
+      continue;
+    }
+    if (it.trimmable && coverCount > 0) {
+      // A side under an opaque rectangle that spans it is cut off.
+      float x0 = it.minX, x1 = it.maxX, y0 = it.minY, y1 = it.maxY;
+      for (int pass = 0; pass < 2; ++pass)
+        for (int c = 0; c < coverCount; ++c) {
+          const Cover& k = covers[c];
+          if (k.x0 <= x0 && k.x1 >= x1) {
+            if (k.y0 <= y0 && k.y1 > y0) y0 = k.y1;
+            if (k.y1 >= y1 && k.y0 < y1) y1 = k.y0;
+          }
+          if (k.y0 <= y0 && k.y1 >= y1) {
+            if (k.x0 <= x0 && k.x1 > x0) x0 = k.x1;
+            if (k.x1 >= x1 && k.x0 < x1) x1 = k.x0;
+          }
+        }
+      if (x1 <= x0 || y1 <= y0) {
+        covered_[i] = 1;
+        continue;
+      }
+      if (x0 != it.minX || x1 != it.maxX || y0 != it.minY || y1 != it.maxY) {
+        const Vertex* q = &frame_.vertices[it.firstVertex];
+        float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+        if (q[0].y == q[1].y) {
+          sideRange(q[0].x, q[1].x, x0, x1, s0, s1);
+          sideRange(q[0].y, q[2].y, y0, y1, t0, t1);
+        } else {
+          sideRange(q[0].y, q[1].y, y0, y1, s0, s1);
+          sideRange(q[0].x, q[2].x, x0, x1, t0, t1);
+        }
+        if (trims_.size() < 4 * n) trims_.resize(4 * n);
+        subQuad(q, s0, s1, t0, t1, &trims_[4 * i]);
+        covered_[i] = 2;
+      }
+    }
+    if (!it.opaque || !it.rect || it.area <= 0) continue;
+    const Cover cover{it.minX, it.minY, it.maxX, it.maxY, it.area};
+    if (coverCount < kMaxCovers) {
+      covers[coverCount++] = cover;
+    } else {
+      Cover* smallest =
+          std::min_element(covers, covers + kMaxCovers, [](const Cover& a, const Cover& b) { return a.area < b.area; });
+      if (smallest->area < cover.area) *smallest = cover;
+    }
+    screenCovered = screenCovered || (cover.x0 <= viewRect_.minX() && cover.x1 >= viewRect_.maxX() &&
+                                      cover.y0 <= viewRect_.minY() && cover.y1 >= viewRect_.maxY());
+  }
+  if (!cleared_) {
+    cleared_ = true;
+    // An opaque picture over the whole screen leaves nothing of the clear.
+    if (!screenCovered) {
+      glClearColor(frameClear_.r, frameClear_.g, frameClear_.b, frameClear_.a);
+      RasterTimer timer(stats_);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  }
+  const float viewArea = std::max(viewRect_.size.width * viewRect_.size.height, 1.0f);
+  for (size_t i = 0; i < n; ++i) {
+    const FrameItem& it = frame_.items[i];
+    stats_.submittedArea += it.area / viewArea;
+    if (covered_[i] == 1) {
+      if (it.quad) ++stats_.coveredQuads;
+      continue;
+    }
+    // A quad cut under a cover is drawn from its cut corners.
+    const bool cut = covered_[i] == 2;
+    const Vertex* source = cut ? &trims_[4 * i] : &frame_.vertices[it.firstVertex];
+    double share = it.area / viewArea;
+    if (cut) {
+      const Vertex* corners[4] = {&source[0], &source[1], &source[3], &source[2]};
+      share = areaInView(corners, 4) / viewArea;
+    }
+    if (it.quad)
+      ++stats_.quads;
+    else
+      stats_.triangles += static_cast<int>(it.indexCount / 3);
+    stats_.drawnArea += share;
+    if (!it.opaque) stats_.blendedArea += share;
+    prepareBatch(it.texture, it.blend, static_cast<int>(it.vertexCount), it.opaque);
+    const auto base = static_cast<uint16_t>(vertices_.size());
+    appendVertices(it.texture, source, static_cast<int>(it.vertexCount));
+    for (uint32_t k = 0; k < it.indexCount; ++k)
+      indices_.push_back(static_cast<uint16_t>(base + frame_.indices[it.firstIndex + k]));
+  }
+  flush();
+}
+
+void GLES2Renderer::drawRecordedEarly() {
+  if (!recording() || frame_.items.empty()) return;
+  if (screenIncomplete_) {
+    frame_.clear();  // the frame shows the clear colour alone anyway
+    return;
+  }
+  drawRecorded();
+  frame_.clear();
+  drewEarly_ = true;
 }
 
 // --- Batching --------------------------------------------------------------------------
@@ -287,15 +775,17 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
   return texture->glName();
 }
 
-void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount) {
+void GLES2Renderer::prepareBatch(uint32_t texture, const BlendFunc& blend, int vertexCount, bool opaque) {
   bool textured = texture != 0;
-  if (!vertices_.empty() && (texture != batchTexture_ || textured != batchTextured_ || !(blend == batchBlend_) ||
-                             vertices_.size() + vertexCount > kMaxBatchVertices)) {
+  if (!vertices_.empty() &&
+      (texture != batchTexture_ || textured != batchTextured_ || opaque != batchOpaque_ ||
+       (!opaque && !(blend == batchBlend_)) || vertices_.size() + vertexCount > kMaxBatchVertices)) {
     flush();
   }
   batchTexture_ = texture;
   batchTextured_ = textured;
   batchBlend_ = blend;
+  batchOpaque_ = opaque;
 }
 
 bool GLES2Renderer::skipsScreenDrawing(Texture2D* texture) {
@@ -315,9 +805,13 @@ void GLES2Renderer::drawQuads(Texture2D* texture, const Vertex* vertices, int qu
   if (texture && !tex) return;  // a texture with nothing on the GPU shows nothing
   for (int q = first; q < quadCount; ++q) {
     if (q > first && culls(vertices + q * 4)) continue;
+    if (recording()) {
+      if (!recordShaped(tex, blend, vertices + q * 4)) record(tex, blend, vertices + q * 4, 4, nullptr, 0, true);
+      continue;
+    }
     prepareBatch(tex, blend, 4);
     auto base = static_cast<uint16_t>(vertices_.size());
-    vertices_.insert(vertices_.end(), vertices + q * 4, vertices + q * 4 + 4);
+    appendVertices(tex, vertices + q * 4, 4);
     for (uint16_t k : kQuadIndices) indices_.push_back(static_cast<uint16_t>(base + k));
     ++stats_.quads;
   }
@@ -332,9 +826,13 @@ void GLES2Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, in
   }
   uint32_t tex = textureName(texture);
   if (texture && !tex) return;
+  if (recording()) {
+    record(tex, blend, vertices, vertexCount, indices, indexCount, false);
+    return;
+  }
   prepareBatch(tex, blend, vertexCount);
   auto base = static_cast<uint16_t>(vertices_.size());
-  vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+  appendVertices(tex, vertices, vertexCount);
   int whole = indexCount - indexCount % 3;
   for (int i = 0; i < whole; ++i) {
     // An index past the mesh's own vertices would read another mesh's.
@@ -366,7 +864,14 @@ void GLES2Renderer::flush() {
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     boundTexture_ = batchTexture_;
   }
-  applyBlend(batchBlend_);
+  if (batchOpaque_) {
+    if (blendEnabled_ != 0) glDisable(GL_BLEND);
+    blendEnabled_ = 0;
+  } else {
+    if (blendEnabled_ != 1) glEnable(GL_BLEND);
+    blendEnabled_ = 1;
+    applyBlend(batchBlend_);
+  }
 
   if (!buffersBound_) {
     // The buffers and the vertex layout stay bound for the rest of the frame:
@@ -417,7 +922,7 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const int64_t start = threadCpuNanos();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  uploadPixels(tex, w, h, rgba);
   stats_.uploadNanos += threadCpuNanos() - start;
   liveTextures_.insert(tex);
   return tex;
@@ -425,19 +930,137 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
 
 void GLES2Renderer::updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) {
   if (!ready_ || !liveTextures_.count(tex) || w <= 0 || h <= 0) return;
+  drawRecordedEarly();  // what is kept of the frame shows the old pixels
   flush();
+  ++contentVersion_;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex);
   boundTexture_ = tex;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  uploadPixels(tex, w, h, rgba);
+}
+
+void GLES2Renderer::uploadPixels(uint32_t tex, int w, int h, const uint8_t* rgba) {
+  noteOpacity(tex, w, h, rgba);
+  Stored st;
+  auto found = shapes_.find(tex);
+  if (!compactTextures_ || !rgba || found == shapes_.end()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    st.bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    stored_[tex] = st;
+    return;
+  }
+  const Shape& shape = found->second;
+  // Clear borders stay behind when they are a twentieth of the picture or more;
+  // the texel of clear kept round what shows makes clamping sample clear.
+  int x0 = 0, y0 = 0, x1 = w, y1 = h;
+  const int64_t cropArea = int64_t(shape.crop[2] - shape.crop[0]) * (shape.crop[3] - shape.crop[1]);
+  if (cropArea * 20 <= int64_t(w) * h * 19) {
+    x0 = shape.crop[0], y0 = shape.crop[1], x1 = shape.crop[2], y1 = shape.crop[3];
+    st.cropped = true;
+    st.su = static_cast<float>(w) / static_cast<float>(x1 - x0);
+    st.sv = static_cast<float>(h) / static_cast<float>(y1 - y0);
+    st.ou = -static_cast<float>(x0) / static_cast<float>(x1 - x0);
+    st.ov = -static_cast<float>(y0) / static_cast<float>(y1 - y0);
+  }
+  const int cw = x1 - x0, ch = y1 - y0;
+  const size_t row = static_cast<size_t>(w) * 4;
+  // Other opaque pictures as RGB565, pictures whose pixels are clear or opaque as
+  // RGBA5551, pictures whose partly clear pixels are only smoothed edges as
+  // RGBA4444 (sixteen steps of alpha are enough there); more alpha in
+  // between (shadows, glows) keeps RGBA8888.
+  // Grey pictures (white glyphs, shades) keep their alpha whole as
+  // luminance and alpha, two bytes a pixel.
+  bool grey = !shape.opaque;
+  for (int y = y0; y < y1 && grey; ++y) {
+    const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+    for (int x = 0; x < cw && grey; ++x, p += 4) grey = p[0] == p[1] && p[1] == p[2];
+  }
+  if (grey) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 2);
+    uint8_t* out = converted_.data();
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+      for (int x = 0; x < cw; ++x, p += 4) *out++ = p[0], *out++ = p[3];
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, cw, ch, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                 converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 2;
+  } else if (!shape.opaque && !shape.twoLevels && shape.fewEdges) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 2);
+    auto* out = reinterpret_cast<uint16_t*>(converted_.data());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+      for (int x = 0; x < cw; ++x, p += 4)
+        *out++ = static_cast<uint16_t>(((p[0] * 15u + 127) / 255) << 12 | ((p[1] * 15u + 127) / 255) << 8 |
+                                       ((p[2] * 15u + 127) / 255) << 4 | ((p[3] * 15u + 127) / 255));
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 2;
+  } else if (shape.opaque || shape.twoLevels) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 2);
+    auto* out = reinterpret_cast<uint16_t*>(converted_.data());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
+      for (int x = 0; x < cw; ++x, p += 4) {
+        const unsigned r = p[0], g = p[1], b = p[2];
+        if (shape.opaque)
+          *out++ = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 |
+                                         ((b * 31 + 127) / 255));
+        else
+          *out++ = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 31 + 127) / 255) << 6 |
+                                         ((b * 31 + 127) / 255) << 1 | (p[3] ? 1 : 0));
+      }
+    }
+    const GLenum format = shape.opaque ? GL_RGB : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), cw, ch, 0, format,
+                 shape.opaque ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_SHORT_5_5_5_1, converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 2;
+  } else if (st.cropped) {
+    converted_.resize(static_cast<size_t>(cw) * ch * 4);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(converted_.data() + static_cast<size_t>(y - y0) * cw * 4, rgba + y * row + size_t(x0) * 4,
+                  static_cast<size_t>(cw) * 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_BYTE, converted_.data());
+    st.bytes = static_cast<size_t>(cw) * ch * 4;
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    st.bytes = static_cast<size_t>(w) * h * 4;
+  }
+  // Keep big buffers from lingering between uploads.
+  if (converted_.capacity() > (size_t(8) << 20)) std::vector<uint8_t>().swap(converted_);
+  stored_[tex] = st;
+}
+
+size_t GLES2Renderer::textureBytes(uint32_t tex, int w, int h) const {
+  auto it = stored_.find(tex);
+  return it != stored_.end() ? it->second.bytes : Renderer::textureBytes(tex, w, h);
+}
+
+void GLES2Renderer::appendVertices(uint32_t texture, const Vertex* v, int count) {
+  const size_t first = vertices_.size();
+  vertices_.insert(vertices_.end(), v, v + count);
+  if (texture == 0) return;
+  auto it = stored_.find(texture);
+  if (it == stored_.end() || !it->second.cropped) return;
+  const Stored& st = it->second;
+  for (size_t i = first; i < vertices_.size(); ++i) {
+    vertices_[i].u = vertices_[i].u * st.su + st.ou;
+    vertices_[i].v = vertices_[i].v * st.sv + st.ov;
+  }
 }
 
 void GLES2Renderer::deleteTexture(uint32_t tex) {
   // Only names made in this context: a lost context's numbers may already
   // belong to restored textures.
   if (!liveTextures_.erase(tex)) return;
+  drawRecordedEarly();
   flush();
+  // The name may be handed out again for other pixels.
+  ++contentVersion_;
+  shapes_.erase(tex);
+  stored_.erase(tex);
+  targetTextures_.erase(tex);
   if (boundTexture_ == tex) boundTexture_ = 0;
   glDeleteTextures(1, &tex);
 }
@@ -447,6 +1070,7 @@ bool GLES2Renderer::createRenderTarget(RenderTarget& target, int w, int h) {
   target = {};
   uint32_t tex = createTexture(w, h, nullptr);
   if (!tex) return false;
+  targetTextures_.insert(tex);
   GLint previous = currentFramebuffer();
   GLuint fb = 0;
   glGenFramebuffers(1, &fb);
@@ -480,7 +1104,9 @@ void GLES2Renderer::deleteRenderTarget(RenderTarget& target) {
 
 void GLES2Renderer::beginRenderTarget(const RenderTarget& target, const Rect& designViewport) {
   if (!ready_) return;
+  drawRecordedEarly();  // the frame so far shows the target as it was
   flush();
+  ++contentVersion_;
   SavedTarget saved;
   saved.framebuffer = currentFramebuffer();
   glGetIntegerv(GL_VIEWPORT, saved.viewport);
@@ -491,13 +1117,13 @@ void GLES2Renderer::beginRenderTarget(const RenderTarget& target, const Rect& de
   buffersBound_ = false;
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
-  glEnable(GL_BLEND);
   setProjection(designViewport, true);
 }
 
 void GLES2Renderer::clearRenderTarget(const Color4F& c) {
   if (!ready_) return;
   flush();
+  ++contentVersion_;
   glClearColor(c.r, c.g, c.b, c.a);
   RasterTimer timer(stats_);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -517,6 +1143,7 @@ void GLES2Renderer::endRenderTarget() {
 
 bool GLES2Renderer::readPixels(int framebuffer, int w, int h, bool flipRows, Image& out) {
   if (!ready_ || w <= 0 || h <= 0) return false;
+  if (framebuffer == screenFramebuffer_) drawRecordedEarly();
   flush();
   while (glGetError() != GL_NO_ERROR) {
   }

@@ -115,6 +115,9 @@ public final class SoundTable {
   }
 
   private final Device device;
+  // The one map two threads share: the players' thread and the GL thread,
+  // which asks lengthMillis through GameSound.soundMillis. Concurrent, so it
+  // takes no lock; everything else is the players' thread's alone.
   private final Map<String, Info> infos = new ConcurrentHashMap<>();
   private final Map<String, Sample> samples = new HashMap<>();
   private final Map<Integer, String> sampleFiles = new HashMap<>();

@@ -1,4 +1,4 @@
-#include "activities/dressup/phase_7_dressup.h"
+#include "activities/driver_dressup/phase_7_dressup.h"
 
 #include <cstdio>
 #include <string>
@@ -28,29 +28,45 @@ struct CategoryRow {
   const char* choicePicture;  // "%d": 2..10, on the panel
   const char* wornPicture;    // "%d": 1..10, on the driver (1 the default outfit)
   int* global;                // the choice last tapped, shared with later visits
-  const char* prompt;         // spoken when the category opens; none for shirts
-  const char* sparkleSound;
-  float pulseLow, pulseHigh;  // the worn choice pulses between these (times u)
-  float pageScale;            // the choices' scale on a page (times u)
-  float firstRowY;            // top row of page 1 when the category opens
-  bool perAxis;               // opening the category scales its choices per axis
   void (Self::*chooseOp)();
 };
 // clang-format off
 constexpr CategoryRow kCategories[Self::kCategoryCount] = {
-    {{76, 283}, "phase_7_panel_hat%d.png", "phase_7_main_hat_%d.png", &cap_temp,
-     "it's time to choose the cap .mp3", "4. sparkle for cap.mp3", 0.9f, 1.0f, 1.0f, 581, false, &Self::cap_choise},
-    {{78, 173}, "phase_7_panel_Eyes%d.png", "phase_7_main_Eyes%d.png", &glass_temp,
-     "now choose the glares .mp3", "5. sparkle for glares.mp3", 0.9f, 1.0f, 1.0f, 581, false, &Self::glass_choise},
-    {{74, 493}, "phase_7_panel_pent%d.png", "phase_7_main_pent%d.png", &pent_temp,
-     "select the bottoms .mp3", "2.sparkle for pant.mp3", 0.7f, 0.8f, 0.8f, 581, false, &Self::pent_choise},
-    {{76, 605}, "phase_7_panel_shirt_%d.png", "phase_7_main_shirt_%d.png", &shirt_temp,
-     nullptr, "1.sparkle for dress.mp3", 0.7f, 0.8f, 0.8f, 578, false, &Self::shirt_choise},
-    {{76, 385}, "phase_7_panel_shoes_%d.png", "phase_7_main_shoes_%d.png", &shose_temp,
-     "pick 1 good pair of shoes .mp3", "3. sparkle for shoe.mp3", 0.9f, 1.0f, 1.0f, 581, true, &Self::shoes_choise},
+    {.button = {76, 283}, .choicePicture = "phase_7_panel_hat%d.png", .wornPicture = "phase_7_main_hat_%d.png",
+     .global = &cap_temp, .chooseOp = &Self::cap_choise},
+    {.button = {78, 173}, .choicePicture = "phase_7_panel_Eyes%d.png", .wornPicture = "phase_7_main_Eyes%d.png",
+     .global = &glass_temp, .chooseOp = &Self::glass_choise},
+    {.button = {74, 493}, .choicePicture = "phase_7_panel_pent%d.png", .wornPicture = "phase_7_main_pent%d.png",
+     .global = &pent_temp, .chooseOp = &Self::pent_choise},
+    {.button = {76, 605}, .choicePicture = "phase_7_panel_shirt_%d.png", .wornPicture = "phase_7_main_shirt_%d.png",
+     .global = &shirt_temp, .chooseOp = &Self::shirt_choise},
+    {.button = {76, 385}, .choicePicture = "phase_7_panel_shoes_%d.png", .wornPicture = "phase_7_main_shoes_%d.png",
+     .global = &shose_temp, .chooseOp = &Self::shoes_choise},
 };
 // clang-format on
 const CategoryRow& row(int cat) { return kCategories[cat - 1]; }
+
+// How each category sounds and shows its choices, in the same order.
+struct CategoryLook {
+  const char* prompt;  // spoken when the category opens; none for shirts
+  const char* sparkleSound;
+  float pulseLow = 0.9f, pulseHigh = 1.0f;  // the worn choice pulses between these (times u)
+  float pageScale = 1.0f;                   // the choices' scale on a page (times u)
+  float firstRowY = 581;                    // top row of page 1 when the category opens
+  bool perAxis = false;                     // opening the category scales its choices per axis
+};
+// clang-format off
+constexpr CategoryLook kLooks[Self::kCategoryCount] = {
+    {.prompt = "it's time to choose the cap .mp3", .sparkleSound = "4. sparkle for cap.mp3"},
+    {.prompt = "now choose the glares .mp3", .sparkleSound = "5. sparkle for glares.mp3"},
+    {.prompt = "select the bottoms .mp3", .sparkleSound = "2.sparkle for pant.mp3",
+     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f},
+    {.prompt = nullptr, .sparkleSound = "1.sparkle for dress.mp3",
+     .pulseLow = 0.7f, .pulseHigh = 0.8f, .pageScale = 0.8f, .firstRowY = 578},
+    {.prompt = "pick 1 good pair of shoes .mp3", .sparkleSound = "3. sparkle for shoe.mp3", .perAxis = true},
+};
+// clang-format on
+const CategoryLook& look(int cat) { return kLooks[cat - 1]; }
 
 // Choice sprites are made in this order (the draw order on the panel).
 constexpr int kChoiceBuildOrder[] = {Self::kShirt, Self::kPants, Self::kShoes, Self::kCap, Self::kGlasses};
@@ -177,7 +193,7 @@ void Phase_7_Dressup::buildChoices() {
       const bool shown = cat == kShirt && n < kFirstOnPage2;
       Sprite* s = Sprite::create(numbered(row(cat).choicePicture, n));
       if (shown) {
-        s->setScale(row(cat).pageScale * game::SX(), row(cat).pageScale * game::SY());
+        s->setScale(look(cat).pageScale * game::SX(), look(cat).pageScale * game::SY());
         s->setPosition(P(kChoiceX, kPageRowY - kChoiceStep * static_cast<float>(n - kFirstChoice)));
       } else {
         s->setScale(0);
@@ -249,9 +265,33 @@ void Phase_7_Dressup::buildControls() {
   addChild(previous_button, kEffectsZ);
 }
 
-// --- Locks ----------------------------------------------------------------------------
+// --- Stages ---------------------------------------------------------------------------
 
-void Phase_7_Dressup::setTouchON() { Screen::setTouchON(); }
+void Phase_7_Dressup::enterStage(Stage next) {
+  stage_ = next;
+  switch (next) {
+    case Stage::kDressing:
+      Screen::setTouchON();
+      break;
+    case Stage::kReady:
+      unschedule(schedule_selector(Phase_7_Dressup::pahse_compet));
+      done_button->setScale(game::U());
+      done_button->runAction(RepeatForever::create(pulse(0.2f, 0.9f, 1.0f)));
+      break;
+    case Stage::kLeaving:
+      done_button->stopAllActions();
+      done_button->setOpacity(kInactive);
+      slidePanelAway();
+      phase_complitionpartical();
+      break;
+    case Stage::kStart:  // where init leaves the screen
+      break;
+  }
+}
+
+void Phase_7_Dressup::setTouchON() { enterStage(Stage::kDressing); }
+
+// --- Locks ----------------------------------------------------------------------------
 
 void Phase_7_Dressup::touc_on(float) { setTouchEnabled(true); }
 
@@ -291,7 +331,7 @@ void Phase_7_Dressup::all_img_move() {
 }
 
 Vec2 Phase_7_Dressup::pageScale(int cat) const {
-  const float k = row(cat).pageScale;
+  const float k = look(cat).pageScale;
   return {k * game::U(), k * game::U()};
 }
 
@@ -312,7 +352,7 @@ void Phase_7_Dressup::tapCategory(int cat) {
   category_button[cat - 1]->runAction(RepeatForever::create(pulse(0.5f, 0.9f, 1.0f)));
   lockTouch(0.3f);
 
-  const CategoryRow& r = row(cat);
+  const CategoryLook& r = look(cat);
   const Vec2 scale = r.perAxis ? Vec2(r.pageScale * game::SX(), r.pageScale * game::SY()) : pageScale(cat);
   showPage(kFirstChoice, kFirstOnPage2 - 1, r.firstRowY, true, scale);
   next_button->setOpacity(255);
@@ -359,6 +399,7 @@ void Phase_7_Dressup::shoes_choise() { choose(kShoes); }
 
 void Phase_7_Dressup::choose(int cat) {
   const CategoryRow& r = row(cat);
+  const CategoryLook& l = look(cat);
   const int n = *r.global;
   Sprite* part = worn_[cat - 1];
   if (n == chosen[cat - 1]) {
@@ -370,9 +411,9 @@ void Phase_7_Dressup::choose(int cat) {
   if (n < kFirstChoice || n > kLastChoice) return;
 
   if (takeSoundLock()) scheduleOnce(schedule_selector(Phase_7_Dressup::appreciation_sound), kComplimentDelay);
-  AudioEngine::instance().playEffect(r.sparkleSound);
+  AudioEngine::instance().playEffect(l.sparkleSound);
   category_done[cat - 1] = true;
-  choice[cat - 1][n - kFirstChoice]->runAction(RepeatForever::create(pulse(0.5f, r.pulseLow, r.pulseHigh)));
+  choice[cat - 1][n - kFirstChoice]->runAction(RepeatForever::create(pulse(0.5f, l.pulseLow, l.pulseHigh)));
   part->setTexture(TextureCache::instance().addImage(numbered(r.wornPicture, n)));
   for (const PartMove& m : kMoves)
     if (m.category == cat && m.number == n) part->setPosition(P(m.to.x, m.to.y));
@@ -404,9 +445,16 @@ void Phase_7_Dressup::fun_eyeRotateStop() {
 void Phase_7_Dressup::pahse_compet(float) {
   for (bool done : category_done)
     if (!done) return;
-  unschedule(schedule_selector(Phase_7_Dressup::pahse_compet));
-  done_button->setScale(game::U());
-  done_button->runAction(RepeatForever::create(pulse(0.2f, 0.9f, 1.0f)));
+  enterStage(Stage::kReady);
+}
+
+void Phase_7_Dressup::slidePanelAway() {
+  // Page buttons included, so nothing of the panel is left to tap.
+  std::vector<Node*> leaving = {panel, next_button, previous_button};
+  for (Sprite* b : category_button) leaving.push_back(b);
+  for (auto& list : choice)
+    for (Sprite* s : list) leaving.push_back(s);
+  for (Node* n : leaving) n->runAction(MoveBy::create(0.5f, {-kSlideOut, 0}));
 }
 
 void Phase_7_Dressup::phase_complitionpartical() {
@@ -424,30 +472,24 @@ void Phase_7_Dressup::keyBackClicked() { game::backKeyToMap(this); }
 
 // --- Touches ----------------------------------------------------------------------------
 
+// Touch is off in the start stage. The eyes follow every touch; Done counts
+// only when ready; the panel answers in every stage, while it slides away
+// too.
 void Phase_7_Dressup::ccTouchesBegan(const TouchSet& touches) {
   touch_point = touchPoint(touches);
   const Vec2 p = touch_point;
   if (!panel->boundingBox().containsPoint(p)) fun_eyeRotateStart();
+  if (stage_ == Stage::kReady && hit(done_button, p) && doneLit()) enterStage(Stage::kLeaving);
+  tapPanel(p);
+}
 
-  if (hit(done_button, p) && done_button->getOpacity() == 255) {
-    done_button->stopAllActions();
-    done_button->setOpacity(kInactive);
-    // The panel leaves with everything on it, page buttons included, so
-    // nothing of it is left to tap.
-    std::vector<Node*> leaving = {panel, next_button, previous_button};
-    for (Sprite* b : category_button) leaving.push_back(b);
-    for (auto& list : choice)
-      for (Sprite* s : list) leaving.push_back(s);
-    for (Node* n : leaving) n->runAction(MoveBy::create(0.5f, {-kSlideOut, 0}));
-    phase_complitionpartical();
-  }
-
+void Phase_7_Dressup::tapPanel(Vec2 p) {
   for (int cat = 1; cat <= kCategoryCount; ++cat)
     if (hit(category_button[cat - 1], p)) tapCategory(cat);
 
-  if (hit(previous_button, p) && previous_button->getOpacity() == 255)
+  if (hit(previous_button, p) && previousLit())
     tapPrevious();
-  else if (hit(next_button, p) && next_button->getOpacity() == 255)
+  else if (hit(next_button, p) && nextLit())
     tapNext();
 
   for (int n = kFirstChoice; n <= kLastChoice; ++n)

@@ -3,7 +3,7 @@
 # each build and checks that their traces and dumps are byte-identical, and
 # that the generated asset packs are too.
 #
-#   scripts/compare-traces.sh [BUILD_DIR...]
+#   scripts/cross-traces.sh [BUILD_DIR...]
 #
 # Default: build, build-arm64 and build-armhf, those that have been built
 # (./check, scripts/cross.sh); a cross build's runner goes through its
@@ -57,7 +57,7 @@ run_one() {
     echo "  $d: $name in $(($(date +%s) - started)) s" >&2
     return 0
   fi
-  echo "compare-traces: $d: $name failed (see $out/stdout.txt)" >&2
+  echo "cross-traces: $d: $name failed (see $out/stdout.txt)" >&2
   return 1
 }
 
@@ -75,7 +75,7 @@ if [ -z "$dirs" ]; then
 fi
 set -- $dirs
 if [ $# -lt 2 ]; then
-  echo "compare-traces: needs two builds or more (found:${dirs:- none})" >&2
+  echo "cross-traces: needs two builds or more (found:${dirs:- none})" >&2
   exit 2
 fi
 
@@ -83,7 +83,7 @@ fi
 failed=0
 for d in "$@"; do
   echo "=== $(date +%T) runs in $d" >&2
-  runs | xargs -P "$BB_JOBS" -L 1 "$BB_ROOT/scripts/compare-traces.sh" --run "$d" || failed=1
+  runs | xargs -P "$BB_JOBS" -L 1 "$BB_ROOT/scripts/cross-traces.sh" --run "$d" || failed=1
 done
 
 first=$1
@@ -107,5 +107,5 @@ for d in "$@"; do
     failed=1
   fi
 done
-[ "$failed" = 0 ] && echo "compare-traces: $first ${*:-}: traces, dumps and packs identical" >&2
+[ "$failed" = 0 ] && echo "cross-traces: $first ${*:-}: traces, dumps and packs identical" >&2
 exit "$failed"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "activities/dressup/phase_7_dressup.h"
+#include "activities/driver_dressup/phase_7_dressup.h"
 #include "app/globals.h"
 #include "engine/actions/action.h"
 #include "engine/director/director.h"
@@ -533,4 +533,24 @@ TEST_F(DressupTest, BackKeyFadesToTheMap) {
   EXPECT_TRUE(game.audio().playingEffects().empty());
   game.advance(1.1);
   EXPECT_EQ(game.screenName(), "Level_Screen");
+}
+
+TEST(DressupStages, StartDressingReadyLeaving) {
+  GameHarness game(dressupFirst());
+  game.launch();
+  D* d = game.screenAs<D>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->stage(), D::Stage::kStart);
+  game.advanceTo(kTouchOn);
+  EXPECT_EQ(d->stage(), D::Stage::kDressing);
+  for (const CategoryCase& c : kCases) {
+    EXPECT_EQ(d->stage(), D::Stage::kDressing) << "before " << c.cat;
+    game.tap(d->categoryButton(c.cat));
+    game.advance(0.35);
+    game.tap(d->choiceSprite(c.cat, 3));
+  }
+  game.frames(1);
+  EXPECT_EQ(d->stage(), D::Stage::kReady);
+  game.tap(d->doneButton());
+  EXPECT_EQ(d->stage(), D::Stage::kLeaving);
 }

@@ -40,10 +40,16 @@ class Phase_7_Dressup : public game::Screen {
   static constexpr uint8_t kInactive = 150;  // opacity of an unusable page button
   static constexpr int kSettingsZ = 100;
 
+  // Start: touch off for a second. Dressing: every category, page and
+  // choice may be tapped. Ready: every category has been chosen once, Done
+  // pulses. Leaving: Done was tapped; the panel slides away, the map follows.
+  enum class Stage { kStart, kDressing, kReady, kLeaving };
+
   bool init() override;
 
-  // Entry lock (1 s) and the short locks of category (0.3 s) and page (0.2 s) taps.
+  // The entry lock's end (1 s): dressing begins.
   void setTouchON() override;
+  // The end of the short locks of category (0.3 s) and page (0.2 s) taps.
   void touc_on(float dt = 0);
 
   // Choose (or take off, when it is worn) the choice whose number the
@@ -75,6 +81,7 @@ class Phase_7_Dressup : public game::Screen {
   void keyBackClicked() override;
 
   // --- Read access for tests and tools -----------------------------------
+  Stage stage() const { return stage_; }
   int openCategory() const { return category; }
   bool onSecondPage(int cat) const { return on_second_page[cat - 1]; }
   int chosenOf(int cat) const { return chosen[cat - 1]; }
@@ -97,6 +104,16 @@ class Phase_7_Dressup : public game::Screen {
   SettingPanel* settingsPanel() const { return settings_panel; }
 
  private:
+  // The one place that runs a stage's entry steps.
+  void enterStage(Stage next);
+  // A page button or Done can be used while it is fully opaque.
+  bool doneLit() const { return done_button->getOpacity() == 255; }
+  bool previousLit() const { return previous_button->getOpacity() == 255; }
+  bool nextLit() const { return next_button->getOpacity() == 255; }
+  // Done tapped: the panel with everything on it slides out to the left.
+  void slidePanelAway();
+  // Category, page and choice taps at the point.
+  void tapPanel(eng::Vec2 p);
   void buildPanel();
   void buildChoices();
   void buildDriver();
@@ -116,6 +133,7 @@ class Phase_7_Dressup : public game::Screen {
   // Starts a prompt or compliment when no other may still be playing.
   bool takeSoundLock();
 
+  Stage stage_ = Stage::kStart;
   int category = kShirt;
   eng::Sprite* category_button[kCategoryCount] = {};
   eng::Sprite* panel = nullptr;
