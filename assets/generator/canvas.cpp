@@ -4,9 +4,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -512,6 +514,81 @@ std::vector<uint8_t> Canvas::encodePNG() const {
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < h_; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * w_ * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+namespace {
+
+// A seeded hash of a lattice point: -512..511.
+int32_t latticeNoise(uint32_t seed, int32_t x, int32_t y) {
+  uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x27d4eb2du) ^ (static_cast<uint32_t>(y) * 0x165667b1u);
+  h ^= h >> 15;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return static_cast<int32_t>(h & 1023u) - 512;
+}
+
+// Lattice noise of `cell`-pixel cells, bilinear between the points, in
+// whole numbers: the same on every host.
+int32_t smoothNoise(uint32_t seed, int x, int y, int cell) {
+  const int cx = x / cell, cy = y / cell, fx = x % cell, fy = y % cell;
+  const int64_t top = int64_t(latticeNoise(seed, cx, cy)) * (cell - fx) + int64_t(latticeNoise(seed, cx + 1, cy)) * fx;
+  const int64_t bottom =
+      int64_t(latticeNoise(seed, cx, cy + 1)) * (cell - fx) + int64_t(latticeNoise(seed, cx + 1, cy + 1)) * fx;
+  return static_cast<int32_t>((top * (cell - fy) + bottom * fy) / (int64_t(cell) * cell));
+}
+
+}  // namespace
+
+void Canvas::grain(uint32_t seed, int strength) {
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x) {
+      float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
+      const float a = p[3];
+      if (a <= 0) continue;
+      // Broad patches, finer strokes and a grain of single pixels: -512..511.
+      const int32_t n = (smoothNoise(seed, x, y, 48) * 4 + smoothNoise(seed + 1, x, y, 12) * 2 +
+                         latticeNoise(seed + 2, x, y) * 2) / 8;
+      const float delta = static_cast<float>(n * strength) / (512.0f * 255.0f) * a;
+      for (int c = 0; c < 3; ++c) p[c] = std::clamp(p[c] + delta, 0.0f, a);
+    }
+}
+
+std::vector<uint8_t> Canvas::encodePNGScaled(int outW, int outH) const {
+  std::vector<uint8_t> out;
+  if (outW <= 0 || outH <= 0) return out;
+  const std::vector<uint8_t> pixels = rgba();
+  std::vector<uint8_t> row(static_cast<size_t>(outW) * 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return {};
+  }
+  png_set_write_fn(png, &out, appendBytes, noFlush);
+  png_set_compression_level(png, 1);
+  // Rows repeat (stretched), so each against the one above is mostly zeros.
+  png_set_filter(png, 0, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_IHDR(png, info, outW, outH, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<size_t> columns(static_cast<size_t>(outW));
+  for (int x = 0; x < outW; ++x) columns[static_cast<size_t>(x)] = static_cast<size_t>(int64_t(x) * w_ / outW);
+  size_t madeFrom = SIZE_MAX;  // the source row `row` holds
+  for (int y = 0; y < outH; ++y) {
+    const size_t sy = static_cast<size_t>(int64_t(y) * h_ / outH);
+    if (sy != madeFrom) {
+      for (size_t x = 0; x < columns.size(); ++x) std::copy_n(&pixels[(sy * w_ + columns[x]) * 4], 4, &row[x * 4]);
+      madeFrom = sy;
+    }
+    png_write_row(png, row.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;

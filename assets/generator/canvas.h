@@ -52,7 +52,15 @@ class Canvas {
             float maxPx = 1e9f);
 
   void flipHorizontally();
+  // Grain and soft patches over what is painted (seeded, the same every
+  // build), up to about `strength` levels of 255: a picture that costs what
+  // painted art costs to store and decode, where flat fills compress to
+  // almost nothing.
+  void grain(uint32_t seed, int strength);
   std::vector<uint8_t> encodePNG() const;
+  // The picture stretched to outW x outH (nearest pixel), written row by row
+  // at a fast compression level: oversized copies without an oversized canvas.
+  std::vector<uint8_t> encodePNGScaled(int outW, int outH) const;
   bool savePNG(const std::string& path) const;
   // 8-bit RGBA (straight alpha) of the whole picture, top row first.
   std::vector<uint8_t> rgba() const;

@@ -2,14 +2,20 @@
 //
 //   bb_asset_gen --manifest assets/manifest --out DIR --fonts DIR   (a file or a folder of *.txt)
 //                [--ffmpeg PATH] [--espeak PATH] [--stamp FILE] [--jobs N]
+//                [--profile small|large] [--square N --beside PACK]
 //
 // Every row becomes its files in DIR; files of DIR that no row makes any more
 // are removed. The stamp file is written only when everything succeeded.
+// --profile picks what the pack weighs (profile.h). --square N makes a
+// fixture pack: every picture (the picture rows and the skeletons' atlas
+// pages) stretched to N x N, the sounds, particles and fonts links to the
+// same files of PACK (a pack of the same profile, built already).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -18,6 +24,7 @@
 #include "assets/generator/manifest.h"
 #include "assets/generator/particles.h"
 #include "assets/generator/pictures.h"
+#include "assets/generator/profile.h"
 #include "assets/generator/skeletons.h"
 #include "assets/generator/sounds.h"
 
@@ -27,12 +34,29 @@ using namespace assets;
 namespace {
 
 struct Options {
-  std::string manifest, out, fonts, stamp;
+  std::string manifest, out, fonts, stamp, beside;
   Tools tools;
+  Profile profile;
   int jobs = 0;
 };
 
+// Files rows make beyond Row::files(): a skeleton's further atlas pages.
+std::mutex extraFilesMutex;
+std::set<std::string> extraFiles;
+
+void addExtraFile(const std::string& name) {
+  std::lock_guard<std::mutex> lock(extraFilesMutex);
+  extraFiles.insert(name);
+}
+
+uint32_t seedOf(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
 bool parseArgs(int argc, char** argv, Options& o) {
+  int square = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string key = argv[i], value = argv[i + 1];
     if (key == "--manifest")
@@ -53,9 +77,17 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (end == value.c_str() || *end || n < 0 || n > 4096) return false;
       o.jobs = int(n);  // 0: as many as the cores it may use
     }
+    else if (key == "--profile" && Profile::byName(value, o.profile))
+      continue;
+    else if (key == "--square")
+      square = std::atoi(value.c_str());
+    else if (key == "--beside")
+      o.beside = value;
     else
       return false;
   }
+  o.profile.square = square;
+  if (square < 0 || square > 8192 || (square > 0) != !o.beside.empty()) return false;
   return argc % 2 == 1 && !o.manifest.empty() && !o.out.empty() && !o.fonts.empty();
 }
 
@@ -76,8 +108,23 @@ bool writeFile(const std::string& path, const std::string& data, std::string& er
   return !ec;
 }
 
-bool writePicture(const Canvas& canvas, const std::string& path, std::string& error) {
-  std::vector<uint8_t> png = canvas.encodePNG();
+// A link to the same file of a pack built already (a fixture pack's files
+// other than its pictures).
+bool linkBeside(const std::string& beside, const std::string& file, const std::string& path, std::string& error) {
+  const fs::path target = fs::absolute(fs::path(beside) / file);
+  std::error_code ec;
+  if (!fs::exists(target, ec)) {
+    error = "no " + target.string() + " to link to";
+    return false;
+  }
+  fs::remove(path, ec);
+  fs::create_symlink(target, path, ec);
+  if (ec) error = "cannot link " + path + ": " + ec.message();
+  return !ec;
+}
+
+bool writePicture(const Canvas& canvas, const std::string& path, std::string& error, int square = 0) {
+  std::vector<uint8_t> png = square > 0 ? canvas.encodePNGScaled(square, square) : canvas.encodePNG();
   if (png.empty()) {
     error = "PNG encoding failed";
     return false;
@@ -87,17 +134,28 @@ bool writePicture(const Canvas& canvas, const std::string& path, std::string& er
 
 void addJob(JobPool& pool, const Row& row, const Manifest& manifest, const Options& o, const std::string& tmp) {
   const std::string path = o.out + "/" + row.name;
+  if (o.profile.square > 0 && row.kind != Kind::Picture && row.kind != Kind::Skeleton) {
+    // A fixture pack differs from the pack beside it only in its pictures.
+    pool.add(row.name, [&row, &o](std::string& error) {
+      for (const std::string& f : row.files())
+        if (!linkBeside(o.beside, f, o.out + "/" + f, error)) return false;
+      return true;
+    });
+    return;
+  }
   switch (row.kind) {
     case Kind::Picture:
-      pool.add(row.name, [&row, path](std::string& error) {
+      pool.add(row.name, [&row, &o, path](std::string& error) {
         Canvas c = drawPicture(row, error);
-        return error.empty() && writePicture(c, path, error);
+        if (o.profile.grains(row)) c.grain(seedOf(row.name), o.profile.grain);
+        return error.empty() && writePicture(c, path, error, o.profile.square);
       });
       break;
     case Kind::Sound:
     case Kind::Voice:
-      pool.add(row.name,
-               [&row, &o, tmp, path](std::string& error) { return makeSound(row, o.tools, tmp, path, error); });
+      pool.add(row.name, [&row, &o, tmp, path](std::string& error) {
+        return makeSound(row, o.tools, tmp, path, error, o.profile);
+      });
       break;
     case Kind::Particles:
       pool.add(row.name, [&row, &manifest, path](std::string& error) {
@@ -113,10 +171,16 @@ void addJob(JobPool& pool, const Row& row, const Manifest& manifest, const Optio
     case Kind::Skeleton:
       pool.add(row.name, [&row, &o](std::string& error) {
         SkeletonFiles files;
-        if (!makeSkeleton(row, files, error)) return false;
+        if (!makeSkeleton(row, files, error, o.profile)) return false;
         const std::string base = o.out + "/" + row.name;
-        return writeFile(base + ".json", files.json, error) && writeFile(base + ".atlas", files.atlas, error) &&
-               writePicture(files.page, base + ".png", error);
+        if (!writeFile(base + ".json", files.json, error) || !writeFile(base + ".atlas", files.atlas, error))
+          return false;
+        for (size_t i = 0; i < files.pages.size(); ++i) {
+          if (i > 0) addExtraFile(files.pages[i].first);
+          if (!writePicture(files.pages[i].second, o.out + "/" + files.pages[i].first, error, o.profile.square))
+            return false;
+        }
+        return true;
       });
       break;
     case Kind::Font:
@@ -143,7 +207,7 @@ int main(int argc, char** argv) {
   if (!parseArgs(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: bb_asset_gen --manifest FILE --out DIR --fonts DIR [--ffmpeg PATH] [--espeak PATH] "
-                 "[--stamp FILE] [--jobs N]\n");
+                 "[--stamp FILE] [--jobs N] [--profile small|large] [--square N --beside PACK]\n");
     return 2;
   }
   std::set<std::string> shapeNames;
@@ -177,6 +241,8 @@ int main(int argc, char** argv) {
   std::set<std::string> expected;
   for (const Row& row : manifest.rows())
     for (const std::string& f : row.files()) expected.insert(f);
+  for (const std::string& f : extraFiles)
+    if (!expected.insert(f).second) failures.push_back(f + ": an atlas page of that name is a row's file too");
   for (const fs::directory_entry& e : fs::directory_iterator(o.out, ec))
     if (e.is_regular_file() && !expected.count(e.path().filename().string())) fs::remove(e.path(), ec);
   fs::remove_all(tmp, ec);
@@ -185,7 +251,8 @@ int main(int argc, char** argv) {
   if (!failures.empty()) return 1;
   if (!o.stamp.empty()) std::ofstream(o.stamp) << manifest.rows().size() << " rows\n";
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("assets: %zu files from %zu rows in %.1f s on %d threads\n", expected.size(), manifest.rows().size(),
-              secs, threads);
+  std::printf("assets: %zu files from %zu rows in %.1f s on %d threads (%s profile%s)\n", expected.size(),
+              manifest.rows().size(), secs, threads, o.profile.name.c_str(),
+              o.profile.square > 0 ? (", pictures at " + std::to_string(o.profile.square) + " square").c_str() : "");
   return 0;
 }

@@ -21,12 +21,15 @@ struct Bone {
   float x = 0, y = 0, length = 0;
 };
 
-// One region of the atlas, drawn at its pixel size.
+// One region of the atlas: its attachment's size, the painter (relative to
+// the canvas it is given), and its place and pixel size in the page.
 struct Region {
   std::string name;
   int w = 0, h = 0;
   std::function<void(Canvas&)> paint;
-  int x = 0, y = 0;  // place in the page
+  int x = 0, y = 0;    // place in the page
+  int pw = 0, ph = 0;  // pixels in the page (w, h at the atlas's density)
+  int page = 0;        // which page
 };
 
 // A slot shows one of its attachments; an attachment shows a region, placed
@@ -383,36 +386,56 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Shelf packing into the narrowest power-of-two page that keeps it about square.
-bool pack(std::vector<Region>& regions, int& pageW, int& pageH) {
+// Shelf packing into the narrowest power-of-two page that keeps it about
+// square, or into as many pages of `side` square as it takes when given.
+// Returns the number of pages (0: a region fits none).
+int pack(std::vector<Region>& regions, int& pageW, int& pageH, int side = 0) {
   const int pad = 2;
   long area = 0;
-  int widest = 0;
+  int widest = 0, tallest = 0;
   for (const Region& r : regions) {
-    area += static_cast<long>(r.w + pad) * (r.h + pad);
-    widest = std::max(widest, r.w + pad);
+    area += static_cast<long>(r.pw + pad) * (r.ph + pad);
+    widest = std::max(widest, r.pw + pad);
+    tallest = std::max(tallest, r.ph + pad);
   }
   std::vector<Region*> order;
   for (Region& r : regions) order.push_back(&r);
-  std::sort(order.begin(), order.end(), [](Region* a, Region* b) { return a->h > b->h; });
-  for (pageW = 64; pageW < widest || static_cast<long>(pageW) * pageW < area; pageW *= 2) {
+  std::sort(order.begin(), order.end(), [](Region* a, Region* b) { return a->ph > b->ph; });
+  if (side > 0) {
+    pageW = pageH = side;
+    if (widest > side || tallest > side) return 0;
+  } else {
+    for (pageW = 64; pageW < widest || static_cast<long>(pageW) * pageW < area; pageW *= 2) {
+    }
+    if (pageW > 4096) return 0;
   }
-  if (pageW > 4096) return false;
-  int x = 0, y = 0, shelf = 0;
+  int x = 0, y = 0, shelf = 0, page = 0;
   for (Region* r : order) {
-    if (x + r->w + pad > pageW) {
+    if (x + r->pw + pad > pageW) {
       x = 0;
       y += shelf;
       shelf = 0;
     }
+    if (side > 0 && y + r->ph + pad > side) {
+      ++page;
+      x = y = shelf = 0;
+    }
     r->x = x;
     r->y = y;
-    x += r->w + pad;
-    shelf = std::max(shelf, r->h + pad);
+    r->page = page;
+    x += r->pw + pad;
+    shelf = std::max(shelf, r->ph + pad);
   }
+  if (side > 0) return page + 1;
   for (pageH = 64; pageH < y + shelf; pageH *= 2) {
   }
-  return pageH <= 4096;
+  return pageH <= 4096 ? 1 : 0;
+}
+
+uint32_t seedOf(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
 }
 
 }  // namespace
@@ -444,7 +467,7 @@ std::string motionFor(const std::string& look, const std::string& animation) {
   return "idle";
 }
 
-bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
+bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error, const Profile& profile) {
   const std::string look = row.get("look");
   if (std::find(skeletonLooks().begin(), skeletonLooks().end(), look) == skeletonLooks().end()) {
     error = "unknown look \"" + look + "\"";
@@ -472,26 +495,37 @@ bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error) {
     rig = personRig(row, p, eats);
   }
 
+  for (Region& r : rig.regions) {
+    r.pw = r.w * profile.atlasDensity;
+    r.ph = r.h * profile.atlasDensity;
+  }
   int pageW = 0, pageH = 0;
-  if (!pack(rig.regions, pageW, pageH)) {
-    error = "skeleton too large for one atlas page";
+  const int pages = pack(rig.regions, pageW, pageH, profile.atlasPage);
+  if (pages == 0) {
+    error = "skeleton too large for an atlas page";
     return false;
   }
-  out.page = Canvas(pageW, pageH);
+  out.pages.clear();
+  for (int i = 0; i < pages; ++i)
+    out.pages.emplace_back(row.name + (i == 0 ? std::string() : "-page" + std::to_string(i + 1)) + ".png",
+                           Canvas(pageW, pageH));
   for (const Region& r : rig.regions) {
-    Canvas part(r.w, r.h);
+    Canvas part(r.pw, r.ph);
     r.paint(part);
-    out.page.blit(part, r.x, r.y);
+    if (profile.grain > 0) part.grain(seedOf(row.name + "/" + r.name), profile.grain);
+    out.pages[static_cast<size_t>(r.page)].second.blit(part, r.x, r.y);
   }
 
-  const std::string pageName = row.name + ".png";
   std::ostringstream atlas;
-  atlas << "\n"
-        << pageName << "\nsize: " << pageW << "," << pageH
-        << "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
-  for (const Region& r : rig.regions)
-    atlas << r.name << "\n  rotate: false\n  xy: " << r.x << ", " << r.y << "\n  size: " << r.w << ", " << r.h
-          << "\n  orig: " << r.w << ", " << r.h << "\n  offset: 0, 0\n  index: -1\n";
+  for (int i = 0; i < pages; ++i) {
+    atlas << "\n"
+          << out.pages[static_cast<size_t>(i)].first << "\nsize: " << pageW << "," << pageH
+          << "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+    for (const Region& r : rig.regions)
+      if (r.page == i)
+        atlas << r.name << "\n  rotate: false\n  xy: " << r.x << ", " << r.y << "\n  size: " << r.pw << ", "
+              << r.ph << "\n  orig: " << r.pw << ", " << r.ph << "\n  offset: 0, 0\n  index: -1\n";
+  }
   out.atlas = atlas.str();
 
   Json doc;

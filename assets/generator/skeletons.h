@@ -5,17 +5,21 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/generator/canvas.h"
 #include "assets/generator/manifest.h"
+#include "assets/generator/profile.h"
 
 namespace assets {
 
 struct SkeletonFiles {
   std::string json;
   std::string atlas;
-  Canvas page{1, 1};
+  // File names and pictures of the atlas's pages: N.png, then N-page2.png, ...
+  // (more than one only on pages of a fixed size).
+  std::vector<std::pair<std::string, Canvas>> pages;
 };
 
 // Looks: child, adult, bust, bus. Motions an animation may name after ':'.
@@ -24,6 +28,8 @@ const std::vector<std::string>& skeletonMotions();
 // The motion used for an animation name with no explicit motion.
 std::string motionFor(const std::string& look, const std::string& animation);
 
-bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error);
+// The atlas's regions are drawn at the profile's density (attachments keep
+// their size in the skeleton) on pages of its size.
+bool makeSkeleton(const Row& row, SkeletonFiles& out, std::string& error, const Profile& profile = {});
 
 }  // namespace assets

@@ -36,7 +36,8 @@ double noteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 struct Synth {
   Pcm pcm;
   Noise noise;
-  Synth(double secs, const std::string& seed) : noise(seed) {
+  Synth(double secs, const std::string& seed, int rate = 22050) : noise(seed) {
+    pcm.rate = rate;
     pcm.samples.assign(static_cast<size_t>(std::max(0.05, secs) * pcm.rate), 0.0f);
   }
   size_t at(double t) const { return std::min(pcm.samples.size(), static_cast<size_t>(std::max(0.0, t) * pcm.rate)); }
@@ -203,11 +204,11 @@ const std::vector<std::string>& synthNames() {
   return names;
 }
 
-Pcm synthesise(const Row& row, std::string& error) {
-  const double secs = row.number("secs", 1.0);
+Pcm synthesise(const Row& row, std::string& error, int rate, double secs) {
+  if (secs <= 0) secs = row.number("secs", 1.0);
   for (const auto& [name, fn] : synthTable()) {
     if (name != row.get("synth")) continue;
-    Synth s(secs, row.name);
+    Synth s(secs, row.name, rate);
     fn(s, secs, row.number("pitch", 0));
     return s.finish();
   }
@@ -268,11 +269,11 @@ double wavSeconds(const std::string& path) {
 }
 
 bool makeSound(const Row& row, const Tools& tools, const std::string& tmpDir, const std::string& outPath,
-               std::string& error) {
+               std::string& error, const Profile& profile) {
   const std::string ext = std::filesystem::path(outPath).extension().string();
   const std::string stem = tmpDir + "/" + std::to_string(std::hash<std::string>{}(row.name));
   const std::string wav = stem + ".wav";
-  const double secs = row.number("secs", 0);
+  const double secs = profile.seconds(row);
   std::vector<std::string> filters;
 
   if (row.kind == Kind::Voice && !tools.espeak.empty()) {
@@ -289,7 +290,8 @@ bool makeSound(const Row& row, const Tools& tools, const std::string& tmpDir, co
     if (secs > 0 && spoken > secs) filters.push_back("atempo=" + std::to_string(std::min(2.0, spoken / secs * 1.03)));
     if (secs > 0) filters.push_back("apad=whole_dur=" + std::to_string(secs));
   } else {
-    Pcm pcm = row.kind == Kind::Voice ? mumble(row, secs > 0 ? secs : 1.0) : synthesise(row, error);
+    Pcm pcm = row.kind == Kind::Voice ? mumble(row, secs > 0 ? secs : 1.0)
+                                      : synthesise(row, error, profile.soundRate, secs);
     if (pcm.samples.empty()) return false;
     if (!writeWav(wav, pcm)) {
       error = "cannot write " + wav;
@@ -305,11 +307,12 @@ bool makeSound(const Row& row, const Tools& tools, const std::string& tmpDir, co
     for (const std::string& f : filters) chain += (chain.empty() ? "" : ",") + f;
     argv.insert(argv.end(), {"-af", chain});
   }
-  argv.insert(argv.end(), {"-ac", "1", "-ar", "22050", "-map_metadata", "-1"});
+  argv.insert(argv.end(), {"-ac", std::to_string(profile.soundChannels), "-ar", std::to_string(profile.soundRate),
+                           "-map_metadata", "-1"});
   if (ext == ".m4a")
-    argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "64k"});
+    argv.insert(argv.end(), {"-c:a", "aac", "-b:a", profile.soundBitrate});
   else if (ext == ".mp3")
-    argv.insert(argv.end(), {"-c:a", "libmp3lame", "-b:a", "64k"});
+    argv.insert(argv.end(), {"-c:a", "libmp3lame", "-b:a", profile.soundBitrate});
   argv.push_back(encoded);
   std::string err;
   if (runProgram(argv, &err) != 0) {

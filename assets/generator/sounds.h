@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/generator/manifest.h"
+#include "assets/generator/profile.h"
 
 namespace assets {
 
@@ -16,8 +17,9 @@ struct Pcm {
   double seconds() const { return static_cast<double>(samples.size()) / rate; }
 };
 
-// The effect or music of a sound row (synth=click, chime, engine, ...).
-Pcm synthesise(const Row& row, std::string& error);
+// The effect or music of a sound row (synth=click, chime, engine, ...),
+// `secs` long at `rate` (secs <= 0: the row's secs=).
+Pcm synthesise(const Row& row, std::string& error, int rate = 22050, double secs = 0);
 const std::vector<std::string>& synthNames();
 
 bool writeWav(const std::string& path, const Pcm& pcm);
@@ -30,8 +32,8 @@ struct Tools {
 };
 
 // Makes the sound file of a sound or voice row at `outPath`, using `tmpDir`
-// for intermediate files.
+// for intermediate files, at the profile's rate, channels and length.
 bool makeSound(const Row& row, const Tools& tools, const std::string& tmpDir, const std::string& outPath,
-               std::string& error);
+               std::string& error, const Profile& profile = {});
 
 }  // namespace assets

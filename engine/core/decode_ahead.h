@@ -192,6 +192,39 @@ class DecodeAhead {
     return bytes;
   }
 
+  // Drops, as dropUntaken does, what was done but never taken and what is
+  // still queued, but frees it here and now, with what earlier drops left to
+  // the workers' chores (run here: they are memory work only), and waits for
+  // the decodes under way among them to finish and be freed: what they held
+  // is given back when this returns (a caller short of memory asks again at
+  // once).
+  void dropUntakenNow(uint64_t tag) {
+    std::vector<std::shared_ptr<Job>> trash;
+    std::vector<std::weak_ptr<Job>> running;
+    std::deque<std::function<void()>> chores;
+    {
+      std::lock_guard lock(mutex_);
+      chores.swap(chores_);
+      for (auto it = jobs_.begin(); it != jobs_.end();) {
+        Job& job = *it->second;
+        if (job.pinned || job.tag > tag) {
+          ++it;
+          continue;
+        }
+        if (!job.running) queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
+        if (job.running && !job.done) running.push_back(it->second);
+        trash.push_back(std::move(it->second));
+        it = jobs_.erase(it);
+      }
+    }
+    trash.clear();  // freed here, but for those a worker still holds
+    for (auto& chore : chores) chore();
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] {
+      return std::all_of(running.begin(), running.end(), [](const std::weak_ptr<Job>& j) { return j.expired(); });
+    });
+  }
+
   // Blocks until nothing is queued or under way (what was queued is done,
   // taken or dropped), or until `deadline`; true when nothing is pending.
   bool waitUntilIdle(std::chrono::steady_clock::time_point deadline) const {
@@ -269,6 +302,11 @@ class DecodeAhead {
         job->result = std::move(result);
         job->done = true;
       }
+      finished_.notify_all();
+      // A job dropped while it ran goes with this hold; whoever waits for it
+      // to be freed (dropUntakenNow) hears of it.
+      job.reset();
+      { std::lock_guard lock(mutex_); }
       finished_.notify_all();
     }
   }

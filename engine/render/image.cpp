@@ -23,7 +23,9 @@ thread_local Image::WarningCapture* tlCapture = nullptr;
 
 }  // namespace
 
-Image::WarningCapture::WarningCapture() : outer_(tlCapture) { tlCapture = this; }
+Image::WarningCapture::WarningCapture(bool decodingAhead) : outer_(tlCapture), decodingAhead_(decodingAhead) {
+  tlCapture = this;
+}
 Image::WarningCapture::~WarningCapture() { tlCapture = outer_; }
 Image::WarningCapture* Image::WarningCapture::current() { return tlCapture; }
 
@@ -76,6 +78,7 @@ bool hasPngSignature(const uint8_t* data, size_t size) { return data && size >= 
 }  // namespace
 
 void Image::reset(int w, int h) {
+  charge_ = {};
   width_ = w > 0 ? w : 0;
   height_ = h > 0 ? h : 0;
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
@@ -109,6 +112,7 @@ bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
 }
 
 bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what) {
+  ImageBudget::Charge charge = std::move(charge_);  // a reservation handed over, if any
   reset(0, 0);
   if (!hasPngSignature(data, size)) {
     pictureWarning("picture \"%s\" is not a PNG file", what.c_str());
@@ -127,20 +131,22 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
     return false;
   }
   const size_t decodedBytes = size_t(hw) * size_t(hh) * 4;
-  if (WarningCapture* capture = WarningCapture::current()) {
-    // Decoding ahead on a worker: short of budget it leaves the picture to be
-    // decoded when asked for, where the budget may let unused pictures go.
-    if (decodedBytes > ImageBudget::limit() || ImageBudget::inUse() > ImageBudget::limit() - decodedBytes) {
+  WarningCapture* capture = WarningCapture::current();
+  const bool ahead = capture && capture->decodingAhead();
+  // Decoding ahead on a worker, short of budget the picture is left to be
+  // decoded when asked for, where pictures nothing shows may be let go.
+  if (!charge.reserve(decodedBytes, !ahead)) {
+    if (ahead) {
       capture->deferred = true;
       return false;
     }
-  } else if (!ImageBudget::fits(decodedBytes)) {
-    logWarn(
+    pictureWarning(
         "picture \"%s\" is %d x %d (%zu KB decoded): with the %zu KB of pictures in use it would pass the %zu KB "
         "budget of decoded pictures; not loaded",
         what.c_str(), hw, hh, decodedBytes >> 10, ImageBudget::inUse() >> 10, ImageBudget::limit() >> 10);
     return false;
   }
+  charge.set(decodedBytes);  // a larger reservation gives back what this picture does not need
   std::string whatCopy = what;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &whatCopy, pngErrorToLog, pngWarningIgnored);
   if (!png) return false;
@@ -182,6 +188,7 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
   width_ = int(w);
   height_ = int(h);
   pixels_ = std::move(pixels);
+  charge_ = std::move(charge);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/image_budget.h"
+
 namespace eng {
 
 class Image {
@@ -20,6 +22,21 @@ class Image {
   static void setMaxDecodeSide(int side);
   static int maxDecodeSide();
 
+  Image() = default;
+  // A copy is pixels made otherwise: it carries no charge of the budget.
+  Image(const Image& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+  Image& operator=(const Image& other) {
+    if (this != &other) {
+      width_ = other.width_;
+      height_ = other.height_;
+      pixels_ = other.pixels_;
+      charge_ = {};
+    }
+    return *this;
+  }
+  Image(Image&&) noexcept = default;
+  Image& operator=(Image&&) noexcept = default;
+
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return width_ == 0 || height_ == 0; }
@@ -31,9 +48,13 @@ class Image {
   // While one is alive on a thread, the warnings decoding or saving gives on
   // that thread are kept here instead of logged (a worker hands them to the
   // main thread, which logs them when the picture is asked for or saved).
+  // `decodingAhead`: on a worker, where a picture short of budget is left
+  // for later; false on the main thread, which only wants the warnings
+  // (said in one line of its own).
   class WarningCapture {
    public:
-    WarningCapture();
+    explicit WarningCapture(bool decodingAhead = true);
+    bool decodingAhead() const { return decodingAhead_; }
     ~WarningCapture();
     WarningCapture(const WarningCapture&) = delete;
     WarningCapture& operator=(const WarningCapture&) = delete;
@@ -47,10 +68,22 @@ class Image {
    private:
     std::vector<std::string> warnings_;
     WarningCapture* outer_;
+    bool decodingAhead_;
   };
 
-  // `what` names the source in log lines.
+  // `what` names the source in log lines. The decoded bytes are reserved in
+  // the budget of decoded pictures before any pixel is decoded (with what
+  // was handed over by reserveAhead counted in); decoding ahead on a worker
+  // the picture is left for later when they do not fit, on the main thread
+  // pictures nothing shows are let go first and a picture still over is
+  // refused by name.
   bool decodePNG(const uint8_t* data, size_t size, const std::string& what);
+  // The budget charge of a decoded picture's pixels: moved with the image,
+  // freed with its pixels (reset, destruction), taken over by a texture.
+  ImageBudget::Charge takeCharge() { return std::move(charge_); }
+  size_t chargedBytes() const { return charge_.bytes(); }
+  // Bytes reserved already for the next decode (a lost texture's own).
+  void reserveAhead(ImageBudget::Charge&& charge) { charge_ = std::move(charge); }
   // Reads only the header: width and height.
   static bool readPNGSize(const uint8_t* data, size_t size, int& w, int& h);
   bool loadFile(const std::string& assetName);  // through FileUtils
@@ -66,6 +99,7 @@ class Image {
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
+  ImageBudget::Charge charge_;  // decoded pixels only
 };
 
 }  // namespace eng

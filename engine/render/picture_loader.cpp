@@ -20,17 +20,20 @@ int PictureLoader::defaultWorkerCount() {
 PictureLoader::PictureLoader(int workers)
     : queue_(workers, &PictureLoader::decode, [](const Result& r) { return r.image.pixels().size(); }) {}
 
-void PictureLoader::prefetch(const std::string& name, const std::string& path, uint64_t tag, bool first) {
-  queue_.enqueue(name, Request{name, path, std::nullopt}, tag, first);
+void PictureLoader::prefetch(const std::string& name, const std::string& path, uint64_t tag, bool first,
+                             ImageBudget::Charge reserved) {
+  queue_.enqueue(name, Request{name, path, std::nullopt, std::move(reserved)}, tag, first);
 }
 
-void PictureLoader::prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag, bool first) {
-  queue_.enqueue(name, Request{name, {}, std::move(bytes)}, tag, first);
+void PictureLoader::prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag, bool first,
+                                  ImageBudget::Charge reserved) {
+  queue_.enqueue(name, Request{name, {}, std::move(bytes), std::move(reserved)}, tag, first);
 }
 
 PictureLoader::Result PictureLoader::decode(Request& job) {
   Result result;
   Image::WarningCapture capture;
+  result.image.reserveAhead(std::move(job.reserved));
   if (job.bytes) {
     result.ok = result.image.decodePNG(job.bytes->data(), job.bytes->size(), job.name);
     job.bytes.reset();
@@ -42,6 +45,7 @@ PictureLoader::Result PictureLoader::decode(Request& job) {
     else
       result.ok = result.image.decodePNG(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), job.name);
   }
+  if (!result.ok) result.image = Image();  // no pixels: nothing stays charged
   result.deferred = capture.deferred;
   auto captured = capture.take();
   result.warnings.insert(result.warnings.end(), captured.begin(), captured.end());

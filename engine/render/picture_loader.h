@@ -19,6 +19,7 @@
 
 #include "engine/core/decode_ahead.h"
 #include "engine/render/image.h"
+#include "engine/render/image_budget.h"
 
 namespace eng {
 
@@ -36,17 +37,23 @@ class PictureLoader {
   // queued or decoded already are left as they are, except that `first`
   // moves the request ahead of the others and keeps it from dropUntaken
   // until it is taken or forgotten (pictures the screen is waiting for).
-  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0, bool first = false);
+  // `reserved`: bytes of the budget of decoded pictures held for this
+  // picture already (a texture lost with its context hands over its own), so
+  // the decode needs no more; freed with the request when it is dropped, or
+  // when the name was queued already.
+  void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0, bool first = false,
+                ImageBudget::Charge reserved = {});
   // The same for a picture whose bytes were read already (assets that are
   // not files, such as those inside an application package).
-  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0, bool first = false);
+  void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0, bool first = false,
+                     ImageBudget::Charge reserved = {});
 
   // Whether `name` is queued, being decoded or decoded and not taken yet.
   bool has(const std::string& name) const { return queue_.has(name); }
 
   struct Result {
     bool ok = false;  // decoded; else the file was unreadable or broken
-    Image image;
+    Image image;      // carries its charge of the budget until it is freed or taken over
     std::vector<std::string> warnings;  // to be logged by the caller, in order
     bool deferred = false;              // left to the caller (over the picture budget)
   };
@@ -71,6 +78,10 @@ class PictureLoader {
                      const std::function<bool(const std::string&)>& keep = {}) {
     return queue_.dropUntaken(tag, std::move(afterwards), keep);
   }
+  // The same, freed at once on this thread (and waiting for the decodes
+  // under way among them): for a decode short of budget, whose picture is
+  // wanted now, before anything decoded for later.
+  void dropUntakenNow(uint64_t tag = UINT64_MAX) { queue_.dropUntakenNow(tag); }
   // Runs `chore` on a worker before its next decode (memory work only).
   void runOnWorker(std::function<void()> chore) { queue_.runOnWorker(std::move(chore)); }
   size_t pendingCount() const { return queue_.pendingCount(); }
@@ -92,6 +103,7 @@ class PictureLoader {
   struct Request {
     std::string name, path;
     std::optional<std::vector<uint8_t>> bytes;  // read already, else read from path
+    ImageBudget::Charge reserved;               // handed to the decode
   };
   static Result decode(Request& request);
 

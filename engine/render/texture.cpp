@@ -25,21 +25,41 @@ std::unordered_set<std::string>& brokenPictures() {
 }
 
 // A picture file's pixels: decoded ahead by the loader, or now. Warnings
-// from a decode ahead are logged here, as a decode now would log them.
-bool decodePicture(const std::string& fileName, Image& out) {
+// from a decode ahead are logged here, as a decode now would log them; with
+// `warnings` given, both are kept there instead.
+bool decodePicture(const std::string& fileName, Image& out, std::vector<std::string>* warnings = nullptr) {
   if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName)) {
-    for (const std::string& w : ahead->warnings) logWarn("%s", w.c_str());
+    for (const std::string& w : ahead->warnings)
+      if (warnings)
+        warnings->push_back(w);
+      else
+        logWarn("%s", w.c_str());
     if (ahead->ok) out = std::move(ahead->image);
     return ahead->ok;
   }
-  auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
-  return data && out.decodePNG(data->data(), data->size(), fileName);
+  if (!warnings) {
+    auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
+    return data && out.decodePNG(data->data(), data->size(), fileName);
+  }
+  if (!FileUtils::instance().isFileExist(fileName)) {
+    warnings->push_back("the file is gone");
+    return false;
+  }
+  Image::WarningCapture capture(false);
+  auto data = FileUtils::instance().getData(fileName);
+  const bool ok = data && out.decodePNG(data->data(), data->size(), fileName);
+  if (!data) warnings->push_back("the file cannot be read");
+  for (std::string& w : capture.take()) warnings->push_back(std::move(w));
+  return ok;
 }
 
 // Queues a picture file for the loader when it exists (a missing one is
 // left to be reported when it is asked for); `first`: ahead of the others
-// and never dropped untaken.
-void queuePicture(const std::string& fileName, uint64_t tag, bool first = false) {
+// and never dropped untaken. `reserved`, when given, is budget held for the
+// picture already: the decode queued here takes it, while one queued before
+// keeps its own and `reserved` stays with the caller.
+void queuePicture(const std::string& fileName, uint64_t tag, bool first = false,
+                  ImageBudget::Charge* reserved = nullptr) {
   // Asked again: only its tag changes (no second read of a package's bytes).
   if (PictureLoader::instance().has(fileName)) {
     PictureLoader::instance().prefetch(fileName, {}, tag, first);
@@ -47,11 +67,12 @@ void queuePicture(const std::string& fileName, uint64_t tag, bool first = false)
   }
   const FileUtils& files = FileUtils::instance();
   if (!files.isFileExist(fileName)) return;
+  ImageBudget::Charge charge = reserved ? std::move(*reserved) : ImageBudget::Charge();
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
-    PictureLoader::instance().prefetch(fileName, path, tag, first);
+    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(charge));
   } else if (auto data = files.getData(fileName)) {
     // Not a file (inside the application package): read here, decoded there.
-    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first);
+    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(charge));
   }
 }
 
@@ -65,125 +86,149 @@ uint64_t& texturesMade() {
   return made;
 }
 
-uint32_t upload(const Image& image) {
-  Renderer* r = Renderer::current();
-  if (!r || image.empty()) return 0;
-  return r->createTexture(image.width(), image.height(), image.pixels().data());
-}
-
 }  // namespace
 
-Texture2D* Texture2D::make(Image&& image, const std::string& name, bool fromFile) {
+Texture2D* Texture2D::make(Image&& image, const std::string& name, Source source) {
   auto* t = new Texture2D();
   ++texturesMade();
   t->name_ = name;
-  t->fromFile_ = fromFile;
+  t->source_ = source;
   t->image_ = std::move(image);
   t->width_ = t->image_.width();
   t->height_ = t->image_.height();
-  // Charged for as long as the picture is resident, on the CPU or the GPU.
-  t->budget_.set(size_t(t->width_) * size_t(t->height_) * 4);
+  // Charged for as long as the picture is resident, on the CPU or the GPU:
+  // a decoded picture's reservation is taken over, other pixels are charged
+  // as they are.
+  t->budget_ = t->image_.takeCharge();
+  if (t->budget_.bytes() != t->bytes()) t->budget_.set(t->bytes());
   // A renderer that uploads on first draw gets pictures never shown (hidden
   // until a tool is picked) only when they are shown.
   Renderer* r = Renderer::current();
-  if (!r || !r->uploadsOnFirstDraw()) t->glName_ = upload(t->image_);
-  t->dropCopyIfReloadable();
+  if (!r || !r->uploadsOnFirstDraw()) t->sendUp();
   liveTextures().push_back(t);
   t->autorelease();
   return t;
 }
 
 Texture2D* Texture2D::createWithImage(const Image& image, const std::string& name) {
-  return make(Image(image), name, false);
+  return make(Image(image), name, Source::Pixels);
 }
 
 Texture2D* Texture2D::createWithImage(Image&& image, const std::string& name) {
-  return make(std::move(image), name, false);
+  return make(std::move(image), name, Source::Pixels);
 }
 
 Texture2D* Texture2D::createFromFile(Image&& image, const std::string& fileName) {
-  return make(std::move(image), fileName, true);
+  return make(std::move(image), fileName, Source::File);
 }
 
-void Texture2D::dropCopyIfReloadable() {
-  if (fromFile_ && glName_ != 0) image_ = Image();
+void Texture2D::sendUp() {
+  Renderer* r = Renderer::current();
+  if (!r || image_.empty()) return;
+  uploaded(r->createTexture(image_.width(), image_.height(), image_.pixels().data()));
 }
 
 void Texture2D::uploaded(uint32_t glName) {
+  if (glName != 0) {
+    onGpu(glName);
+  } else if (width_ > Image::maxDecodeSide() || height_ > Image::maxDecodeSide()) {
+    // Past the GPU's side (set when its context is made): asking again
+    // would not change the answer.
+    state_ = State::Refused;
+  }
+}
+
+void Texture2D::onGpu(uint32_t glName) {
+  setLost(false);
   glName_ = glName;
-  dropCopyIfReloadable();
+  state_ = State::OnGpu;
+  if (source_ == Source::File) image_ = Image();  // comes back from the file; the charge stays for the GPU's copy
 }
 
 Texture2D* Texture2D::createEmpty(int w, int h, const std::string& name) {
   Image img;
   img.reset(w, h);
-  return createWithImage(img, name);
+  return createWithImage(std::move(img), name);
 }
 
 Texture2D::~Texture2D() {
   auto& live = liveTextures();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  if (lost_) {
+  if (state_ == State::Lost) {
     setLost(false);
     // Its decode is of no use now unless another lost texture of the file waits for it.
-    if (fromFile_ && std::none_of(live.begin(), live.end(),
-                                  [this](const Texture2D* t) { return t->lost_ && t->fromFile_ && t->name_ == name_; }))
+    if (source_ == Source::File &&
+        std::none_of(live.begin(), live.end(), [this](const Texture2D* t) {
+          return t->isLost() && t->source_ == Source::File && t->name_ == name_;
+        }))
       PictureLoader::instance().forget(name_);
   }
-  if (glName_ != 0)
+  if (state_ == State::OnGpu && glName_ != 0)
     if (Renderer* r = Renderer::current()) r->deleteTexture(glName_);
 }
 
 void Texture2D::setGLName(uint32_t n) {
-  glName_ = n;
-  if (n != 0) setLost(false);
+  if (n != 0) {
+    onGpu(n);
+  } else if (state_ == State::OnGpu) {
+    state_ = State::Unsent;  // the owner let go of its name
+    glName_ = 0;
+  }
 }
 
 void Texture2D::setLost(bool lost) {
-  if (lost == lost_) return;
-  lost_ = lost;
+  if (lost == isLost()) return;
   wanted_ = false;
   lostTextures() += lost ? 1 : size_t(-1);
+  if (lost) {
+    state_ = State::Lost;
+    glName_ = 0;  // died with the context: never deleted
+  } else {
+    state_ = State::Unsent;  // the caller says where it goes next
+  }
 }
 
 void Texture2D::update(const Image& image) {
-  setLost(false);     // the new pixels replace the lost ones
-  fromFile_ = false;  // no longer the file's pixels
+  setLost(false);  // the new pixels replace the lost ones
+  if (source_ == Source::File) source_ = Source::Pixels;  // no longer the file's pixels
   image_ = image;
   budget_.set(image_.pixels().size());
   width_ = image.width();
   height_ = image.height();
   Renderer* r = Renderer::current();
   if (!r) return;
-  if (glName_ != 0 && !image_.empty())
-    r->updateTexture(glName_, width_, height_, image_.pixels().data());
-  else if (glName_ == 0)
-    glName_ = upload(image_);
+  if (state_ == State::OnGpu) {
+    if (!image_.empty()) r->updateTexture(glName_, width_, height_, image_.pixels().data());
+  } else {
+    state_ = State::Unsent;  // refused or blank before: these pixels may do
+    sendUp();
+  }
 }
 
 // --- Context loss ---------------------------------------------------------------------
 void Texture2D::contextLost() {
   auto& live = liveTextures();
-  for (Texture2D* t : live) {
-    // The old GPU name died with the lost context: never delete it.
-    if (t->glName_ == 0) continue;  // never uploaded (or still lost)
-    t->glName_ = 0;
-    t->setLost(true);
-  }
+  for (Texture2D* t : live)
+    if (t->state_ == State::OnGpu) t->setLost(true);
   // Queued first, in reverse so the oldest (backgrounds, mostly) come first.
+  // Nothing holds a lost file's pixels any more: its charge goes with its
+  // decode, so the bytes it had are there for it and are counted once (a
+  // decode queued before brings its own; the texture then keeps its charge
+  // for a decode of its own, should that one be left to it).
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
     Texture2D* t = *it;
-    if (t->lost_ && !t->restoredByOwner_ && t->fromFile_ && t->image_.empty()) queuePicture(t->name_, 0, true);
+    if (t->isLost() && t->source_ == Source::File && t->image_.empty())
+      queuePicture(t->name_, 0, true, &t->budget_);
   }
 }
 
 bool Texture2D::restore(bool wait) {
-  if (fromFile_ && image_.empty()) {
+  if (source_ == Source::File && image_.empty()) {
     PictureLoader& loader = PictureLoader::instance();
     if (!loader.isReady(name_)) {
       // Taken meanwhile by another texture of the same file (or never
       // queued): queued again; a file that is gone is decoded below and fails.
-      if (!loader.has(name_)) queuePicture(name_, 0, true);
+      if (!loader.has(name_)) queuePicture(name_, 0, true, &budget_);
       if (loader.has(name_)) {
         if (!wait) return false;
         loader.waitFor(name_);
@@ -191,34 +236,63 @@ bool Texture2D::restore(bool wait) {
     }
     // It was read fine before, so a failure now (the file gone, changed)
     // leaves the texture blank with the warning it gives.
+    // Its own charge, when it still has it, goes to a decode here; a decode
+    // ahead brings its own.
     Image again;
-    const bool ok = decodePicture(name_, again) && again.width() == width_ && again.height() == height_;
+    again.reserveAhead(std::move(budget_));
+    std::vector<std::string> why;
+    bool ok = decodePicture(name_, again, &why);
+    if (ok && (again.width() != width_ || again.height() != height_)) {
+      why.push_back("it is " + std::to_string(again.width()) + " x " + std::to_string(again.height()) + " now");
+      ok = false;
+    }
     setLost(false);
-    if (ok) glName_ = upload(again);
+    if (!ok) {
+      std::string reasons;
+      for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+      logWarn("picture \"%s\" could not be brought back after the context loss, it stays blank: %s", name_.c_str(),
+              reasons.c_str());
+      state_ = State::Blank;
+      budget_ = {};
+      return true;
+    }
+    budget_ = again.takeCharge();
+    image_ = std::move(again);
+    sendUp();  // drops the copy once it is up; without a GPU now, it waits as Unsent
     return true;
   }
   setLost(false);
-  glName_ = upload(image_);
-  dropCopyIfReloadable();
+  sendUp();
   return true;
 }
 
 void Texture2D::restoreNow() {
-  if (lost_ && !restoredByOwner_) restore(true);
+  if (!isLost() || source_ == Source::Target) return;
+  // Kept alive to the frame's end whatever a decode short of budget lets go.
+  retain();
+  autorelease();
+  restore(true);
 }
 
 size_t Texture2D::restoreLost(size_t byteBudget, bool wait) {
-  size_t used = 0;
-  for (bool wantedPass : {true, false}) {
-    if (lostTextures() == 0) break;
-    for (Texture2D* t : liveTextures()) {
-      if (used >= byteBudget) return used;
-      if (!t->lost_ || t->restoredByOwner_ || t->wanted_ != wantedPass) continue;
-      const size_t bytes = size_t(t->width_) * size_t(t->height_) * 4;
-      if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
-      if (t->restore(wait)) used += bytes;
+  if (lostTextures() == 0) return 0;
+  // The lost ones, the screen's first, each held while this runs: a decode
+  // short of budget lets go of pictures only the cache holds, which must be
+  // neither these nor the list walked here.
+  std::vector<Texture2D*> lost;
+  for (Texture2D* t : liveTextures())
+    if (t->isLost() && t->source_ != Source::Target) {
+      t->retain();
+      lost.push_back(t);
     }
+  std::stable_partition(lost.begin(), lost.end(), [](const Texture2D* t) { return t->wanted_; });
+  size_t used = 0;
+  for (Texture2D* t : lost) {
+    if (used >= byteBudget) break;
+    if (!t->isLost() || !fitsUploadBudget(used, t->bytes(), byteBudget)) continue;
+    if (t->restore(wait)) used += t->bytes();
   }
+  for (Texture2D* t : lost) t->release();
   return used;
 }
 
@@ -228,13 +302,11 @@ size_t Texture2D::uploadAhead(size_t byteBudget) {
   size_t used = 0;
   for (Texture2D* t : liveTextures()) {
     if (used >= byteBudget) break;
-    if (t->glName_ != 0 || t->lost_ || t->restoredByOwner_ || t->image_.empty()) continue;
+    if (!t->needsUpload() || t->source_ == Source::Target) continue;
     const size_t bytes = t->image_.pixels().size();
     if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
-    t->glName_ = upload(t->image_);
-    if (t->glName_ == 0) continue;  // refused (too big for the GPU): drawn as before
-    t->dropCopyIfReloadable();
-    used += bytes;
+    t->sendUp();
+    if (t->state_ == State::OnGpu) used += bytes;
   }
   return used;
 }
@@ -248,9 +320,8 @@ Texture2D::Residency Texture2D::residency() {
   const Renderer* renderer = Renderer::current();
   for (const Texture2D* t : liveTextures()) {
     ++r.textures;
-    if (t->glName_ != 0)
-      r.gpuBytes += renderer ? renderer->textureBytes(t->glName_, t->width_, t->height_)
-                             : size_t(t->width_) * size_t(t->height_) * 4;
+    if (t->state_ == State::OnGpu)
+      r.gpuBytes += renderer ? renderer->textureBytes(t->glName_, t->width_, t->height_) : t->bytes();
     r.cpuBytes += t->image_.pixels().size();
   }
   return r;
@@ -259,7 +330,11 @@ Texture2D::Residency Texture2D::residency() {
 TextureCache& TextureCache::instance() {
   static TextureCache* cache = [] {
     auto* c = new TextureCache();
-    // Short of picture budget, pictures only the cache holds are let go.
+    // Short of picture budget, a picture wanted now goes before those
+    // decoded for later: pictures only the cache holds are let go, and so is
+    // what was decoded ahead and not asked for yet (but a lost picture's
+    // decode). Which pictures a screen gets then depends on the order it asks
+    // for them, not on how far the workers were.
     ImageBudget::setReclaimer([c] {
       for (auto it = c->textures_.begin(); it != c->textures_.end();)
         if (it->second.texture->referenceCount() == 1) {
@@ -268,6 +343,7 @@ TextureCache& TextureCache::instance() {
         } else {
           ++it;
         }
+      PictureLoader::instance().dropUntakenNow();
     });
     return c;
   }();

@@ -30,10 +30,26 @@ inline bool fitsUploadBudget(size_t used, size_t bytes, size_t budget) { return 
 
 class Texture2D : public Ref {
  public:
+  // Where a texture is in its life. Only OnGpu has a GL name.
+  enum class State {
+    Unsent,   // pixels on the CPU only: no GPU yet, or sent up ahead or on first draw
+    OnGpu,    // uploaded (a picture file's CPU copy then dropped)
+    Lost,     // was on the GPU when the context died: draws nothing until it is back
+    Refused,  // larger than the GPU takes: its CPU copy stays, nothing is drawn
+    Blank,    // a picture file that could not be read again after a loss: no pixels at all
+  };
+  // Where its pixels come back from when it is lost.
+  enum class Source {
+    Pixels,  // its own CPU copy, kept
+    File,    // its picture file, decoded again (no CPU copy once on the GPU)
+    Target,  // the render target owning its GL name, which brings it back
+  };
+
   static Texture2D* createWithImage(const Image& image, const std::string& name);
   static Texture2D* createWithImage(Image&& image, const std::string& name);
   // A texture of a picture file: once uploaded it drops its CPU copy and
-  // comes back from the file after a context loss.
+  // comes back from the file after a context loss. It takes over the decoded
+  // pixels' charge of the budget of decoded pictures.
   static Texture2D* createFromFile(Image&& image, const std::string& fileName);
   // Empty texture of a size (render textures).
   static Texture2D* createEmpty(int w, int h, const std::string& name);
@@ -42,26 +58,36 @@ class Texture2D : public Ref {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& name() const { return name_; }
-  uint32_t glName() const { return glName_; }
-  // A non-zero name also ends a loss (the owner of the name brought it back).
+  State state() const { return state_; }
+  Source source() const { return source_; }
+  // The GL name when on the GPU, else 0.
+  uint32_t glName() const { return state_ == State::OnGpu ? glName_ : 0; }
+  // For a texture whose name belongs to another object (see
+  // setRestoredByOwner): its owner's name, or 0 when the owner has none.
+  // A non-zero name also ends a loss (the owner brought it back).
   void setGLName(uint32_t n);
   // The GL name belongs to another object (a render target's colour buffer),
   // which also brings it back after a context loss.
-  void setRestoredByOwner() { restoredByOwner_ = true; }
+  void setRestoredByOwner() { source_ = Source::Target; }
   bool premultipliedAlpha() const { return false; }
-  // Replaces the pixels (and re-uploads).
+  // Replaces the pixels (and re-uploads); they are the texture's own from now on.
   void update(const Image& image);
   // CPU copy of the pixels: kept for re-uploads and pixel reads, except for a
   // picture file's texture that is on the GPU (then empty).
   const Image& image() const { return image_; }
-  // Called by the renderer once it has uploaded the pixels itself.
+  // Pixels waiting to be uploaded (Unsent with a CPU copy).
+  bool needsUpload() const { return state_ == State::Unsent && !image_.empty(); }
+  // Called by the renderer once it has uploaded the pixels itself (0: it
+  // could not).
   void uploaded(uint32_t glName);
 
   // --- Context loss -------------------------------------------------------
   // Every live texture that was on the GPU is lost (its name died with the
   // context): picture files are queued for decoding on the loader's workers,
-  // the others will be uploaded from their CPU copy. Textures never uploaded
-  // stay as they were (uploaded on first draw).
+  // each with its own charge of the budget (its pixels are nowhere now, so
+  // the bytes are held for the decode and counted once), the others will be
+  // uploaded from their CPU copy. Textures never uploaded stay as they were
+  // (uploaded on first draw).
   static void contextLost();
   // Uploads lost textures, those wanted by the screen first, while the
   // bytes uploaded stay within `byteBudget` (over it only for the first). A
@@ -70,7 +96,7 @@ class Texture2D : public Ref {
   static size_t restoreLost(size_t byteBudget, bool wait);
   static size_t lostCount();
   // Lost: it draws nothing until restored.
-  bool isLost() const { return lost_; }
+  bool isLost() const { return state_ == State::Lost; }
   // The screen would draw it: it comes back before the others.
   void want() { wanted_ = true; }
   // Brings it back now, waiting for its decode (drawn into a render target,
@@ -99,19 +125,26 @@ class Texture2D : public Ref {
 
  private:
   Texture2D() = default;
-  static Texture2D* make(Image&& image, const std::string& name, bool fromFile);
-  void dropCopyIfReloadable();
+  static Texture2D* make(Image&& image, const std::string& name, Source source);
+  size_t bytes() const { return size_t(width_) * size_t(height_) * 4; }
+  // Uploads the CPU copy: OnGpu (a file's copy dropped), Refused, or Unsent
+  // when there is no GPU to take it now.
+  void sendUp();
+  void onGpu(uint32_t glName);
   void setLost(bool lost);
   // Restores a lost texture: false when its decode is not done yet (and
   // `wait` is false).
   bool restore(bool wait);
   int width_ = 0, height_ = 0;
-  bool fromFile_ = false;
-  bool lost_ = false, wanted_ = false, restoredByOwner_ = false;
-  uint32_t glName_ = 0;
+  State state_ = State::Unsent;
+  Source source_ = Source::Pixels;
+  bool wanted_ = false;  // Lost only: the screen asked for it
+  uint32_t glName_ = 0;  // OnGpu only
   std::string name_;
   Image image_;
-  ImageBudget::Charge budget_;  // the decoded pixels, on the CPU or the GPU
+  // The pixels' bytes in the budget, on the CPU or the GPU; a lost picture
+  // file's go with the decode that brings it back, and come back with it.
+  ImageBudget::Charge budget_;
 };
 
 class TextureCache {

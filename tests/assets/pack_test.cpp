@@ -1,13 +1,15 @@
 // The generated pack holds every manifest row's files, in the formats the
 // game reads: pictures of the listed size, sounds of about the listed length,
 // skeletons whose every named animation moves bones, particle plists with a
-// usable texture, real TrueType fonts.
+// usable texture, real TrueType fonts. The same tests hold the large
+// profile's pack (BB_TEST_PACK_PROFILE=large) to what it weighs.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,13 +17,24 @@
 #include <sstream>
 
 #include "assets/generator/manifest.h"
+#include "assets/generator/profile.h"
 
 using assets::Kind;
 using assets::Row;
 
 namespace {
 
-const std::string kPack = BB_ASSET_PACK_DIR;
+std::string fromEnvironment(const char* name, const char* otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : otherwise;
+}
+
+const assets::Profile kProfile = [] {
+  assets::Profile p;
+  if (!assets::Profile::byName(fromEnvironment("BB_TEST_PACK_PROFILE", "small"), p)) std::abort();
+  return p;
+}();
+const std::string kPack = kProfile.name == "large" ? BB_ASSET_PACK_LARGE_DIR : BB_ASSET_PACK_DIR;
 
 std::string readFile(const std::string& name) {
   std::ifstream in(kPack + "/" + name, std::ios::binary);
@@ -65,6 +78,22 @@ double mp3Seconds(const std::string& d) {
   return secs;
 }
 
+// Sample rate and channels of an MPEG audio stream's first frame; false when
+// it is not one.
+bool mp3Format(const std::string& d, int& rate, int& channels) {
+  size_t at = 0;
+  if (d.compare(0, 3, "ID3") == 0 && d.size() > 10)
+    at = 10 + ((d[6] & 0x7f) << 21 | (d[7] & 0x7f) << 14 | (d[8] & 0x7f) << 7 | (d[9] & 0x7f));
+  if (at + 4 > d.size()) return false;
+  static const int kHz[3][3] = {{11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  const uint32_t h = be32(d, at);
+  const int version = (h >> 19) & 3, hz = (h >> 10) & 3;
+  if ((h >> 21) != 0x7ff || version == 1 || hz == 3) return false;
+  rate = kHz[version == 3 ? 2 : version == 2 ? 1 : 0][hz];
+  channels = ((h >> 6) & 3) == 3 ? 1 : 2;
+  return true;
+}
+
 // Length of an MP4 audio file from its movie header.
 double m4aSeconds(const std::string& d) {
   for (size_t at = 0; at + 8 <= d.size();) {
@@ -89,10 +118,11 @@ double m4aSeconds(const std::string& d) {
   return -1;
 }
 
-// The atlas's pages and regions: name -> (x, y, w, h); page -> (w, h).
+// The atlas's pages and regions: name -> (x, y, w, h); page -> (w, h); name -> page.
 struct Atlas {
   std::map<std::string, std::array<int, 4>> regions;
   std::map<std::string, std::array<int, 2>> pages;
+  std::map<std::string, std::string> pageOf;
 };
 
 Atlas parseAtlas(const std::string& text) {
@@ -108,12 +138,14 @@ Atlas parseAtlas(const std::string& text) {
     int x, y;
     if (newPage) {
       page = line;
+      region.clear();
       a.pages[page] = {0, 0};
       newPage = false;
     } else if (std::sscanf(line.c_str(), "size: %d,%d", &x, &y) == 2 && region.empty()) {
       a.pages[page] = {x, y};
     } else if (line[0] != ' ' && line.find(':') == std::string::npos) {
       region = line;
+      a.pageOf[region] = page;
     } else if (std::sscanf(line.c_str(), "  xy: %d, %d", &x, &y) == 2) {
       a.regions[region][0] = x, a.regions[region][1] = y;
     } else if (std::sscanf(line.c_str(), "  size: %d, %d", &x, &y) == 2) {
@@ -180,7 +212,7 @@ TEST_F(Pack, SoundsLastAboutTheListedTime) {
       const std::string data = readFile(row->name);
       const bool m4a = row->name.size() > 4 && row->name.compare(row->name.size() - 4, 4, ".m4a") == 0;
       const double secs = m4a ? m4aSeconds(data) : mp3Seconds(data);
-      const double listed = row->number("secs", 0);
+      const double listed = kProfile.seconds(*row);
       ASSERT_GT(secs, 0) << row->name << " is not " << (m4a ? "MP4 audio" : "MPEG audio");
       // Effects and music are made to length; voices are squeezed to fit and padded.
       EXPECT_NEAR(secs, listed, 0.15 * listed + 0.12) << row->name;
@@ -200,23 +232,66 @@ TEST_F(Pack, SkeletonsNameAndMoveTheirAnimations) {
       EXPECT_TRUE(movesSomething(doc["animations"][name])) << name << " moves no bone";
     }
 
+    // One page packed tight, or pages of the profile's size.
     const Atlas atlas = parseAtlas(readFile(row->name + ".atlas"));
-    ASSERT_EQ(atlas.pages.size(), 1u);
-    const auto& [pageName, pageSize] = *atlas.pages.begin();
-    int w = 0, h = 0;
-    ASSERT_TRUE(pngSize(readFile(pageName), w, h)) << "page " << pageName;
-    EXPECT_EQ(w, pageSize[0]);
-    EXPECT_EQ(h, pageSize[1]);
-    for (const auto& [region, r] : atlas.regions)
-      EXPECT_TRUE(r[0] >= 0 && r[1] >= 0 && r[2] > 0 && r[3] > 0 && r[0] + r[2] <= w && r[1] + r[3] <= h) << region;
+    if (kProfile.atlasPage == 0) {
+      EXPECT_EQ(atlas.pages.size(), 1u);
+    }
+    ASSERT_GE(atlas.pages.size(), 1u);
+    for (const auto& [pageName, pageSize] : atlas.pages) {
+      int w = 0, h = 0;
+      ASSERT_TRUE(pngSize(readFile(pageName), w, h)) << "page " << pageName;
+      EXPECT_EQ(w, pageSize[0]);
+      EXPECT_EQ(h, pageSize[1]);
+      if (kProfile.atlasPage > 0) {
+        EXPECT_TRUE(w == kProfile.atlasPage && h == kProfile.atlasPage) << pageName;
+      }
+    }
+    for (const auto& [region, r] : atlas.regions) {
+      const auto& page = atlas.pages.at(atlas.pageOf.at(region));
+      EXPECT_TRUE(r[0] >= 0 && r[1] >= 0 && r[2] > 0 && r[3] > 0 && r[0] + r[2] <= page[0] && r[1] + r[3] <= page[1])
+          << region;
+    }
     std::set<std::string> bones;
     for (const auto& b : doc["bones"]) bones.insert(b.value("name", ""));
     for (const auto& slot : doc["slots"]) EXPECT_TRUE(bones.count(slot.value("bone", ""))) << slot.dump();
     for (const auto& [slot, attachments] : doc["skins"]["default"].items())
       for (const auto& [attachment, a] : attachments.items()) {
-        EXPECT_TRUE(atlas.regions.count(a.value("path", attachment))) << slot << "/" << attachment;
+        const auto region = atlas.regions.find(a.value("path", attachment));
+        ASSERT_NE(region, atlas.regions.end()) << slot << "/" << attachment;
         EXPECT_GT(a.value("width", 0.0), 0);
+        // The attachment keeps its size at any pixel density of the atlas.
+        EXPECT_EQ(region->second[2], static_cast<int>(a.value("width", 0.0)) * kProfile.atlasDensity) << attachment;
+        EXPECT_EQ(region->second[3], static_cast<int>(a.value("height", 0.0)) * kProfile.atlasDensity) << attachment;
       }
+  }
+}
+
+// Sounds at the profile's rate and channels; full-screen pictures carry
+// detail where they get grain (over half a bit a pixel stored, patterns
+// that are mostly clear included), and compress to under a bit a pixel
+// where they do not.
+TEST_F(Pack, SoundsAndPicturesWeighWhatTheProfileSays) {
+  for (Kind kind : {Kind::Sound, Kind::Voice})
+    for (const Row* row : rows(kind)) {
+      if (row->name.size() < 4 || row->name.compare(row->name.size() - 4, 4, ".mp3") != 0) continue;
+      int rate = 0, channels = 0;
+      ASSERT_TRUE(mp3Format(readFile(row->name), rate, channels)) << row->name;
+      EXPECT_EQ(rate, kProfile.soundRate) << row->name;
+      EXPECT_EQ(channels, kProfile.soundChannels) << row->name;
+    }
+  int grained = 0;
+  for (const Row* row : rows(Kind::Picture)) {
+    const double bitsPerPixel = 8.0 * static_cast<double>(readFile(row->name).size()) / (row->width * row->height);
+    if (kProfile.grains(*row)) {
+      ++grained;
+      EXPECT_GT(bitsPerPixel, 0.5) << row->name;
+    } else if (row->width * row->height * 2 >= 1024 * 768) {
+      EXPECT_LT(bitsPerPixel, 1.0) << row->name;
+    }
+  }
+  if (kProfile.grain > 0) {
+    EXPECT_GE(grained, 14);
   }
 }
 

@@ -68,7 +68,7 @@ TEST(BusPaintEndToEnd, FromSpotFiveThroughWashingAndDecoratingBackToTheMap) {
   bbtest::expectNoWarnings(events);
 
   // The decorated bus, dumped just before Done.
-  std::ifstream in(std::string(BB_PAINT_E2E_OUT) + "/decorated.json");
+  std::ifstream in(bbtest::outFor(BB_PAINT_E2E_OUT) + "/decorated.json");
   ASSERT_TRUE(in.good());
   const Json dump = Json::parse(in);
   EXPECT_EQ(shown(dump, "phase5_Color_bus_2.png").size(), 1u);

@@ -418,7 +418,7 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackWithinABudget)
   for (int i = 0; i < 12; ++i) {
     if (i == 7) continue;
     EXPECT_EQ(texture(i)->glName() == 0, i == 4) << i;  // the gone file's stays blank
-    EXPECT_FALSE(texture(i)->isLost()) << i;
+    EXPECT_EQ(texture(i)->state(), i == 4 ? Texture2D::State::Blank : Texture2D::State::OnGpu) << i;
   }
   EXPECT_EQ(warningsContaining("lost_4.png"), 1);
   EXPECT_EQ(PictureLoader::instance().pendingCount(), 0u);
@@ -460,6 +460,99 @@ TEST_F(TextureCacheTest, PicturesPastTheDecodedBudgetAreRefusedByName) {
   AutoreleasePool::instance().drain();
   TextureCache::instance().removeAllTextures();
   EXPECT_LE(ImageBudget::inUse(), base);  // freed pictures give their bytes back
+  ImageBudget::setLimitForTesting(0);
+}
+
+// Writes `n` distinct 2 x 2 pictures named <stem>_<i>.png.
+std::vector<std::string> writePictures(const std::string& dir, const std::string& stem, int n) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t v = static_cast<uint8_t>(10 * i);
+    PngSpec spec{PNG_COLOR_TYPE_RGB, 8, {{v, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}};
+    std::vector<uint8_t> bytes = encode(spec);
+    names.push_back(stem + "_" + std::to_string(i) + ".png");
+    std::ofstream(dir + "/" + names.back(), std::ios::binary)
+        .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  return names;
+}
+
+// A context loss with the budget full: the lost pictures' bytes are held
+// for their decodes (never counted twice), so every one comes back, those
+// only the cache holds included, with the same bytes in use and no
+// warning; none is let go while it is being restored. Decoded on the
+// workers, or on the main thread when the workers are held back. Run under
+// ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackInTheBudgetTheyHad) {
+  auto* r = new coretest::RecordingRenderer();
+  Director::instance().setRenderer(std::unique_ptr<Renderer>(r));
+  const std::vector<std::string> names = writePictures(tempDir(), "full", 4);
+  const size_t picture = 2 * 2 * 4;
+  for (const bool workers : {true, false}) {
+    SCOPED_TRACE(workers ? "decoded on the workers" : "decoded on the main thread");
+    TextureCache::instance().removeAllTextures();
+    AutoreleasePool::instance().drain();
+    warnings_.clear();
+    const size_t base = ImageBudget::inUse();
+    ImageBudget::setLimitForTesting(base + names.size() * picture);
+    std::vector<RefPtr<Sprite>> shown;
+    for (size_t i = 0; i < names.size(); ++i) {
+      Sprite* s = Sprite::create(names[i]);
+      ASSERT_EQ(s->getTexture()->state(), Texture2D::State::OnGpu) << names[i];
+      if (i % 2 == 1) shown.emplace_back(s);  // the others (the first restored) only the cache holds
+    }
+    AutoreleasePool::instance().drain();
+    ASSERT_EQ(ImageBudget::inUse(), base + names.size() * picture);
+
+    PictureLoader::instance().setPaused(!workers);
+    Texture2D::contextLost();
+    EXPECT_EQ(ImageBudget::inUse(), base + names.size() * picture);  // held for the decodes, once
+    for (int frame = 0; frame < 30 && Texture2D::lostCount() > 0; ++frame) Texture2D::restoreLost(picture, frame > 3);
+    PictureLoader::instance().setPaused(false);
+
+    EXPECT_EQ(Texture2D::lostCount(), 0u);
+    for (size_t i = 0; i < names.size(); ++i) {
+      Texture2D* t = TextureCache::instance().textureForKey(names[i]);
+      EXPECT_NE(t, nullptr) << names[i] << " let go";
+      if (!t) continue;
+      EXPECT_EQ(t->state(), Texture2D::State::OnGpu) << names[i];
+    }
+    EXPECT_EQ(ImageBudget::inUse(), base + names.size() * picture);
+    EXPECT_EQ(warningsContaining("budget"), 0);
+    shown.clear();
+  }
+  ImageBudget::setLimitForTesting(0);
+}
+
+// Decoding ahead never passes the budget: the workers' results count while
+// they wait to be taken, a texture takes over its picture's bytes, and a
+// picture on demand past what is left is refused by name. Run under
+// ThreadSanitizer.
+TEST_F(TextureCacheTest, PictureLoaderThreadsDecodeAheadWithinTheBudgetTheirResultsCountIn) {
+  const std::vector<std::string> names = writePictures(tempDir(), "ahead", 6);
+  AutoreleasePool::instance().drain();
+  const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
+  ImageBudget::setLimitForTesting(base + 2 * picture);
+  TextureCache::instance().prefetch(names);
+  ASSERT_TRUE(PictureLoader::instance().waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+  EXPECT_EQ(PictureLoader::instance().heldBytes(), 2 * picture);
+  EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+  {
+    std::vector<RefPtr<Sprite>> shown;
+    int loaded = 0;
+    for (const std::string& name : names) {
+      shown.emplace_back(Sprite::create(name));
+      if (shown.back()->getContentSize() == Size(2, 2)) ++loaded;
+      EXPECT_LE(ImageBudget::inUse(), base + 2 * picture) << name;
+    }
+    EXPECT_EQ(loaded, 2);
+    EXPECT_EQ(warningsContaining("budget of decoded pictures"), 4);
+  }
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeAllTextures();
+  PictureLoader::instance().dropUntaken();
+  ASSERT_TRUE(PictureLoader::instance().waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+  EXPECT_EQ(ImageBudget::inUse(), base);
   ImageBudget::setLimitForTesting(0);
 }
 

@@ -21,8 +21,8 @@ using bbtest::at;
 using bbtest::Json;
 using bbtest::select;
 
-const std::string kOut = BB_DROP_E2E_OUT;
-const bbtest::TraceRun kRun{BB_RUNNER, kOut, kOut};
+const std::string kOut = bbtest::outFor(BB_DROP_E2E_OUT);
+const bbtest::TraceRun kRun{BB_RUNNER, kOut, BB_DROP_E2E_OUT};
 
 // Spot 2 is touched at 1.2 s; the activity is built 3 s later and takes
 // touches 1 s after that.

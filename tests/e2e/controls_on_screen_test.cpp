@@ -106,10 +106,10 @@ void collect(const Json& node, const std::set<std::string>& controls, std::vecto
 }  // namespace
 
 TEST(EndToEnd, ControlsLieInsideTheScreen) {
-  const std::string scriptDir = std::string(BB_E2E_OUT) + "/controls_script";
+  const std::string scriptDir = bbtest::outFor(BB_E2E_OUT) + "/controls_script";
   std::filesystem::create_directories(scriptDir);
   for (const Stage& run : kRuns) {
-    const std::string out = std::string(BB_E2E_OUT) + "/controls/" + run.name;
+    const std::string out = bbtest::outFor(BB_E2E_OUT) + "/controls/" + run.name;
     std::filesystem::create_directories(out);
     std::string script;
     std::string line;

@@ -8,9 +8,22 @@
 
 namespace bbtest {
 
+std::string testAssets() {
+  const char* pack = std::getenv("BB_TEST_ASSETS");
+  return pack ? pack : "";
+}
+
+std::string outFor(const std::string& base) {
+  const std::string pack = testAssets();
+  if (pack.empty()) return base;
+  const std::string out = base + "/" + std::filesystem::path(pack).filename().string();
+  std::filesystem::create_directories(out);
+  return out;
+}
+
 std::vector<Json> TraceRun::run(const std::string& name, const std::vector<std::string>& extraArgs) const {
-  const std::string out = outDir + "/" + name;
-  std::string args;
+  const std::string out = outFor(outDir) + "/" + name;
+  std::string args = testAssets().empty() ? std::string() : "--assets " + testAssets() + " ";
   for (const std::string& a : extraArgs) args += a + " ";
   std::filesystem::remove_all(out);
   std::filesystem::create_directories(out);

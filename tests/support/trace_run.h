@@ -17,9 +17,18 @@ struct TraceRun {
   std::string outDir;     // <name>/ below it: writable directory, trace.jsonl, stdout.txt
 
   // Runs <name>.script (seed 1, English, then `extraArgs`) and returns the
-  // trace's events. A failed run is a test failure.
+  // trace's events. A failed run is a test failure. With BB_TEST_ASSETS set
+  // (the large profile's tests) the run looks there for assets first.
   std::vector<Json> run(const std::string& name, const std::vector<std::string>& extraArgs = {}) const;
 };
+
+// The folder of assets the runs look in first (BB_TEST_ASSETS: the large
+// profile's tests), "" for the generated pack alone.
+std::string testAssets();
+// Where a test writes beside `base`: `base` itself, or a folder in it named
+// after the other pack, so that both packs' runs may go at once. (Those of
+// the other pack run with that folder as their working directory.)
+std::string outFor(const std::string& base);
 
 // The events named `event` whose fields include every field of `match`.
 std::vector<Json> select(const std::vector<Json>& events, const std::string& event, const Json& match = {});

@@ -767,7 +767,7 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
     if (texture->isLost()) RenderTexture::restoreLost(SIZE_MAX);
     if (texture->isLost()) return 0;
   }
-  if (texture->glName() == 0 && !texture->image().empty()) {
+  if (texture->needsUpload()) {
     // Made before there was a GPU: upload on first use.
     const Image& img = texture->image();
     texture->uploaded(createTexture(img.width(), img.height(), img.pixels().data()));
