@@ -47,24 +47,15 @@ cross_packages() {
   echo "g++-$(triplet "$1")"
 }
 
-installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
-
 cross_install() {
   missing=""
   for a in $arches; do
     for p in $(cross_packages "$a") qemu-user; do
-      installed "$p" || missing="$missing $p"
+      bb_installed "$p" || missing="$missing $p"
     done
   done
   [ -z "$missing" ] && return 0
-  if [ "$(id -u)" = 0 ]; then
-    as_root=""
-  elif command -v sudo >/dev/null 2>&1; then
-    as_root="sudo"
-  else
-    echo "Missing Debian packages (run as root or install them):" $missing >&2
-    return 1
-  fi
+  bb_as_root $missing || return 1
   echo "Installing Debian packages:" $missing >&2
   for a in $arches; do
     dpkg --print-foreign-architectures | grep -qx "$a" || $as_root dpkg --add-architecture "$a"

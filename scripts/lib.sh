@@ -8,10 +8,29 @@ bb_packages() {
   grep -v '^[[:space:]]*\(#\|$\)' "$BB_ROOT/scripts/debian-packages.txt"
 }
 
+# bb_installed PKG: whether Debian has PKG installed.
+bb_installed() {
+  dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
+
 bb_missing_packages() {
   for p in $(bb_packages); do
-    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+    bb_installed "$p" || echo "$p"
   done
+}
+
+# bb_as_root PACKAGES...: sets as_root to how to run a command as root
+# (nothing as root, else sudo); otherwise says the packages are missing and
+# fails.
+bb_as_root() {
+  if [ "$(id -u)" = 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "Missing Debian packages (run as root or install them):" "$@" >&2
+    return 1
+  fi
 }
 
 # Installs the packages of the list that are missing: as root directly, else
@@ -20,14 +39,7 @@ bb_install_missing() {
   missing=$(bb_missing_packages)
   [ -z "$missing" ] && return 0
   echo "Installing Debian packages:" $missing >&2
-  if [ "$(id -u)" = 0 ]; then
-    as_root=""
-  elif command -v sudo >/dev/null 2>&1; then
-    as_root="sudo"
-  else
-    echo "Missing Debian packages (run as root or install them):" $missing >&2
-    return 1
-  fi
+  bb_as_root $missing || return 1
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get update >&2 &&
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2
 }
