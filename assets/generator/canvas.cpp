@@ -496,11 +496,14 @@ void appendBytes(png_structp png, png_bytep data, png_size_t len) {
   out->insert(out->end(), data, data + len);
 }
 void noFlush(png_structp) {}
-}  // namespace
 
-std::vector<uint8_t> Canvas::encodePNG() const {
+// Writes an RGBA picture of w x h whose rows `rowAt(y)` gives, in order.
+// Stretched pictures repeat rows, so each is filtered against the one above
+// and packed as runs, which is fast and small; other pictures take the
+// default filters at level 6.
+template <class RowAt>
+std::vector<uint8_t> writePNG(int w, int h, bool repeatedRows, RowAt rowAt) {
   std::vector<uint8_t> out;
-  std::vector<uint8_t> pixels = rgba();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);
@@ -509,14 +512,26 @@ std::vector<uint8_t> Canvas::encodePNG() const {
     return {};
   }
   png_set_write_fn(png, &out, appendBytes, noFlush);
-  png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, w_, h_, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  if (repeatedRows) {
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+  } else {
+    png_set_compression_level(png, 6);
+  }
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < h_; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * w_ * 4]);
+  for (int y = 0; y < h; ++y) png_write_row(png, rowAt(y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+}  // namespace
+
+std::vector<uint8_t> Canvas::encodePNG() const {
+  std::vector<uint8_t> pixels = rgba();
+  return writePNG(w_, h_, false, [&](int y) { return &pixels[static_cast<size_t>(y) * w_ * 4]; });
 }
 
 namespace {
@@ -551,47 +566,29 @@ void Canvas::grain(uint32_t seed, int strength) {
       const float a = p[3];
       if (a <= 0) continue;
       // Broad patches, finer strokes and a grain of single pixels: -512..511.
-      const int32_t n = (smoothNoise(seed, x, y, 48) * 4 + smoothNoise(seed + 1, x, y, 12) * 2 +
-                         latticeNoise(seed + 2, x, y) * 2) / 8;
+      const int32_t n =
+          (smoothNoise(seed, x, y, 48) * 4 + smoothNoise(seed + 1, x, y, 12) * 2 + latticeNoise(seed + 2, x, y) * 2) /
+          8;
       const float delta = static_cast<float>(n * strength) / (512.0f * 255.0f) * a;
       for (int c = 0; c < 3; ++c) p[c] = std::clamp(p[c] + delta, 0.0f, a);
     }
 }
 
 std::vector<uint8_t> Canvas::encodePNGScaled(int outW, int outH) const {
-  std::vector<uint8_t> out;
-  if (outW <= 0 || outH <= 0) return out;
+  if (outW <= 0 || outH <= 0) return {};
   const std::vector<uint8_t> pixels = rgba();
   std::vector<uint8_t> row(static_cast<size_t>(outW) * 4);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return {};
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return {};
-  }
-  png_set_write_fn(png, &out, appendBytes, noFlush);
-  png_set_compression_level(png, 1);
-  // Rows repeat (stretched), so each against the one above is mostly zeros.
-  png_set_filter(png, 0, PNG_FILTER_UP);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, info, outW, outH, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
   std::vector<size_t> columns(static_cast<size_t>(outW));
   for (int x = 0; x < outW; ++x) columns[static_cast<size_t>(x)] = static_cast<size_t>(int64_t(x) * w_ / outW);
   size_t madeFrom = SIZE_MAX;  // the source row `row` holds
-  for (int y = 0; y < outH; ++y) {
+  return writePNG(outW, outH, true, [&](int y) {
     const size_t sy = static_cast<size_t>(int64_t(y) * h_ / outH);
     if (sy != madeFrom) {
       for (size_t x = 0; x < columns.size(); ++x) std::copy_n(&pixels[(sy * w_ + columns[x]) * 4], 4, &row[x * 4]);
       madeFrom = sy;
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+    return row.data();
+  });
 }
 
 bool Canvas::savePNG(const std::string& path) const {
