@@ -592,7 +592,7 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsDecodeAheadWithinTheBudgetTheirResu
     int loaded = 0;
     for (const std::string& name : names) {
       shown.emplace_back(Sprite::create(name));
-      if (shown.back()->getContentSize() == Size(2, 2)) ++loaded;
+      if (shown.back()->getTexture() && !shown.back()->getTexture()->awaitsBudget()) ++loaded;
       EXPECT_LE(ImageBudget::inUse(), base + 2 * picture) << name;
     }
     EXPECT_EQ(loaded, 2);
