@@ -124,8 +124,8 @@ Texture2D* Texture2D::createFromFile(Image&& image, const std::string& fileName)
 
 Texture2D* Texture2D::createRefusedForBudget(const std::string& fileName, int w, int h) {
   Texture2D* t = make(Image(), fileName, Source::File);
-  t->width_ = w;
-  t->height_ = h;
+  t->awaitedWidth_ = w;
+  t->awaitedHeight_ = h;
   t->state_ = State::Refused;
   t->awaitsBudget_ = true;
   return t;
@@ -137,7 +137,7 @@ bool Texture2D::loadIfRoom() {
   // Nothing is read while the budget is plainly full: asked every frame, the
   // file is read only once its bytes fit.
   const size_t limit = ImageBudget::limit(), used = ImageBudget::inUse();
-  if (used > limit || limit - used < bytes()) return false;
+  if (used > limit || limit - used < size_t(awaitedWidth_) * size_t(awaitedHeight_) * 4) return false;
   // Kept alive to the frame's end whatever a decode short of budget lets go.
   retain();
   autorelease();
@@ -145,10 +145,6 @@ bool Texture2D::loadIfRoom() {
   std::vector<std::string> why;
   bool ok = decodePicture(name_, again, &why);
   if (!ok && again.refusedForBudgetWidth() > 0) return false;  // no room after all: said once already
-  if (ok && (again.width() != width_ || again.height() != height_)) {
-    why.push_back("it is " + std::to_string(again.width()) + " x " + std::to_string(again.height()) + " now");
-    ok = false;
-  }
   awaitsBudget_ = false;
   if (!ok) {
     std::string reasons;
@@ -160,6 +156,8 @@ bool Texture2D::loadIfRoom() {
   }
   budget_ = again.takeCharge();
   image_ = std::move(again);
+  width_ = image_.width();
+  height_ = image_.height();
   state_ = State::Unsent;
   Renderer* r = Renderer::current();
   if (!r || !r->uploadsOnFirstDraw()) sendUp();

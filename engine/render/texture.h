@@ -54,8 +54,9 @@ class Texture2D : public Ref {
   // pixels' charge of the budget of decoded pictures.
   static Texture2D* createFromFile(Image&& image, const std::string& fileName);
   // A picture file of `w` x `h` that the budget of decoded pictures had no
-  // room for (its warning said so): Refused, with its size and no pixels,
-  // until retryRefused or loadIfRoom finds the room.
+  // room for (its warning said so): Refused, of size 0 x 0 (what a picture
+  // that did not load has) and no pixels, until retryRefused or loadIfRoom
+  // finds the room; then it has its size, which sprites showing it take.
   static Texture2D* createRefusedForBudget(const std::string& fileName, int w, int h);
   // Empty texture of a size (render textures).
   static Texture2D* createEmpty(int w, int h, const std::string& name);
@@ -161,6 +162,7 @@ class Texture2D : public Ref {
   Source source_ = Source::Pixels;
   bool wanted_ = false;  // Lost or awaitsBudget_ only: the screen asked for it
   bool awaitsBudget_ = false;  // Refused for the budget of decoded pictures
+  int awaitedWidth_ = 0, awaitedHeight_ = 0;  // awaitsBudget_ only: the file's size
   uint32_t glName_ = 0;  // OnGpu only
   std::string name_;
   Image image_;

@@ -431,8 +431,7 @@ namespace {
 
 // The decoded bytes of all pictures stay under the budget: pictures shown
 // keep their share, a picture past the budget is refused by name as an empty
-// sprite of its size that draws nothing, and pictures only the cache holds are let go
-// to make room.
+// sprite, and pictures only the cache holds are let go to make room.
 TEST_F(TextureCacheTest, PicturesPastTheDecodedBudgetAreRefusedByName) {
   PngSpec spec{PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}};
   std::vector<uint8_t> bytes = encode(spec);
@@ -445,10 +444,10 @@ TEST_F(TextureCacheTest, PicturesPastTheDecodedBudgetAreRefusedByName) {
     RefPtr<Sprite> a(Sprite::create("a.png")), b(Sprite::create("b.png"));
     EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
     RefPtr<Sprite> c(Sprite::create("c.png"));  // both others are shown: no room
-    ASSERT_NE(c->getTexture(), nullptr);          // its size, no pixels, until there is room
+    ASSERT_NE(c->getTexture(), nullptr);  // no pixels until there is room
     EXPECT_EQ(c->getTexture()->state(), Texture2D::State::Refused);
     EXPECT_TRUE(c->getTexture()->image().empty());
-    EXPECT_EQ(c->getContentSize(), Size(2, 2));
+    EXPECT_EQ(c->getContentSize(), Size(0, 0));
     EXPECT_EQ(c->pictureName(), "c.png");
     EXPECT_EQ(warningsContaining("\"c.png\""), 1);
     EXPECT_EQ(warningsContaining("budget of decoded pictures"), 1);
@@ -498,7 +497,7 @@ TEST_F(TextureCacheTest, PicturesRefusedForTheBudgetLoadOnceThereIsRoom) {
     for (const RefPtr<Sprite>& s : fresh) {
       ASSERT_NE(s->getTexture(), nullptr);
       EXPECT_TRUE(s->getTexture()->awaitsBudget());
-      EXPECT_EQ(s->getContentSize(), Size(2, 2));
+      EXPECT_EQ(s->getContentSize(), Size(0, 0));
     }
     EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
     // The first one's file breaks while it waits.
@@ -516,6 +515,7 @@ TEST_F(TextureCacheTest, PicturesRefusedForTheBudgetLoadOnceThereIsRoom) {
       Texture2D* t = fresh[size_t(i - 2)]->getTexture();
       EXPECT_FALSE(t->awaitsBudget()) << names[i];
       EXPECT_EQ(t->state(), Texture2D::State::Unsent) << names[i];
+      EXPECT_EQ(t->width(), 2) << names[i];
       EXPECT_EQ(t->image().pixelRGBA(0, 0), (uint32_t(10 * i) << 24) | 0x000203ffu) << names[i];
       EXPECT_EQ(warningsContaining("\"" + names[i] + "\""), 1) << names[i];
     }

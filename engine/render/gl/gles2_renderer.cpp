@@ -307,7 +307,7 @@ void GLES2Renderer::endFrame() {
   if (!restoring_ && made == madeAtLastFrame_) Texture2D::uploadAhead(kUploadBytesPerFrame);
   // Pictures the screen draws that the budget refused: a few asked again a
   // frame (read only once they fit), so room made mid-scene shows them.
-  if (!restoring_) Texture2D::retryRefused(kRefusedRetriesPerFrame, true);
+  if (!restoring_ && kRefusedRetriesPerFrame > 0) Texture2D::retryRefused(kRefusedRetriesPerFrame, true);
   madeAtLastFrame_ = made;
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.
