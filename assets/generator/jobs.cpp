@@ -23,6 +23,11 @@ int availableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+int jobThreads(int asked) {
+  const int cores = availableCores();
+  return asked > 0 ? std::min(asked, cores) : cores;
+}
+
 int runProgram(const std::vector<std::string>& argv, std::string* errors) {
   if (argv.empty()) return -1;
   std::vector<char*> args;

@@ -11,6 +11,9 @@ namespace assets {
 
 // Cores this process may run on (its CPU affinity, not the machine's count).
 int availableCores();
+// Threads for a run: `asked` (--jobs; 0 when not given) but never more than
+// the cores this process may use, since every thread may also start a child.
+int jobThreads(int asked);
 
 // Runs a program (argv[0] is its path) without a shell and waits for it.
 // Returns its exit status, or -1 when it could not be started; its standard

@@ -12,6 +12,7 @@
 // same files of PACK (a pack of the same profile, built already).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -70,8 +71,12 @@ bool parseArgs(int argc, char** argv, Options& o) {
       o.tools.ffmpeg = value;
     else if (key == "--espeak")
       o.tools.espeak = value;
-    else if (key == "--jobs")
-      o.jobs = std::atoi(value.c_str());
+    else if (key == "--jobs") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end || n < 0 || n > 4096) return false;
+      o.jobs = int(n);  // 0: as many as the cores it may use
+    }
     else if (key == "--profile" && Profile::byName(value, o.profile))
       continue;
     else if (key == "--square")
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
     if (row.kind == Kind::Sound || row.kind == Kind::Voice) addJob(pool, row, manifest, o, tmp);
   for (const Row& row : manifest.rows())
     if (row.kind != Kind::Sound && row.kind != Kind::Voice) addJob(pool, row, manifest, o, tmp);
-  const int threads = o.jobs > 0 ? o.jobs : availableCores() + 1;
+  const int threads = jobThreads(o.jobs);
   std::vector<std::string> failures = pool.run(threads);
 
   std::set<std::string> expected;

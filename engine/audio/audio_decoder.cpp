@@ -262,7 +262,7 @@ class PcmSink {
       return false;
     }
     if (room == 0) return true;
-    size_t old = pcm_.size();
+    const size_t old = pcm_.size();
     const size_t need = old + size_t(room) * size_t(options_.channels);
     if (need > pcm_.capacity()) {
       // Doubling without a length known ahead; past the one known, an eighth
@@ -273,15 +273,29 @@ class PcmSink {
       if (!grow(std::max(need, cap + step), error) && !grow(std::max(need, cap + cap / 8), error) && !grow(need, error))
         return false;
     }
-    pcm_.resize(need);
-    uint8_t* out = reinterpret_cast<uint8_t*>(pcm_.data() + old);
+    // swresample picks its SIMD or its plain C path by the output's
+    // alignment, and the two round differently: converting straight into
+    // pcm_ (8-byte aligned on 32-bit glibc, and at any sample offset) would
+    // make the same file decode to samples that differ by one now and then.
+    // So it converts into its own aligned buffer and the samples are copied.
+    const size_t bytes = (need - old) * sizeof(int16_t);
+    if (bytes > scratchBytes_) {
+      scratch_.reset(static_cast<uint8_t*>(av_malloc(bytes)));
+      scratchBytes_ = scratch_ ? bytes : 0;
+      if (!scratch_) {
+        error = "out of memory converting samples";
+        return false;
+      }
+    }
+    uint8_t* out = scratch_.get();
     int got = swr_convert(swr_.get(), &out, room, in, inSamples);
     if (got < 0) {
-      pcm_.resize(old);
       error = "cannot convert samples: " + errorText(got);
       return false;
     }
-    pcm_.resize(old + size_t(got) * size_t(options_.channels));
+    const size_t samples = size_t(got) * size_t(options_.channels);
+    pcm_.resize(old + samples);
+    std::memcpy(pcm_.data() + old, scratch_.get(), samples * sizeof(int16_t));
     return true;
   }
 
@@ -315,6 +329,11 @@ class PcmSink {
   AudioFailure failure_ = AudioFailure::Broken;
   std::vector<int16_t> pcm_;
   SoundCharge charge_;
+  struct AvFree {
+    void operator()(uint8_t* p) const { av_free(p); }
+  };
+  std::unique_ptr<uint8_t, AvFree> scratch_;  // av_malloc: aligned for FFmpeg's SIMD
+  size_t scratchBytes_ = 0;
 };
 
 // Duration the container states from its own tables, or a negative value when

@@ -91,7 +91,13 @@ std::vector<Command> Monkey::next(const eng::Node* scene, const std::string& scr
     out = {touch(K::Down, 0, x, y), wait(kFrame * whole(0, 10)), touch(K::Down, 1, x1, y1)};
     for (int i = whole(0, 8); i > 0; --i) {
       out.push_back(wait(kFrame * whole(1, 6)));
-      out.push_back(touch(K::Move, whole(0, 1), uniform(0, 1024), uniform(0, 768)));
+      // One draw per statement: the order of a call's arguments is the
+      // compiler's choice (GCC on x86-64 and on ARM differ), and the same
+      // seed must make the same events on every processor.
+      const int finger = whole(0, 1);
+      const float mx = uniform(0, 1024);
+      const float my = uniform(0, 768);
+      out.push_back(touch(K::Move, finger, mx, my));
     }
     out.push_back(wait(uniform(0.1f, 1)));
     out.push_back(touch(K::Up, 1, x1, y1));
