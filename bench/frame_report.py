@@ -81,6 +81,12 @@ def wall_line(rows):
     worst = max(range(len(rows)), key=lambda i: wall[i])
     print(f"wall less raster: longest {wall[worst] / 1000:.1f} ms at frame {rows[worst]['frame']:.0f} "
           f"({rows[worst]['scene'] or '(transition)'}), frames over 16.7 ms: {late} of {len(rows)}")
+    if "main_decodes" in rows[0]:
+        # Pictures no worker had ready, decoded by the main thread itself.
+        here = [r for r in rows if r["main_decodes"] > 0]
+        print(f"decoded on the main thread: {sum(r['main_decodes'] for r in rows):.0f} pictures in {len(here)} frames, "
+              f"{sum(r['main_decode_bytes'] for r in rows) / (1024 * 1024):.1f} MB, at most "
+              f"{max((r['main_decode_us'] for r in rows), default=0) / 1000:.1f} ms of CPU in a frame")
 
 
 def fill_lines(rows):

@@ -5,8 +5,13 @@
 # renderer that CPU is the rasteriser doing the GPU's work). Each of RUNS
 # runs does the tour (bench/tour.script) and a MONKEY_EVENTS-event monkey
 # run per seed of SEEDS (context losses, background and foreground, scene
-# changes included). The machine's other load shows in these figures: pin
-# to CPUs nothing else uses (TWO_CPUS, ONE_CPU) and compare several runs.
+# changes included). Frames are paced at 60 Hz of wall time (--paced), as a
+# display's vertical sync paces a device: the time a frame leaves of its
+# 16.7 ms is the workers' (PACED=0: as fast as they can be computed, which
+# leaves the workers only the other CPU and the game's seconds between a
+# tap and the screen it leads to far shorter than on a device). The
+# machine's other load shows in these figures: pin to CPUs nothing else
+# uses (TWO_CPUS, ONE_CPU) and compare several runs.
 # Run from the repository root after a build (./check or ./play).
 set -eu
 BIN=${BIN:-build/platform/desktop/busbuddies}
@@ -17,6 +22,8 @@ EVENTS=${MONKEY_EVENTS:-2000}
 TWO_CPUS=${TWO_CPUS:-0,1}
 ONE_CPU=${ONE_CPU:-0}
 CORES=${CORES:-2 1}
+PACED=${PACED:-1}
+if [ "$PACED" = 1 ]; then pace=--paced; else pace=; fi
 mkdir -p "$OUT"
 export SDL_AUDIODRIVER=dummy
 
@@ -25,12 +32,12 @@ for cores in $CORES; do
   run=1
   while [ "$run" -le "$RUNS" ]; do
     csv="$OUT/tour-$cores-$run.csv"
-    taskset -c "$cpus" "$BIN" --headless --script bench/tour.script --stats "$csv" >/dev/null 2>"$OUT/tour.log"
+    taskset -c "$cpus" "$BIN" --headless $pace --script bench/tour.script --stats "$csv" >/dev/null 2>"$OUT/tour.log"
     printf '%s CPU, run %s, tour: ' "$cores" "$run"
     python3 bench/frame_report.py "$csv" wall
     for seed in $SEEDS; do
       csv="$OUT/monkey-$cores-$seed-$run.csv"
-      taskset -c "$cpus" "$BIN" --headless --monkey "$EVENTS" --seed "$seed" --stats "$csv" >/dev/null \
+      taskset -c "$cpus" "$BIN" --headless $pace --monkey "$EVENTS" --seed "$seed" --stats "$csv" >/dev/null \
         2>"$OUT/monkey.log"
       printf '%s CPU, run %s, monkey %s --seed %s: ' "$cores" "$run" "$EVENTS" "$seed"
       python3 bench/frame_report.py "$csv" wall

@@ -24,6 +24,11 @@ std::unordered_set<std::string>& brokenPictures() {
   return *broken;
 }
 
+Texture2D::MainThreadDecodes& decodedHere() {
+  static Texture2D::MainThreadDecodes decodes;
+  return decodes;
+}
+
 // A picture file's pixels: decoded ahead by the loader, or now. Warnings
 // from a decode ahead are logged here, as a decode now would log them; with
 // `warnings` given, both are kept there instead.
@@ -37,19 +42,29 @@ bool decodePicture(const std::string& fileName, Image& out, std::vector<std::str
     if (ahead->ok) out = std::move(ahead->image);
     return ahead->ok;
   }
+  const int64_t start = threadCpuNanos();
+  bool ok = false, read = false;
   if (!warnings) {
     auto data = FileUtils::instance().getData(fileName);  // logs a missing file once
-    return data && out.decodePNG(data->data(), data->size(), fileName);
-  }
-  if (!FileUtils::instance().isFileExist(fileName)) {
+    read = data.has_value();
+    ok = data && out.decodePNG(data->data(), data->size(), fileName);
+  } else if (!FileUtils::instance().isFileExist(fileName)) {
     warnings->push_back("the file is gone");
     return false;
+  } else {
+    Image::WarningCapture capture(false);
+    auto data = FileUtils::instance().getData(fileName);
+    read = data.has_value();
+    ok = data && out.decodePNG(data->data(), data->size(), fileName);
+    if (!data) warnings->push_back("the file cannot be read");
+    for (std::string& w : capture.take()) warnings->push_back(std::move(w));
   }
-  Image::WarningCapture capture(false);
-  auto data = FileUtils::instance().getData(fileName);
-  const bool ok = data && out.decodePNG(data->data(), data->size(), fileName);
-  if (!data) warnings->push_back("the file cannot be read");
-  for (std::string& w : capture.take()) warnings->push_back(std::move(w));
+  if (read) {
+    Texture2D::MainThreadDecodes& here = decodedHere();
+    ++here.count;
+    here.bytes += out.pixels().size();
+    here.cpuNanos += threadCpuNanos() - start;
+  }
   return ok;
 }
 
@@ -290,10 +305,12 @@ bool Texture2D::restore(bool wait) {
       // Taken meanwhile by another texture of the same file (or never
       // queued): queued again; a file that is gone is decoded below and fails.
       if (!loader.has(name_)) queuePicture(name_, 0, true, &budget_);
-      if (loader.has(name_)) {
-        if (!wait) return false;
-        loader.waitFor(name_);
-      }
+      // Past waiting: a decode under way is waited for (take() below), one
+      // no worker has started is done here, not moved ahead and waited for:
+      // a worker below the main thread's priority may get no CPU for long
+      // on a busy device (seconds, seen under load), while the main
+      // thread's own decodes are bounded by the frame's upload budget.
+      if (loader.has(name_) && !wait) return false;
     }
     // It was read fine before, so a failure now (the file gone, changed)
     // leaves the texture blank with the warning it gives.
@@ -373,6 +390,8 @@ size_t Texture2D::uploadAhead(size_t byteBudget) {
 }
 
 uint64_t Texture2D::madeCount() { return texturesMade(); }
+
+Texture2D::MainThreadDecodes Texture2D::mainThreadDecodes() { return decodedHere(); }
 
 size_t Texture2D::liveCount() { return liveTextures().size(); }
 

@@ -144,6 +144,15 @@ class Texture2D : public Ref {
     size_t cpuBytes = 0;
   };
   static Residency residency();
+  // Picture files decoded on the main thread because no worker had them
+  // ready (not decoded ahead, or still queued when asked for), since the
+  // start: how many, their decoded bytes and the thread CPU they took.
+  struct MainThreadDecodes {
+    uint64_t count = 0;
+    uint64_t bytes = 0;
+    int64_t cpuNanos = 0;
+  };
+  static MainThreadDecodes mainThreadDecodes();
 
  private:
   Texture2D() = default;

@@ -98,12 +98,18 @@ void prepareHost(int width, int height) {
 // GLSurfaceView swaps after every frame, drawn or not. A frame may be left
 // undrawn (the picture unchanged) only where the swap keeps the colour
 // buffer, so the buffer presented still holds the whole last picture: a
-// surface made with a config that allows EGL_BUFFER_PRESERVED is switched to
-// it here; on any other every frame is drawn.
+// surface made with a config that allows EGL_BUFFER_PRESERVED (the view's
+// config chooser asks for one) is switched to it here; on any other every
+// frame is drawn. A context without a surface is a headless one standing in
+// for the device's: it says itself what its swap keeps.
 bool swapPreservesPicture() {
   EGLDisplay display = eglGetCurrentDisplay();
   EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-  if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+  if (display != EGL_NO_DISPLAY && surface == EGL_NO_SURFACE) {
+    const eng::EglHeadlessContext* standIn = eng::EglHeadlessContext::currentOnThisThread();
+    return standIn && standIn->swapPreserves();
+  }
+  if (display == EGL_NO_DISPLAY) return false;
   EGLint behaviour = 0;
   if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
     return true;

@@ -1,6 +1,7 @@
 #include "platform/desktop/frame_stats.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,14 @@ size_t residentBytes() {
   return n == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// The calling thread's context switches so far: voluntary (it blocked: a
+// wait, a lock, a sleep) and involuntary (the scheduler gave its CPU away).
+std::pair<long, long> contextSwitches() {
+  struct rusage use {};
+  if (getrusage(RUSAGE_THREAD, &use) != 0) return {0, 0};
+  return {use.ru_nvcsw, use.ru_nivcsw};
+}
+
 int64_t wallNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -41,7 +50,7 @@ bool FrameStats::open(const std::string& path, std::string& error) {
   std::fputs(
       "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,texture_gpu_"
       "bytes,"
-      "texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,submitted,wall_us\n",
+      "texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,submitted,wall_us,main_decodes,main_decode_bytes,main_decode_us,blocked,preempted\n",
       file_);
   return true;
 }
@@ -51,6 +60,8 @@ void FrameStats::beginFrame() {
   start_ = eng::threadCpuNanos();
   wallStart_ = wallNanos();
   renderAtStart_ = eng::Director::instance().renderer().totalStats();
+  decodesAtStart_ = eng::Texture2D::mainThreadDecodes();
+  switchesAtStart_ = contextSwitches();
 }
 
 void FrameStats::endFrame(uint64_t frame) {
@@ -68,12 +79,19 @@ void FrameStats::endFrame(uint64_t frame) {
   const eng::Texture2D::Residency tex = eng::Texture2D::residency();
   const struct mallinfo2 heap = mallinfo2();
   const size_t rss = residentBytes();
-  std::fprintf(file_, "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu,%d,%d,%d,%.3f,%.3f,%.3f,%lld\n",
+  const eng::Texture2D::MainThreadDecodes decodes = eng::Texture2D::mainThreadDecodes();
+  const std::pair<long, long> switches = contextSwitches();
+  std::fprintf(file_,
+               "%llu,%.4f,%s,%lld,%lld,%lld,%d,%d,%d,%zu,%zu,%zu,%zu,%zu,%d,%d,%d,%.3f,%.3f,%.3f,%lld,%llu,%llu,%lld,%ld,%ld\n",
                static_cast<unsigned long long>(frame), director.getTotalTime(), name.c_str(),
                static_cast<long long>(ours / 1000), static_cast<long long>(r.rasterNanos / 1000),
                static_cast<long long>(r.uploadNanos / 1000), r.drawCalls, r.quads, r.culledQuads, tex.textures,
                tex.gpuBytes, tex.cpuBytes, heap.uordblks + heap.hblkhd, rss, r.framesDrawn, r.framesSkipped,
-               r.coveredQuads, r.drawnArea, r.blendedArea, r.submittedArea, static_cast<long long>(wall / 1000));
+               r.coveredQuads, r.drawnArea, r.blendedArea, r.submittedArea, static_cast<long long>(wall / 1000),
+               static_cast<unsigned long long>(decodes.count - decodesAtStart_.count),
+               static_cast<unsigned long long>(decodes.bytes - decodesAtStart_.bytes),
+               static_cast<long long>((decodes.cpuNanos - decodesAtStart_.cpuNanos) / 1000),
+               switches.first - switchesAtStart_.first, switches.second - switchesAtStart_.second);
   if (r.framesDrawn > 0)
     ++drawn_;
   else if (r.framesSkipped > 0)

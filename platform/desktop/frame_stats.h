@@ -8,7 +8,11 @@
 // left out under opaque pictures, and the screen area drawn, drawn with
 // blending and sent by the scene, in screens (overdraw); and the frame's
 // wall-clock time on the main thread (waits and time off the CPU included;
-// less raster_cpu_us it is what a device's CPU side would take). A summary line
+// less raster_cpu_us it is what a device's CPU side would take); and the
+// picture files the main thread decoded itself in the frame (no worker had
+// them ready), their decoded bytes and its CPU for them; and the times the
+// main thread blocked in the frame (waits, locks) and was preempted (its
+// CPU given to another thread: on a loaded machine, wall time lost). A summary line
 // goes to standard error at the end, and one for what came before frame 0:
 // the launch's steps and its wait for the title's decodes.
 #pragma once
@@ -16,8 +20,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 
 namespace desktop {
 
@@ -48,6 +54,8 @@ class FrameStats {
   int64_t stepStart_ = 0, worstStep_ = 0, waitStart_ = 0, waitNanos_ = 0;
   const char* worstStepName_ = "";
   bool waitComplete_ = true;
+  eng::Texture2D::MainThreadDecodes decodesAtStart_;  // when the frame began
+  std::pair<long, long> switchesAtStart_{0, 0};
   eng::RenderStats renderAtStart_;  // the renderer's totals when the frame or step began
   uint64_t drawn_ = 0, skipped_ = 0, undrawn_ = 0;
 };

@@ -1,7 +1,9 @@
 // Headless runner: an EGL context without a window, fixed 1/60 s frames as
 // fast as they can be computed.
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "app/entry.h"
 #include "engine/director/director.h"
@@ -74,6 +76,12 @@ int runHeadless(Host& host, const Script* script) {
 
   int exitCode = 0;
   constexpr double kStep = 1.0 / 60.0;
+  // --paced: like a swap waiting for the display's next refresh, a frame
+  // that ends early waits for the next tick and a late one for the tick
+  // after it (the time is the main thread's to give to the workers).
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point paceStart = Clock::now();
+  const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStep));
   for (uint64_t frame = 0; !host.hasEnded(); ++frame) {
     if (stopSignal() != 0) break;
     // A frame's figures include what the script does in it (a context loss
@@ -96,6 +104,10 @@ int runHeadless(Host& host, const Script* script) {
     host.frame();
     stats.endFrame(frame);
     gl.endFrame();
+    if (host.options().paced) {
+      const auto ticks = (Clock::now() - paceStart) / tick + 1;
+      std::this_thread::sleep_until(paceStart + ticks * tick);
+    }
   }
   host.shutdown();
   if (stopSignal() != 0) exitCode = 128 + stopSignal();

@@ -143,6 +143,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
     error = "--stats needs --headless";
     return false;
   }
+  if (out.paced && !out.headless) {
+    error = "--paced needs --headless";
+    return false;
+  }
   return true;
 }
 
@@ -151,6 +155,10 @@ static bool parseEach(const std::vector<std::string>& args, Options& out, std::s
     const std::string& arg = args[i];
     if (arg == "--headless") {
       out.headless = true;
+      continue;
+    }
+    if (arg == "--paced") {
+      out.paced = true;
       continue;
     }
     if (arg == "--help" || arg == "-h") {
@@ -230,6 +238,9 @@ Options:
                         between them) as a script that --headless --script FILE replays
   --stats FILE          headless: one CSV line per frame (our CPU time apart from the GL
                         driver's drawing, draw calls, textures and bytes resident, memory)
+  --paced               headless: each frame starts at the next 1/60 s tick of the wall clock,
+                        as a display's vertical sync paces a device (default: as fast as they
+                        can be computed)
   --help                this text
 
 Script commands (one per line, '#' comments; seconds of game time; design

@@ -24,6 +24,7 @@ struct Options {
   int monkeyEvents = 0;                                       // --monkey N: seeded random events (headless)
   std::string recordFile;                                     // --record FILE: the input as a script
   std::string statsFile;                                      // --stats FILE: per-frame figures (headless)
+  bool paced = false;                                         // --paced: headless frames at 60 Hz of wall time
   bool help = false;
 };
 

@@ -186,12 +186,15 @@ JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_trackedEffects(JNIEnv*, jc
 
 // --- android.opengl.SimEgl: the stand-in GL thread's own context ---------------------
 
-JNIEXPORT jlong JNICALL Java_android_opengl_SimEgl_create(JNIEnv*, jclass, jint width, jint height) {
+JNIEXPORT jlong JNICALL Java_android_opengl_SimEgl_create(JNIEnv*, jclass, jint width, jint height,
+                                                           jboolean swapPreserves) {
   auto* context = new eng::EglHeadlessContext();
   if (!context->create(width, height)) {
     delete context;
     return 0;
   }
+  // As the surface of the config the view chose: its swap keeps the picture or not.
+  context->setSwapPreserves(swapPreserves == JNI_TRUE);
   context->makeCurrent();
   return reinterpret_cast<jlong>(context);
 }
@@ -202,6 +205,22 @@ JNIEXPORT void JNICALL Java_android_opengl_SimEgl_destroy(JNIEnv*, jclass, jlong
 
 JNIEXPORT void JNICALL Java_android_opengl_SimEgl_swap(JNIEnv*, jclass, jlong context) {
   reinterpret_cast<eng::EglHeadlessContext*>(context)->endFrame();
+}
+
+// Screen frames drawn and frames not drawn again (the picture unchanged), since the start.
+JNIEXPORT jintArray JNICALL Java_org_busbuddies_test_Probe_frames(JNIEnv* env, jclass) {
+  const eng::RenderStats stats = eng::Director::instance().renderer().totalStats();
+  const jint v[2] = {stats.framesDrawn, stats.framesSkipped};
+  jintArray out = env->NewIntArray(2);
+  if (out) env->SetIntArrayRegion(out, 0, 2, v);
+  return out;
+}
+
+// On the GL thread: the pixel at (x, y) of the last frame, 0xRRGGBBAA.
+JNIEXPORT jint JNICALL Java_org_busbuddies_test_Probe_pixel(JNIEnv*, jclass, jint x, jint y) {
+  GLubyte p[4] = {};
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return jint((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
 }
 
 // On the GL thread: the viewport the last frame drew into {x, y, w, h}.

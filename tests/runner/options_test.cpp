@@ -10,7 +10,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   std::string error;
   ASSERT_TRUE(parseOptions({"--headless", "--script", "s.txt", "--trace=-", "--assets", "real", "--writable-dir=w",
                             "--language", "fr", "--setting", "IsLocalAppLanguage=true", "--setting=AdScaleRatio=0.9",
-                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen", "--stats=frames.csv"},
+                            "--seed", "42", "--size=640x480", "--scene", "Level_Screen", "--stats=frames.csv", "--paced"},
                            o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -26,6 +26,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(o.height, 480);
   EXPECT_EQ(o.scene, "Level_Screen");
   EXPECT_EQ(o.statsFile, "frames.csv");
+  EXPECT_TRUE(o.paced);
 }
 
 TEST(Options, DefaultsWithoutArguments) {
@@ -34,6 +35,7 @@ TEST(Options, DefaultsWithoutArguments) {
   ASSERT_TRUE(parseOptions({}, o, error));
   EXPECT_FALSE(o.headless);
   EXPECT_FALSE(o.seed.has_value());
+  EXPECT_FALSE(o.paced);
   EXPECT_EQ(o.width, 1024);
   EXPECT_EQ(o.height, 768);
 }
@@ -61,6 +63,7 @@ TEST(Options, RejectsBadValues) {
       {{"--setting", "isAdLoaded=yes"}, "--setting: isAdLoaded expects true, false, 1 or 0, got 'yes'"},
       {{"--monkey", "100"}, "--monkey needs --headless"},
       {{"--stats", "frames.csv"}, "--stats needs --headless"},
+      {{"--paced"}, "--paced needs --headless"},
       {{"--headless", "--monkey", "0"}, "--monkey expects a number of events from 1 to 10000000, got '0'"},
       {{"--headless", "--monkey", "many"}, "--monkey expects a number of events from 1 to 10000000, got 'many'"},
       {{"--setting", "MyMultiLanguageID=2.5"}, "--setting: MyMultiLanguageID expects a whole number, got '2.5'"},

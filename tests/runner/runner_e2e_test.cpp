@@ -109,13 +109,13 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
   EXPECT_EQ(header,
             "frame,time,scene,our_cpu_us,raster_cpu_us,upload_cpu_us,draw_calls,quads,culled_quads,textures,"
             "texture_gpu_bytes,texture_cpu_bytes,heap_bytes,rss_bytes,drawn,skipped,covered_quads,overdraw,blended,"
-            "submitted,wall_us");
+            "submitted,wall_us,main_decodes,main_decode_bytes,main_decode_us,blocked,preempted");
   int frames = 0;
   for (std::string line; std::getline(in, line); ++frames) {
     std::vector<std::string> cells;
     std::stringstream row(line);
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 21u) << line;
+    ASSERT_EQ(cells.size(), 26u) << line;
     EXPECT_EQ(std::stoi(cells[0]), frames);
     // Game time starts with frame 0, which built the title (the launch's wait came before it).
     EXPECT_NEAR(std::stod(cells[1]), (frames + 1) / 60.0, 1e-4) << line;
@@ -132,6 +132,8 @@ TEST_F(Runner, StatsHaveOneLinePerFrameWithTheFiguresOfThatFrame) {
     EXPECT_GT(std::stoll(cells[13]), 0) << line;
     // Wall time holds our CPU (give or take the two clocks' rounding).
     EXPECT_GE(std::stoll(cells[20]) + 20, std::stoll(cells[3])) << line;
+    // Pictures the main thread decoded itself: bytes only with pictures.
+    EXPECT_EQ(std::stoll(cells[21]) == 0, std::stoll(cells[22]) == 0) << line;
   }
   EXPECT_NEAR(frames, 60, 2);
   EXPECT_NE(run.err.find("stats: longest frame of our CPU"), std::string::npos) << run.err;
@@ -153,7 +155,7 @@ TEST_F(Runner, StatsShowFramesThatDrawNothingAsThey) {
     std::vector<std::string> cells;
     std::stringstream row(line);
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 21u) << line;
+    ASSERT_EQ(cells.size(), 26u) << line;
     EXPECT_GE(std::stoll(cells[3]), 0) << line;
     if (std::stoi(cells[14]) == 0 && std::stoi(cells[15]) == 0) {
       ++nothing;

@@ -145,6 +145,15 @@ bool EglHeadlessContext::createFramebuffer() {
   return true;
 }
 
+namespace {
+thread_local const EglHeadlessContext* currentContext = nullptr;
+}  // namespace
+
+const EglHeadlessContext* EglHeadlessContext::currentOnThisThread() {
+  if (!currentContext || eglGetCurrentContext() != static_cast<EGLContext>(currentContext->context_)) return nullptr;
+  return currentContext;
+}
+
 void EglHeadlessContext::endFrame() {
   if (!context_) return;
   // Without a surface nothing waits for the frame: the driver would queue
@@ -155,6 +164,17 @@ void EglHeadlessContext::endFrame() {
     eglSwapBuffers(static_cast<EGLDisplay>(display_), static_cast<EGLSurface>(surface_));
   else
     glFinish();
+  if (!swapPreserves_) {
+    // The picture is gone after the swap: magenta, which no frame draws.
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+  }
 }
 
 void EglHeadlessContext::makeCurrent() {
@@ -162,6 +182,7 @@ void EglHeadlessContext::makeCurrent() {
   auto dpy = static_cast<EGLDisplay>(display_);
   auto surf = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
   eglMakeCurrent(dpy, surf, surf, static_cast<EGLContext>(context_));
+  currentContext = this;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width_, height_);
 }
@@ -183,6 +204,9 @@ void EglHeadlessContext::releaseDisplay() {
   surfaceless_ = false;
 }
 
-void EglHeadlessContext::destroy() { releaseDisplay(); }
+void EglHeadlessContext::destroy() {
+  if (currentContext == this) currentContext = nullptr;
+  releaseDisplay();
+}
 
 }  // namespace eng

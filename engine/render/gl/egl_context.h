@@ -30,6 +30,17 @@ class EglHeadlessContext {
   // Releases the context and everything in it (a context loss, in tests).
   void destroy();
 
+  // What endFrame leaves in the buffer frames are drawn into, as a window
+  // surface's swap behaviour: kept (the default: an off-screen buffer keeps
+  // its pixels) or not (endFrame then fills it with a colour no frame draws,
+  // as a device's swap may leave anything in the next back buffer). A host
+  // standing in for a device's surface sets it from the config it chose.
+  void setSwapPreserves(bool preserves) { swapPreserves_ = preserves; }
+  bool swapPreserves() const { return swapPreserves_; }
+  // The context of this kind current on the calling thread (made current by
+  // makeCurrent and still current), else null.
+  static const EglHeadlessContext* currentOnThisThread();
+
   bool isValid() const { return context_ != nullptr; }
   bool isSurfaceless() const { return surfaceless_; }
   int width() const { return width_; }
@@ -50,6 +61,7 @@ class EglHeadlessContext {
   void* context_ = nullptr;  // EGLContext
   void* surface_ = nullptr;  // EGLSurface (pbuffer) or null
   bool surfaceless_ = false;
+  bool swapPreserves_ = true;
   int width_ = 0, height_ = 0;
   uint32_t fbo_ = 0, colorTex_ = 0;
 };

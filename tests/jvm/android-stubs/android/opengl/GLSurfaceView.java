@@ -30,11 +30,21 @@ public class GLSurfaceView extends SurfaceView {
     void onDrawFrame(GL10 gl);
   }
 
+  public interface EGLConfigChooser {
+    EGLConfig chooseConfig(javax.microedition.khronos.egl.EGL10 egl, javax.microedition.khronos.egl.EGLDisplay display);
+  }
+
   /** The largest surface a test asks for: the context's own size. */
   private static final int MAX_SIDE = 1024;
   private static final int EXIT = -1;
 
   private static int simWidth = 160, simHeight = 120;
+  private static boolean simPreservedConfigs = true;
+
+  /** Whether the device of views made later has configs whose swap preserves the buffer (most do). */
+  public static void simPreservedSwapConfigs(boolean offered) {
+    simPreservedConfigs = offered;
+  }
 
   /** The surface size of views made later. */
   public static void simSurfaceSize(int width, int height) {
@@ -51,6 +61,8 @@ public class GLSurfaceView extends SurfaceView {
   private volatile boolean paused, contextLost, detached;
   private boolean preserveOnPause;
   private int clientVersion;
+  private EGLConfigChooser chooser;
+  private final SimEglConfigs eglConfigs = new SimEglConfigs(simPreservedConfigs);
   // GL thread only.
   private long context;
   private boolean hasSurface;
@@ -71,6 +83,11 @@ public class GLSurfaceView extends SurfaceView {
 
   public boolean getPreserveEGLContextOnPause() {
     return preserveOnPause;
+  }
+
+  public void setEGLConfigChooser(EGLConfigChooser configChooser) {
+    if (renderer != null) throw new IllegalStateException("setRenderer has already been called for this instance.");
+    chooser = configChooser;
   }
 
   public void setRenderer(Renderer r) {
@@ -187,11 +204,17 @@ public class GLSurfaceView extends SurfaceView {
     }
     boolean created = false;
     if (context == 0) {
-      context = SimEgl.create(MAX_SIDE, MAX_SIDE);
+      // As the platform's GL thread: the config is chosen for every new
+      // context, and the surface's swap is the config's.
+      EGLConfig config =
+          chooser != null ? chooser.chooseConfig(eglConfigs, SimEglConfigs.DISPLAY) : eglConfigs.defaultConfig();
+      if (config == null) throw new IllegalArgumentException("No config chosen");
+      if (!(config instanceof SimEglConfigs.Config)) throw new IllegalArgumentException("not one of the device's configs");
+      context = SimEgl.create(MAX_SIDE, MAX_SIDE, ((SimEglConfigs.Config) config).preservesSwap());
       if (context == 0) throw new IllegalStateException("no EGL context");
       contexts++;
       created = true;
-      renderer.onSurfaceCreated(null, null);
+      renderer.onSurfaceCreated(null, config);
     }
     int w = width, h = height;
     if (created || !hasSurface || w != drawnWidth || h != drawnHeight) {

@@ -12,8 +12,12 @@ final class SimEgl {
 
   private SimEgl() {}
 
-  /** A new context of at most width x height, current on this thread; 0 when none can be had. */
-  static native long create(int width, int height);
+  /**
+   * A new context of at most width x height, current on this thread; 0 when
+   * none can be had. Its swap keeps the picture when swapPreserves, else
+   * leaves the buffer magenta.
+   */
+  static native long create(int width, int height, boolean swapPreserves);
 
   /** Releases the context (current on this thread). */
   static native void destroy(long context);

@@ -4,6 +4,9 @@ import android.content.Context;
 import android.opengl.GLSurfaceView;
 import android.view.KeyEvent;
 import android.view.MotionEvent;
+import javax.microedition.khronos.egl.EGL10;
+import javax.microedition.khronos.egl.EGLConfig;
+import javax.microedition.khronos.egl.EGLDisplay;
 
 /**
  * The game's GL surface: GLES 2, the renderer, and every input and lifecycle
@@ -36,9 +39,63 @@ public class GameGLSurfaceView extends GLSurfaceView {
             },
             backKeyOwner);
     setEGLContextClientVersion(2);
+    setEGLConfigChooser(new PreservedSwapConfigChooser());
     setPreserveEGLContextOnPause(true);
     setRenderer(new GameRenderer(loop));
     setFocusableInTouchMode(true);
+  }
+
+  /**
+   * GLES 2 window configs of 8-bit red, green and blue whose swap can keep
+   * the colour buffer (EGL_SWAP_BEHAVIOR_PRESERVED_BIT): on such a surface
+   * the game leaves a frame undrawn when its picture has not changed, the
+   * buffer presented still holding the last one. Where the device has none,
+   * the config GLSurfaceView takes by default (8-bit red, green and blue, a
+   * 16-bit depth buffer), and every frame is drawn.
+   */
+  static final class PreservedSwapConfigChooser implements GLSurfaceView.EGLConfigChooser {
+    // EGL 1.4's names (EGL14, API level 17), not in EGL10.
+    private static final int EGL_RENDERABLE_TYPE = 0x3040;
+    private static final int EGL_OPENGL_ES2_BIT = 0x0004;
+    private static final int EGL_SWAP_BEHAVIOR_PRESERVED_BIT = 0x0400;
+
+    @Override
+    public EGLConfig chooseConfig(EGL10 egl, EGLDisplay display) {
+      EGLConfig config =
+          choose(egl, display, EGL10.EGL_WINDOW_BIT | EGL_SWAP_BEHAVIOR_PRESERVED_BIT, 0);
+      if (config == null) config = choose(egl, display, EGL10.EGL_WINDOW_BIT, 16);
+      if (config == null) throw new IllegalArgumentException("No config chosen");
+      return config;
+    }
+
+    /** The first config with exactly 8-bit red, green and blue, else the first of at least that; null for none. */
+    private static EGLConfig choose(EGL10 egl, EGLDisplay display, int surfaceType, int depth) {
+      final int[] attribs = {
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+        EGL10.EGL_SURFACE_TYPE, surfaceType,
+        EGL10.EGL_RED_SIZE, 8,
+        EGL10.EGL_GREEN_SIZE, 8,
+        EGL10.EGL_BLUE_SIZE, 8,
+        EGL10.EGL_DEPTH_SIZE, depth,
+        EGL10.EGL_NONE
+      };
+      final int[] count = new int[1];
+      if (!egl.eglChooseConfig(display, attribs, null, 0, count) || count[0] <= 0) return null;
+      final EGLConfig[] configs = new EGLConfig[count[0]];
+      if (!egl.eglChooseConfig(display, attribs, configs, configs.length, count) || count[0] <= 0) return null;
+      final int[] value = new int[1];
+      for (int i = 0; i < count[0]; i++) {
+        if (configs[i] == null) continue;
+        if (size(egl, display, configs[i], EGL10.EGL_RED_SIZE, value) == 8
+            && size(egl, display, configs[i], EGL10.EGL_GREEN_SIZE, value) == 8
+            && size(egl, display, configs[i], EGL10.EGL_BLUE_SIZE, value) == 8) return configs[i];
+      }
+      return configs[0];
+    }
+
+    private static int size(EGL10 egl, EGLDisplay display, EGLConfig config, int attribute, int[] value) {
+      return egl.eglGetConfigAttrib(display, config, attribute, value) ? value[0] : -1;
+    }
   }
 
   /** The game asks for every finger (Drive Bus, Bus Race). */

@@ -59,6 +59,12 @@ public final class Probe {
   /** On the GL thread: the viewport {x, y, w, h} the last frame drew into. */
   public static native int[] viewport();
 
+  /** Screen frames drawn and frames not drawn again (the picture unchanged), since the start. */
+  public static native int[] frames();
+
+  /** GL thread: the pixel at (x, y) of the buffer frames are drawn into, 0xRRGGBBAA. */
+  public static native int pixel(int x, int y);
+
   /** Runs one game-to-host request by name; true when the host had the method. */
   public static native boolean callHost(String request);
 

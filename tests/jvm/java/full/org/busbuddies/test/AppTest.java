@@ -132,6 +132,14 @@ public final class AppTest {
     check(Probe.runningScreen().equals("Main_Screen"), "the title screen runs, not " + Probe.runningScreen());
   }
 
+  /** The pixel at the middle of the buffer the GL thread's next frame draws into, as the last swap left it. */
+  private static int middlePixel() throws InterruptedException {
+    final int[] p = new int[1];
+    view.queueEvent(() -> p[0] = Probe.pixel(W / 2, H / 2));
+    turns(1);
+    return p[0];
+  }
+
   /** The viewport of the GL thread's last frame. */
   private static String viewport() throws InterruptedException {
     final int[][] v = new int[1][];
@@ -190,6 +198,7 @@ public final class AppTest {
     deleteTree(data);  // a picture left by an earlier run must not count
     Context.simInstall(apk, data);
     GLSurfaceView.simSurfaceSize(W, H);
+    GLSurfaceView.simPreservedSwapConfigs(!scenario.equals("swap-lost"));
     Path filesDir = data.resolve("files");
     AndroidJNI.filesDir = filesDir;
 
@@ -470,6 +479,25 @@ public final class AppTest {
         tapTag(1004);  // share
         turns(2);
         check(HostLog.count("SaveImageAndroidJNI:Image_Save.png") == 1, "the share item pressed at 200 x 100");
+      }
+      case "swap", "swap-lost" -> {
+        // The title holds still for a while before its buttons come: where the
+        // view's config keeps the buffer through the swap those frames are
+        // not drawn again; where the device has no such config every frame
+        // is drawn, as what a swap leaves in the buffer is then anything.
+        final boolean kept = scenario.equals("swap");
+        final int[] before = Probe.frames();
+        play(6);
+        final int[] after = Probe.frames();
+        final int drawn = after[0] - before[0], skipped = after[1] - before[1];
+        final int magenta = 0xff00ffff, middle = middlePixel();
+        if (kept) {
+          check(skipped > 0 && drawn > 0, "unchanged frames left undrawn: " + drawn + " drawn, " + skipped + " not");
+          check(middle != magenta, "the buffer still holds the title after the swap");
+        } else {
+          check(skipped == 0 && drawn >= 360, "every frame drawn: " + drawn + " drawn, " + skipped + " not");
+          check(middle == magenta, "the stand-in's swap leaves nothing of the picture");
+        }
       }
       default -> check(false, "unknown scenario " + scenario);
     }
