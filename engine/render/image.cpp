@@ -114,6 +114,7 @@ bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
 bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what) {
   ImageBudget::Charge charge = std::move(charge_);  // a reservation handed over, if any
   reset(0, 0);
+  refusedWidth_ = refusedHeight_ = 0;
   if (!hasPngSignature(data, size)) {
     pictureWarning("picture \"%s\" is not a PNG file", what.c_str());
     return false;
@@ -140,6 +141,8 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
       capture->deferred = true;
       return false;
     }
+    refusedWidth_ = hw;
+    refusedHeight_ = hh;
     pictureWarning(
         "picture \"%s\" is %d x %d (%zu KB decoded): with the %zu KB of pictures in use it would pass the %zu KB "
         "budget of decoded pictures; not loaded",

@@ -78,6 +78,11 @@ class Image {
   // pictures nothing shows are let go first and a picture still over is
   // refused by name.
   bool decodePNG(const uint8_t* data, size_t size, const std::string& what);
+  // After a decode refused only for the budget of decoded pictures (on the
+  // main thread, the file itself fine): the picture's size from its header;
+  // 0 x 0 after any other decode. Asked again once there is room, it may load.
+  int refusedForBudgetWidth() const { return refusedWidth_; }
+  int refusedForBudgetHeight() const { return refusedHeight_; }
   // The budget charge of a decoded picture's pixels: moved with the image,
   // freed with its pixels (reset, destruction), taken over by a texture.
   ImageBudget::Charge takeCharge() { return std::move(charge_); }
@@ -100,6 +105,7 @@ class Image {
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
   ImageBudget::Charge charge_;  // decoded pixels only
+  int refusedWidth_ = 0, refusedHeight_ = 0;  // see refusedForBudgetWidth
 };
 
 }  // namespace eng

@@ -137,6 +137,67 @@ Texture2D* Texture2D::createFromFile(Image&& image, const std::string& fileName)
   return make(std::move(image), fileName, Source::File);
 }
 
+Texture2D* Texture2D::createRefusedForBudget(const std::string& fileName, int w, int h) {
+  Texture2D* t = make(Image(), fileName, Source::File);
+  t->awaitedWidth_ = w;
+  t->awaitedHeight_ = h;
+  t->state_ = State::Refused;
+  t->awaitsBudget_ = true;
+  return t;
+}
+
+bool Texture2D::loadIfRoom() {
+  if (!awaitsBudget_) return false;
+  wanted_ = false;
+  // Nothing is read while the budget is plainly full: asked every frame, the
+  // file is read only once its bytes fit.
+  const size_t limit = ImageBudget::limit(), used = ImageBudget::inUse();
+  if (used > limit || limit - used < size_t(awaitedWidth_) * size_t(awaitedHeight_) * 4) return false;
+  // Kept alive to the frame's end whatever a decode short of budget lets go.
+  retain();
+  autorelease();
+  Image again;
+  std::vector<std::string> why;
+  bool ok = decodePicture(name_, again, &why);
+  if (!ok && again.refusedForBudgetWidth() > 0) return false;  // no room after all: said once already
+  awaitsBudget_ = false;
+  if (!ok) {
+    std::string reasons;
+    for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+    logWarn("picture \"%s\" refused for the budget could not be loaded later, it stays blank: %s", name_.c_str(),
+            reasons.c_str());
+    state_ = State::Blank;
+    return false;
+  }
+  budget_ = again.takeCharge();
+  image_ = std::move(again);
+  width_ = image_.width();
+  height_ = image_.height();
+  state_ = State::Unsent;
+  Renderer* r = Renderer::current();
+  if (!r || !r->uploadsOnFirstDraw()) sendUp();
+  return true;
+}
+
+size_t Texture2D::retryRefused(size_t maxTextures, bool wantedOnly) {
+  // Each held while this runs: a decode short of budget lets go of pictures
+  // only the cache holds, which must be neither these nor the list walked.
+  std::vector<Texture2D*> waiting;
+  for (Texture2D* t : liveTextures()) {
+    if (waiting.size() >= maxTextures) break;
+    if (t->awaitsBudget_ && (t->wanted_ || !wantedOnly)) {
+      t->retain();
+      waiting.push_back(t);
+    }
+  }
+  size_t loaded = 0;
+  for (Texture2D* t : waiting) {
+    if (t->loadIfRoom()) ++loaded;
+    t->release();
+  }
+  return loaded;
+}
+
 void Texture2D::sendUp() {
   Renderer* r = Renderer::current();
   if (!r || image_.empty()) return;
@@ -375,11 +436,21 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     // frees one a caller was just given.
     t->retain();
     t->autorelease();
+    if (t->awaitsBudget()) t->loadIfRoom();  // asked for again: there may be room now
     return t;
   }
   if (fileName.empty() || brokenPictures().count(fileName)) return nullptr;
   Image img;
   if (!decodePicture(fileName, img)) {
+    if (img.refusedForBudgetWidth() > 0) {
+      // The file is fine, the budget was full: a texture of its size that
+      // loads once there is room (the warning was said, once).
+      Texture2D* t = Texture2D::createRefusedForBudget(fileName, img.refusedForBudgetWidth(),
+                                                       img.refusedForBudgetHeight());
+      t->retain();
+      textures_[fileName] = {t, false};
+      return t;
+    }
     if (FileUtils::instance().isFileExist(fileName)) brokenPictures().insert(fileName);
     return nullptr;
   }
@@ -435,6 +506,9 @@ size_t TextureCache::removeUnusedTextures() {
       ++it;
     }
   }
+  // What the scene going let go of makes room for pictures the scene now
+  // shows and that were refused while the other held the budget.
+  Texture2D::retryRefused(SIZE_MAX, false);
   return removed;
 }
 

@@ -444,6 +444,9 @@ TEST_F(TextureCacheTest, PicturesPastTheDecodedBudgetAreRefusedByName) {
     RefPtr<Sprite> a(Sprite::create("a.png")), b(Sprite::create("b.png"));
     EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
     RefPtr<Sprite> c(Sprite::create("c.png"));  // both others are shown: no room
+    ASSERT_NE(c->getTexture(), nullptr);  // no pixels until there is room
+    EXPECT_EQ(c->getTexture()->state(), Texture2D::State::Refused);
+    EXPECT_TRUE(c->getTexture()->image().empty());
     EXPECT_EQ(c->getContentSize(), Size(0, 0));
     EXPECT_EQ(c->pictureName(), "c.png");
     EXPECT_EQ(warningsContaining("\"c.png\""), 1);
@@ -475,6 +478,53 @@ std::vector<std::string> writePictures(const std::string& dir, const std::string
         .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   return names;
+}
+
+// Pictures refused while the screen going out still holds the budget load
+// once it lets go of it (the scene change that drops what nothing shows),
+// each with the one warning of its refusal however often it was asked for;
+// a file broken meanwhile ends the waiting with one more line.
+TEST_F(TextureCacheTest, PicturesRefusedForTheBudgetLoadOnceThereIsRoom) {
+  std::vector<std::string> names = writePictures(tempDir(), "room", 5);
+  AutoreleasePool::instance().drain();
+  const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
+  ImageBudget::setLimitForTesting(base + 2 * picture);
+  {
+    RefPtr<Sprite> old0(Sprite::create(names[0])), old1(Sprite::create(names[1]));
+    std::vector<RefPtr<Sprite>> fresh;
+    for (int i = 2; i < 5; ++i) fresh.emplace_back(Sprite::create(names[i]));
+    for (int again = 0; again < 3; ++again) TextureCache::instance().addImage(names[3]);
+    for (const RefPtr<Sprite>& s : fresh) {
+      ASSERT_NE(s->getTexture(), nullptr);
+      EXPECT_TRUE(s->getTexture()->awaitsBudget());
+      EXPECT_EQ(s->getContentSize(), Size(0, 0));
+    }
+    EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+    // The first one's file breaks while it waits.
+    std::ofstream(tempDir() + "/" + names[2], std::ios::binary | std::ios::trunc) << "not a picture";
+
+    old0.reset();
+    old1.reset();
+    AutoreleasePool::instance().drain();
+    EXPECT_EQ(TextureCache::instance().removeUnusedTextures(), 2u);
+    Texture2D* broken = fresh[0]->getTexture();
+    EXPECT_FALSE(broken->awaitsBudget());
+    EXPECT_EQ(broken->state(), Texture2D::State::Blank);
+    EXPECT_EQ(warningsContaining("\"" + names[2] + "\""), 2);
+    for (int i = 3; i < 5; ++i) {
+      Texture2D* t = fresh[size_t(i - 2)]->getTexture();
+      EXPECT_FALSE(t->awaitsBudget()) << names[i];
+      EXPECT_EQ(t->state(), Texture2D::State::Unsent) << names[i];
+      EXPECT_EQ(t->width(), 2) << names[i];
+      EXPECT_EQ(t->image().pixelRGBA(0, 0), (uint32_t(10 * i) << 24) | 0x000203ffu) << names[i];
+      EXPECT_EQ(warningsContaining("\"" + names[i] + "\""), 1) << names[i];
+    }
+    EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+  }
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeAllTextures();
+  EXPECT_LE(ImageBudget::inUse(), base);
+  ImageBudget::setLimitForTesting(0);
 }
 
 // A context loss with the budget full: the lost pictures' bytes are held
@@ -542,7 +592,7 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsDecodeAheadWithinTheBudgetTheirResu
     int loaded = 0;
     for (const std::string& name : names) {
       shown.emplace_back(Sprite::create(name));
-      if (shown.back()->getContentSize() == Size(2, 2)) ++loaded;
+      if (shown.back()->getTexture() && !shown.back()->getTexture()->awaitsBudget()) ++loaded;
       EXPECT_LE(ImageBudget::inUse(), base + 2 * picture) << name;
     }
     EXPECT_EQ(loaded, 2);

@@ -397,6 +397,29 @@ TEST_F(GLTest, VertexLayoutIsBoundOnceAFrameWhateverTheBatches) {
 }
 
 // --- Picture files on the GPU keep no CPU copy --------------------------------------------------
+// Room made while a scene runs (pixels held elsewhere freed): a picture the
+// screen draws that the budget refused shows within a frame or two, with the
+// one warning of its refusal.
+TEST_F(GLTest, APictureRefusedForTheBudgetShowsOnceThereIsRoomMidScene) {
+  AutoreleasePool::instance().drain();
+  ImageBudget::setLimitForTesting(ImageBudget::inUse() + 16 * 16 * 4);
+  ImageBudget::Charge elsewhere;
+  elsewhere.set(16 * 16 * 4);  // the budget full
+  LogRecorder log;
+  Sprite* late = solidSprite("late.png", 16, 16, kRed);
+  late->setPosition(32, 32);
+  root()->addChild(late);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(near(at(render(root()), 32, 32), kBlack));
+  ASSERT_NE(late->getTexture(), nullptr);
+  EXPECT_TRUE(late->getTexture()->awaitsBudget());
+  elsewhere.set(0);
+  render(root());
+  EXPECT_TRUE(near(at(render(root()), 32, 32), kRed));
+  EXPECT_FALSE(late->getTexture()->awaitsBudget());
+  EXPECT_EQ(log.count({"late.png"}), 1);
+  ImageBudget::setLimitForTesting(0);
+}
+
 TEST_F(GLTest, PictureFileTexturesDropTheirPixelsOnceUploadedAndComeBackFromTheFile) {
   Sprite* shown = solidSprite("shown.png", 8, 8, kGreen);
   shown->setPosition(10, 10);

@@ -305,6 +305,9 @@ void GLES2Renderer::endFrame() {
   // all in the frame that first draws them (mid-transition).
   const uint64_t made = Texture2D::madeCount();
   if (!restoring_ && made == madeAtLastFrame_) Texture2D::uploadAhead(kUploadBytesPerFrame);
+  // Pictures the screen draws that the budget refused: a few asked again a
+  // frame (read only once they fit), so room made mid-scene shows them.
+  if (!restoring_ && kRefusedRetriesPerFrame > 0) Texture2D::retryRefused(kRefusedRetriesPerFrame, true);
   madeAtLastFrame_ = made;
   // A frame's figures run from the end of the one before: what the game
   // uploads or draws into targets while it updates counts with it.
@@ -766,6 +769,10 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
     texture->restoreNow();
     if (texture->isLost()) RenderTexture::restoreLost(SIZE_MAX);
     if (texture->isLost()) return 0;
+  }
+  if (texture->awaitsBudget()) {
+    texture->want();  // asked again at the frame's end, once there is room
+    return 0;
   }
   if (texture->needsUpload()) {
     // Made before there was a GPU: upload on first use.

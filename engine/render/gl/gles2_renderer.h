@@ -83,6 +83,9 @@ class GLES2Renderer : public Renderer {
   // pictures not drawn yet, uploads stop once this many bytes went up.
   // After a loss, decodes are waited for after this many frames.
   static constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
+  // Pictures refused for the budget that a frame asks again (one decode each
+  // at most, and only when its bytes fit).
+  static constexpr size_t kRefusedRetriesPerFrame = 1;
   static constexpr int kRestorePatienceFrames = 20;
 
  private:
