@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/safe_file.h"
 #include "engine/render/image_budget.h"
+#include "engine/render/upload_form.h"
 
 namespace eng {
 namespace {
@@ -79,6 +80,7 @@ bool hasPngSignature(const uint8_t* data, size_t size) { return data && size >= 
 
 void Image::reset(int w, int h) {
   charge_ = {};
+  form_.reset();
   width_ = w > 0 ? w : 0;
   height_ = h > 0 ? h : 0;
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
@@ -86,6 +88,12 @@ void Image::reset(int w, int h) {
 
 uint32_t Image::pixelRGBA(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (form_) {
+    const TexelLayout& l = form_->layout;
+    if (x < l.x0 || y < l.y0 || x >= l.x1 || y >= l.y1) return 0;  // a clear border left behind
+    const size_t at = size_t(y - l.y0) * size_t(l.x1 - l.x0) + size_t(x - l.x0);
+    return unpackTexel(l.format, &pixels_[at * texelBytes(l.format)]);
+  }
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/image_budget.h"
 
 namespace eng {
+
+struct UploadForm;  // upload_form.h
 
 class Image {
  public:
@@ -24,12 +27,14 @@ class Image {
 
   Image() = default;
   // A copy is pixels made otherwise: it carries no charge of the budget.
-  Image(const Image& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+  Image(const Image& other)
+      : width_(other.width_), height_(other.height_), pixels_(other.pixels_), form_(other.form_) {}
   Image& operator=(const Image& other) {
     if (this != &other) {
       width_ = other.width_;
       height_ = other.height_;
       pixels_ = other.pixels_;
+      form_ = other.form_;
       charge_ = {};
     }
     return *this;
@@ -44,6 +49,22 @@ class Image {
   std::vector<uint8_t>& pixels() { return pixels_; }
   void reset(int w, int h);                // transparent black
   uint32_t pixelRGBA(int x, int y) const;  // 0xRRGGBBAA, (0,0) top-left
+
+  // A decoded picture file waiting for its upload is held in the form the
+  // GPU takes (16-bit where its alpha allows, clear borders left behind):
+  // pixels() are then those texels and what its alpha allows goes with
+  // them. Its charge of the budget stays the decoded picture's (as a
+  // texture's does on the GPU): the budget counts a picture at its decoded
+  // size whatever form it is held in, so which pictures fit does not
+  // depend on their alpha. width() and height() stay the picture's;
+  // pixelRGBA reads the texels (clear outside what was kept). Only for
+  // pictures the renderer uploads: encoding or saving wants RGBA pixels
+  // (unpacked()).
+  void packForUpload();
+  const UploadForm* uploadForm() const { return form_.get(); }
+  // RGBA pixels of a packed picture as its texels give them back (a copy;
+  // the pixels themselves when not packed).
+  Image unpacked() const;
 
   // While one is alive on a thread, the warnings decoding or saving gives on
   // that thread are kept here instead of logged (a worker hands them to the
@@ -104,7 +125,8 @@ class Image {
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
-  ImageBudget::Charge charge_;  // decoded pixels only
+  std::shared_ptr<const UploadForm> form_;  // packed: how pixels_ are laid out
+  ImageBudget::Charge charge_;              // decoded pixels only
   int refusedWidth_ = 0, refusedHeight_ = 0;  // see refusedForBudgetWidth
 };
 

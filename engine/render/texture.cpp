@@ -29,9 +29,16 @@ Texture2D::MainThreadDecodes& decodedHere() {
   return decodes;
 }
 
-// A picture file's pixels: decoded ahead by the loader, or now. Warnings
-// from a decode ahead are logged here, as a decode now would log them; with
-// `warnings` given, both are kept there instead.
+// Whether pictures wait for their upload in the form the GPU takes.
+bool packsPictures() {
+  const Renderer* r = Renderer::current();
+  return r && r->packsPictures();
+}
+
+// A picture file's pixels: decoded ahead by the loader, or now, held in
+// their upload form when the renderer takes one. Warnings from a decode
+// ahead are logged here, as a decode now would log them; with `warnings`
+// given, both are kept there instead.
 bool decodePicture(const std::string& fileName, Image& out, std::vector<std::string>* warnings = nullptr) {
   if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName)) {
     for (const std::string& w : ahead->warnings)
@@ -40,6 +47,7 @@ bool decodePicture(const std::string& fileName, Image& out, std::vector<std::str
       else
         logWarn("%s", w.c_str());
     if (ahead->ok) out = std::move(ahead->image);
+    if (ahead->ok && packsPictures()) out.packForUpload();  // decoded before the renderer packed
     return ahead->ok;
   }
   const int64_t start = threadCpuNanos();
@@ -63,6 +71,7 @@ bool decodePicture(const std::string& fileName, Image& out, std::vector<std::str
     Texture2D::MainThreadDecodes& here = decodedHere();
     ++here.count;
     here.bytes += out.pixels().size();
+    if (ok && packsPictures()) out.packForUpload();
     here.cpuNanos += threadCpuNanos() - start;
   }
   return ok;
@@ -84,10 +93,11 @@ void queuePicture(const std::string& fileName, uint64_t tag, bool first = false,
   if (!files.isFileExist(fileName)) return;
   ImageBudget::Charge charge = reserved ? std::move(*reserved) : ImageBudget::Charge();
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
-    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(charge));
+    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(charge), packsPictures());
   } else if (auto data = files.getData(fileName)) {
     // Not a file (inside the application package): read here, decoded there.
-    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(charge));
+    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(charge),
+                                            packsPictures());
   }
 }
 
@@ -148,15 +158,16 @@ Texture2D* Texture2D::createRefusedForBudget(const std::string& fileName, int w,
 
 bool Texture2D::loadIfRoom() {
   if (!awaitsBudget_) return false;
-  wanted_ = false;
-  // Nothing is read while the budget is plainly full: asked every frame, the
-  // file is read only once its bytes fit.
-  const size_t limit = ImageBudget::limit(), used = ImageBudget::inUse();
-  if (used > limit || limit - used < size_t(awaitedWidth_) * size_t(awaitedHeight_) * 4) return false;
+  // Nothing is read while the budget is full: the decode's bytes are
+  // reserved first, taking only the room there is (nothing else is let go
+  // for a picture the budget refused once).
+  ImageBudget::Charge room;
+  if (!room.reserve(size_t(awaitedWidth_) * size_t(awaitedHeight_) * 4, false)) return false;
   // Kept alive to the frame's end whatever a decode short of budget lets go.
   retain();
   autorelease();
   Image again;
+  again.reserveAhead(std::move(room));
   std::vector<std::string> why;
   bool ok = decodePicture(name_, again, &why);
   if (!ok && again.refusedForBudgetWidth() > 0) return false;  // no room after all: said once already
@@ -179,13 +190,12 @@ bool Texture2D::loadIfRoom() {
   return true;
 }
 
-size_t Texture2D::retryRefused(size_t maxTextures, bool wantedOnly) {
+size_t Texture2D::retryRefused() {
   // Each held while this runs: a decode short of budget lets go of pictures
   // only the cache holds, which must be neither these nor the list walked.
   std::vector<Texture2D*> waiting;
   for (Texture2D* t : liveTextures()) {
-    if (waiting.size() >= maxTextures) break;
-    if (t->awaitsBudget_ && (t->wanted_ || !wantedOnly)) {
+    if (t->awaitsBudget_) {
       t->retain();
       waiting.push_back(t);
     }
@@ -201,7 +211,7 @@ size_t Texture2D::retryRefused(size_t maxTextures, bool wantedOnly) {
 void Texture2D::sendUp() {
   Renderer* r = Renderer::current();
   if (!r || image_.empty()) return;
-  uploaded(r->createTexture(image_.width(), image_.height(), image_.pixels().data()));
+  uploaded(r->uploadImage(image_));
 }
 
 void Texture2D::uploaded(uint32_t glName) {
@@ -381,7 +391,8 @@ size_t Texture2D::uploadAhead(size_t byteBudget) {
   for (Texture2D* t : liveTextures()) {
     if (used >= byteBudget) break;
     if (!t->needsUpload() || t->source_ == Source::Target) continue;
-    const size_t bytes = t->image_.pixels().size();
+    // Paced by the picture's size, whatever form it waits in.
+    const size_t bytes = t->bytes();
     if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
     t->sendUp();
     if (t->state_ == State::OnGpu) used += bytes;
@@ -508,7 +519,7 @@ size_t TextureCache::removeUnusedTextures() {
   }
   // What the scene going let go of makes room for pictures the scene now
   // shows and that were refused while the other held the budget.
-  Texture2D::retryRefused(SIZE_MAX, false);
+  Texture2D::retryRefused();
   return removed;
 }
 

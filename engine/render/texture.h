@@ -104,8 +104,7 @@ class Texture2D : public Ref {
   static size_t lostCount();
   // Lost: it draws nothing until restored.
   bool isLost() const { return state_ == State::Lost; }
-  // The screen would draw it: lost, it comes back before the others;
-  // waiting for budget, it is asked again by the next retryRefused.
+  // The screen would draw it: it comes back before the others.
   void want() { wanted_ = true; }
   // Brings it back now, waiting for its decode (drawn into a render target,
   // which keeps what is drawn). A picture file that cannot be decoded again
@@ -127,12 +126,10 @@ class Texture2D : public Ref {
   // let go of pictures only the cache holds); a refusal again stays silent,
   // the file broken since ends the waiting with one warning. True once loaded.
   bool loadIfRoom();
-  // Asks again, oldest first, at most `maxTextures` of the textures waiting
-  // for budget (with `wantedOnly`, those drawn since they were last asked):
-  // the renderer asks those the screen draws each frame, the texture cache
-  // every one still shown after a scene change let go of the last. Returns
-  // how many loaded.
-  static size_t retryRefused(size_t maxTextures, bool wantedOnly);
+  // Asks again, oldest first, every texture waiting for budget: the texture
+  // cache does once a scene change let go of the last screen's pictures.
+  // Returns how many loaded.
+  static size_t retryRefused();
   // How many textures were ever made (a frame that made some is not quiet).
   static uint64_t madeCount();
 
@@ -169,7 +166,7 @@ class Texture2D : public Ref {
   int width_ = 0, height_ = 0;
   State state_ = State::Unsent;
   Source source_ = Source::Pixels;
-  bool wanted_ = false;  // Lost or awaitsBudget_ only: the screen asked for it
+  bool wanted_ = false;  // Lost only: the screen asked for it
   bool awaitsBudget_ = false;  // Refused for the budget of decoded pictures
   int awaitedWidth_ = 0, awaitedHeight_ = 0;  // awaitsBudget_ only: the file's size
   uint32_t glName_ = 0;  // OnGpu only

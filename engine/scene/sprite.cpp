@@ -83,10 +83,7 @@ std::string Sprite::pictureName() const { return file_; }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
   if (sizeFromLoad_ && texture_) {
-    if (texture_->awaitsBudget()) {
-      texture_->want();  // asked again once there is room
-      return;
-    }
+    if (texture_->awaitsBudget()) return;  // loaded at a scene change or when asked for again
     sizeFromLoad_ = false;
     if (rect_.size == Size()) setTextureRect(Rect(0, 0, float(texture_->width()), float(texture_->height())));
   }
