@@ -57,8 +57,10 @@ PictureLoader::Result PictureLoader::decode(Request& job) {
   return result;
 }
 
-std::optional<PictureLoader::Result> PictureLoader::take(const std::string& name) {
-  std::optional<Result> result = queue_.take(name);
+std::optional<PictureLoader::Result> PictureLoader::take(const std::string& name, ImageBudget::Charge* reservedBack) {
+  std::optional<Request> unstarted;
+  std::optional<Result> result = queue_.take(name, {}, &unstarted);
+  if (unstarted && reservedBack) *reservedBack = std::move(unstarted->reserved);
   if (!result || result->deferred) {
     ++takes_.leftToCaller;
     return std::nullopt;

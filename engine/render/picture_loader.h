@@ -61,8 +61,10 @@ class PictureLoader {
   };
   // Main thread: the decoded picture when it was prefetched (waiting for a
   // decode under way), nullopt when it was not or was still queued (then the
-  // caller decodes it itself).
-  std::optional<Result> take(const std::string& name);
+  // caller decodes it itself, and a queued request's reservation goes to
+  // `reservedBack` when given: a lost picture's bytes stay held for it, no
+  // worker can take them in between).
+  std::optional<Result> take(const std::string& name, ImageBudget::Charge* reservedBack = nullptr);
 
   // Main thread: whether `name` is decoded (take() then returns at once).
   bool isReady(const std::string& name) const { return queue_.isDone(name); }

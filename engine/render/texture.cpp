@@ -40,7 +40,8 @@ bool packsPictures() {
 // ahead are logged here, as a decode now would log them; with `warnings`
 // given, both are kept there instead.
 bool decodePicture(const std::string& fileName, Image& out, std::vector<std::string>* warnings = nullptr) {
-  if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName)) {
+  ImageBudget::Charge queued;  // held by a request no worker had started
+  if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName, &queued)) {
     for (const std::string& w : ahead->warnings)
       if (warnings)
         warnings->push_back(w);
@@ -49,6 +50,17 @@ bool decodePicture(const std::string& fileName, Image& out, std::vector<std::str
     if (ahead->ok) out = std::move(ahead->image);
     if (ahead->ok && packsPictures()) out.packForUpload();  // decoded before the renderer packed
     return ahead->ok;
+  }
+  if (queued.bytes() > 0) {
+    // Decoded here in its place, with the bytes it held (a lost picture's).
+    ImageBudget::Charge charge = out.takeCharge();
+    if (charge.bytes() == 0) {
+      charge = std::move(queued);
+    } else {
+      charge.set(charge.bytes() + queued.bytes());
+      queued.set(0);
+    }
+    out.reserveAhead(std::move(charge));
   }
   const int64_t start = threadCpuNanos();
   bool ok = false, read = false;
