@@ -574,6 +574,28 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackInTheBudgetThe
   ImageBudget::setLimitForTesting(0);
 }
 
+// A request taken before any worker started it (the main thread decodes the
+// picture itself) hands over the bytes it held instead of freeing them, so
+// no decode ahead can take a lost picture's room in between.
+TEST_F(TextureCacheTest, APictureTakenBeforeItsDecodeStartedKeepsTheBytesItsRequestHeld) {
+  const std::vector<std::string> names = writePictures(tempDir(), "queued", 1);
+  AutoreleasePool::instance().drain();
+  PictureLoader& loader = PictureLoader::instance();
+  const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
+  loader.setPaused(true);
+  ImageBudget::Charge held;
+  held.set(picture);
+  loader.prefetch(names[0], tempDir() + "/" + names[0], 0, true, std::move(held));
+  ImageBudget::Charge back;
+  EXPECT_FALSE(loader.take(names[0], &back).has_value());
+  EXPECT_EQ(back.bytes(), picture);
+  EXPECT_EQ(ImageBudget::inUse(), base + picture);
+  EXPECT_FALSE(loader.has(names[0]));
+  loader.setPaused(false);
+  back.set(0);
+  EXPECT_EQ(ImageBudget::inUse(), base);
+}
+
 // Decoding ahead never passes the budget: the workers' results count while
 // they wait to be taken, a texture takes over its picture's bytes, and a
 // picture on demand past what is left is refused by name. Run under
