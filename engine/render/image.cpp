@@ -211,6 +211,7 @@ bool Image::loadFile(const std::string& assetName) {
 }
 
 std::vector<uint8_t> Image::encodePNG() const {
+  if (form_) return unpacked().encodePNG();  // the encoder reads RGBA rows
   std::vector<uint8_t> out;
   if (empty()) return out;
   std::string what = "(encoding)";
@@ -275,6 +276,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }  // namespace
 
 bool Image::saveJPEG(const std::string& path, int quality) const {
+  if (form_) return unpacked().saveJPEG(path, quality);  // the encoder reads RGBA rows
   if (empty()) return saveEncoded(path, {});
   jpeg_compress_struct cinfo;
   JpegError err;

@@ -57,9 +57,8 @@ class Image {
   // texture's does on the GPU): the budget counts a picture at its decoded
   // size whatever form it is held in, so which pictures fit does not
   // depend on their alpha. width() and height() stay the picture's;
-  // pixelRGBA reads the texels (clear outside what was kept). Only for
-  // pictures the renderer uploads: encoding or saving wants RGBA pixels
-  // (unpacked()).
+  // pixelRGBA reads the texels (clear outside what was kept), encoding and
+  // saving take them back to RGBA first (unpacked()).
   void packForUpload();
   const UploadForm* uploadForm() const { return form_.get(); }
   // RGBA pixels of a packed picture as its texels give them back (a copy;

@@ -122,9 +122,9 @@ class Texture2D : public Ref {
   // --- Pictures refused for the budget ---------------------------------------
   // Refused for the budget of decoded pictures only: decoded once there is room.
   bool awaitsBudget() const { return awaitsBudget_; }
-  // Decodes it now when its bytes fit in the budget (the reclaimer may still
-  // let go of pictures only the cache holds); a refusal again stays silent,
-  // the file broken since ends the waiting with one warning. True once loaded.
+  // Decodes it now when its bytes fit in the room the budget has (nothing
+  // else is let go for it); a refusal again stays silent, the file broken
+  // since ends the waiting with one warning. True once loaded.
   bool loadIfRoom();
   // Asks again, oldest first, every texture waiting for budget: the texture
   // cache does once a scene change let go of the last screen's pictures.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "engine/director/director.h"
 #include "engine/render/picture_loader.h"
 #include "engine/render/texture.h"
+#include "engine/render/upload_form.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
@@ -56,6 +58,67 @@ std::vector<uint8_t> encode(const PngSpec& spec, int w = 2, int h = 2) {
   png_destroy_write_struct(&png, &info);
   return out;
 }
+
+// A picture held in its upload form reads back as its pixels (within a
+// step of the format, clear where its borders were left behind) and is
+// saved as RGBA: every format the upload picks, on 24 x 24 pictures with
+// a ring of two pixels round a block of colour.
+struct PackCase {
+  const char* name;
+  int ringAlpha;  // -1: no ring (opaque)
+  bool grey;
+  bool fewEdges;  // a ring of one pixel only: under a fifth of what shows partly clear
+  TexelFormat format;
+  int tolerance;  // per channel
+};
+
+class ImagePackTest : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(ImagePackTest, APictureHeldInItsUploadFormReadsBackAsItsPixels) {
+  const PackCase& c = GetParam();
+  const int n = 24;
+  Image pic;
+  pic.reset(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      uint8_t* p = &pic.pixels()[size_t(y * n + x) * 4];
+      const int d = std::min({x, y, n - 1 - x, n - 1 - y});
+      p[0] = uint8_t(20 * x + 7), p[1] = c.grey ? p[0] : uint8_t(19 * y + 3), p[2] = c.grey ? p[0] : uint8_t(90);
+      p[3] = c.ringAlpha < 0 || d >= (c.fewEdges ? 1 : 2) ? 255 : uint8_t(c.ringAlpha);
+      if (c.fewEdges && d == 0) p[3] = 0, p[0] = p[1] = p[2] = 0;  // a clear border, then the smoothed edge
+      if (c.fewEdges && d == 1) p[3] = uint8_t(c.ringAlpha);
+    }
+  Image packed(pic);
+  packed.packForUpload();
+  ASSERT_NE(packed.uploadForm(), nullptr);
+  EXPECT_EQ(packed.uploadForm()->layout.format, c.format);
+  EXPECT_EQ(packed.width(), n);
+  EXPECT_EQ(packed.pixels().size(), packed.uploadForm()->layout.bytes());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const uint32_t want = pic.pixelRGBA(x, y), got = packed.pixelRGBA(x, y);
+      if ((want & 0xff) == 0) {
+        EXPECT_EQ(got & 0xff, 0u) << x << "," << y;  // clear stays clear
+        continue;
+      }
+      for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR(int((got >> shift) & 0xff), int((want >> shift) & 0xff), c.tolerance)
+            << x << "," << y << " bits " << shift;
+    }
+  Image again;
+  const std::vector<uint8_t> png = packed.encodePNG();
+  ASSERT_TRUE(again.decodePNG(png.data(), png.size(), "again"));
+  EXPECT_TRUE(again.pixels() == packed.unpacked().pixels());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImagePackTest,
+    ::testing::Values(PackCase{"opaque", -1, false, false, TexelFormat::RGB565, 4},
+                      PackCase{"clear_ring", 0, false, false, TexelFormat::RGBA5551, 4},
+                      PackCase{"smoothed_edge", 128, false, true, TexelFormat::RGBA4444, 9},
+                      PackCase{"grey_glow", 128, true, false, TexelFormat::LA88, 0},
+                      PackCase{"coloured_glow", 128, false, false, TexelFormat::RGBA8888, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {
   const char* name;
