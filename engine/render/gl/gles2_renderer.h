@@ -15,7 +15,8 @@
 //   last one drew, over textures unchanged since, is not drawn at all.
 // What a picture's alpha allows is seen once, at its upload, which also
 // picks its format on the GPU (16-bit where its alpha allows) and leaves its
-// clear borders behind. Drawing into a render target goes out as it comes.
+// clear borders behind; a picture file is mostly seen and converted before
+// (upload_form.h), on the worker that decoded it, and goes up as it is. Drawing into a render target goes out as it comes.
 //
 // The frame's framebuffer is the one bound when beginFrame is called (0 for a
 // window, an FBO for surfaceless EGL), so the renderer assumes no platform.
