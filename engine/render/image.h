@@ -59,7 +59,10 @@ class Image {
   // depend on their alpha. width() and height() stay the picture's;
   // pixelRGBA reads the texels (clear outside what was kept), encoding and
   // saving take them back to RGBA first (unpacked()).
-  void packForUpload();
+  // `withinBudget`: the texels, held beside the RGBA pixels while they are
+  // converted, are charged to the budget meanwhile, and without room for
+  // them the picture stays as it is (false).
+  bool packForUpload(bool withinBudget = false);
   const UploadForm* uploadForm() const { return form_.get(); }
   // RGBA pixels of a packed picture as its texels give them back (a copy;
   // the pixels themselves when not packed).

@@ -236,14 +236,21 @@ uint32_t unpackTexel(TexelFormat format, const uint8_t* t) {
 }
 
 // --- Image's upload form ---------------------------------------------------------------
-void Image::packForUpload() {
-  if (empty() || form_ || pixels_.size() != size_t(width_) * size_t(height_) * 4) return;
+bool Image::packForUpload(bool withinBudget) {
+  if (form_) return true;
+  if (empty() || pixels_.size() != size_t(width_) * size_t(height_) * 4) return false;
   auto form = std::make_shared<UploadForm>();
   form->shape = pictureShape(width_, height_, pixels_.data());
+  // At most two bytes a texel but where the alpha needs all eight bits.
+  const PictureShape& sh = form->shape;
+  const size_t most = size_t(width_) * size_t(height_) * (sh.opaque || sh.twoLevels || sh.fewEdges ? 2 : 4);
+  ImageBudget::Charge copy;
+  if (withinBudget && !copy.reserve(most, false)) return false;
   std::vector<uint8_t> texels;
   form->layout = packTexels(form->shape, width_, height_, pixels_.data(), texels);
   if (!form->layout.whole()) pixels_ = std::move(texels);  // the RGBA pixels freed here
   form_ = std::move(form);
+  return true;
 }
 
 Image Image::unpacked() const {
