@@ -434,13 +434,15 @@ TextureCache& TextureCache::instance() {
   static TextureCache* cache = [] {
     auto* c = new TextureCache();
     // Short of picture budget, a picture wanted now goes before those
-    // decoded for later: pictures only the cache holds are let go, and so is
-    // what was decoded ahead and not asked for yet (but a lost picture's
-    // decode). Which pictures a screen gets then depends on the order it asks
+    // decoded for later: pictures only the cache holds are let go (but those
+    // lost with the context, coming back), and so is what was decoded ahead
+    // and not asked for yet (but a lost picture's decode). Which pictures a screen gets then depends on the order it asks
     // for them, not on how far the workers were.
     ImageBudget::setReclaimer([c] {
+      // A lost picture stays while it comes back (its decode holds the
+      // bytes it had), so a loss takes no picture away.
       for (auto it = c->textures_.begin(); it != c->textures_.end();)
-        if (it->second.texture->referenceCount() == 1) {
+        if (it->second.texture->referenceCount() == 1 && !it->second.texture->isLost()) {
           it->second.texture->release();
           it = c->textures_.erase(it);
         } else {
