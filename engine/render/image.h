@@ -59,10 +59,9 @@ class Image {
   // depend on their alpha. width() and height() stay the picture's;
   // pixelRGBA reads the texels (clear outside what was kept), encoding and
   // saving take them back to RGBA first (unpacked()).
-  // `withinBudget` (workers): the texels, held beside the RGBA pixels while
-  // they are converted, are charged to the budget meanwhile; without room
-  // for them the conversions go one at a time. False when the picture
-  // cannot be held so (not decoded RGBA pixels).
+  // `withinBudget`: the texels, held beside the RGBA pixels while they are
+  // converted, are charged to the budget meanwhile, and without room for
+  // them the picture stays as it is (false).
   bool packForUpload(bool withinBudget = false);
   const UploadForm* uploadForm() const { return form_.get(); }
   // RGBA pixels of a packed picture as its texels give them back (a copy;

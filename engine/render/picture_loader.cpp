@@ -36,8 +36,8 @@ PictureLoader::Result PictureLoader::decode(Request& job) {
   result.image.reserveAhead(std::move(job.reserved));
   auto decodeBytes = [&](const uint8_t* data, size_t size) {
     if (!result.image.decodePNG(data, size, job.name)) return false;
-    // The texels held beside the RGBA pixels while they are converted count
-    // in the budget (or the conversions go one at a time without room).
+    // Converted only when the budget has room for the texels beside the
+    // RGBA pixels while both are held; else the upload converts it.
     if (job.pack) result.image.packForUpload(true);
     return true;
   };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "engine/render/image.h"
 
@@ -246,13 +245,7 @@ bool Image::packForUpload(bool withinBudget) {
   const PictureShape& sh = form->shape;
   const size_t most = size_t(width_) * size_t(height_) * (sh.opaque || sh.twoLevels || sh.fewEdges ? 2 : 4);
   ImageBudget::Charge copy;
-  // Without room for them (a full budget, pictures coming back after a
-  // context loss), one such conversion at a time: what passes the budget is
-  // one picture's texels at most, for as long as it is converted, and the
-  // picture then takes half the memory its charge says.
-  static std::mutex overBudget;
-  std::unique_lock<std::mutex> oneAtATime;
-  if (withinBudget && !copy.reserve(most, false)) oneAtATime = std::unique_lock<std::mutex>(overBudget);
+  if (withinBudget && !copy.reserve(most, false)) return false;
   std::vector<uint8_t> texels;
   form->layout = packTexels(form->shape, width_, height_, pixels_.data(), texels);
   if (!form->layout.whole()) pixels_ = std::move(texels);  // the RGBA pixels freed here
