@@ -33,13 +33,15 @@ std::vector<std::string> picturesWhere(InFile inFile, Wanted wanted) {
 
 // Pictures a screen draws from rows another screen's manifest lists (each
 // picture is listed once, under the screen that shows it first): Drop
-// Passengers' bus is the title's, Drive Bus's touch probe Bus Race's.
+// Passengers' bus is the title's, Drive Bus's touch probe and Traffic
+// Rules' bus skeleton (its page) Bus Race's.
 const std::vector<std::string>& borrowedPictures(const std::string& screen) {
   static const std::map<std::string, std::vector<std::string>> borrowed = {
       {"drop_passengers",
        {"VIew3_Bus.png", "VIew3_Shadow.png", "VIew3_Bus_Back.png", "VIew3_Bus-part.png", "VIew3_Tyre.png",
         "bus_part.png"}},
       {"drive_bus", {"hidden copy.png"}},
+      {"traffic_rules", {"bus.png"}},
   };
   static const std::vector<std::string> none;
   auto it = borrowed.find(screen);
