@@ -2,7 +2,8 @@
 // is wanted before a worker has it) the main thread do: every PNG of the
 // generated pack read from memory through Image::decodePNG, against the
 // same files through libpng's reader alone (the decode before the whole-
-// buffer path for 8-bit RGBA). "per_pixel" is the time per decoded pixel; a
+// buffer path for 8-bit RGBA); the first case checks beforehand that both
+// give every picture the same pixels. "per_pixel" is the time per decoded pixel; a
 // picture of a full 1024 x 768 screen is 786,432 pixels. Run pinned to one
 // CPU (taskset -c N) on a quiet machine, or compare instruction counts
 // under callgrind (--benchmark_min_time=1x).
@@ -93,6 +94,16 @@ void decodePack(benchmark::State& state, Decode decode) {
 }
 
 void BM_PackPictures_Image(benchmark::State& state) {
+  // Both readers give every picture the same pixels.
+  for (const File& f : packPictures()) {
+    eng::Image img;
+    std::vector<uint8_t> reference;
+    if (!img.decodePNG(f.bytes.data(), f.bytes.size(), f.name) || !decodeWithLibpng(f, reference) ||
+        img.pixels() != reference) {
+      state.SkipWithError(("not the pixels libpng reads: " + f.name).c_str());
+      return;
+    }
+  }
   decodePack(state, [](const File& f) {
     eng::Image img;
     return img.decodePNG(f.bytes.data(), f.bytes.size(), f.name);
