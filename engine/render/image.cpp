@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdarg>
@@ -102,7 +103,8 @@ bool unfilterRow(uint8_t filter, const uint8_t* src, uint8_t* row, const uint8_t
       std::memmove(row, src, n);
       return true;
     case 1:
-      for (size_t i = 0; i < n; ++i) row[i] = uint8_t(src[i] + (i >= kPixel ? row[i - kPixel] : 0));
+      std::memmove(row, src, std::min(n, kPixel));
+      for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + row[i - kPixel]);
       return true;
     case 2:
       if (!up) {
@@ -112,14 +114,18 @@ bool unfilterRow(uint8_t filter, const uint8_t* src, uint8_t* row, const uint8_t
       }
       return true;
     case 3:
-      for (size_t i = 0; i < n; ++i) {
-        const int left = i >= kPixel ? row[i - kPixel] : 0, above = up ? up[i] : 0;
-        row[i] = uint8_t(src[i] + ((left + above) >> 1));
+      if (!up) {  // above is 0: half the left byte
+        std::memmove(row, src, std::min(n, kPixel));
+        for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + (row[i - kPixel] >> 1));
+        return true;
       }
+      for (size_t i = 0; i < kPixel && i < n; ++i) row[i] = uint8_t(src[i] + (up[i] >> 1));
+      for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + ((row[i - kPixel] + up[i]) >> 1));
       return true;
     case 4:
       if (!up) {  // above and above-left are 0: the left byte
-        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(src[i] + (i >= kPixel ? row[i - kPixel] : 0));
+        std::memmove(row, src, std::min(n, kPixel));
+        for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + row[i - kPixel]);
         return true;
       }
       for (size_t i = 0; i < kPixel && i < n; ++i) row[i] = uint8_t(src[i] + up[i]);
