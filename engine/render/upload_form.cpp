@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "engine/render/image.h"
 
@@ -236,6 +237,10 @@ uint32_t unpackTexel(TexelFormat format, const uint8_t* t) {
 }
 
 // --- Image's upload form ---------------------------------------------------------------
+namespace {
+constexpr size_t kMostPastTheBudget = size_t(16) << 20;  // decoded bytes
+}  // namespace
+
 bool Image::packForUpload(bool withinBudget) {
   if (form_) return true;
   if (empty() || pixels_.size() != size_t(width_) * size_t(height_) * 4) return false;
@@ -245,7 +250,16 @@ bool Image::packForUpload(bool withinBudget) {
   const PictureShape& sh = form->shape;
   const size_t most = size_t(width_) * size_t(height_) * (sh.opaque || sh.twoLevels || sh.fewEdges ? 2 : 4);
   ImageBudget::Charge copy;
-  if (withinBudget && !copy.reserve(most, false)) return false;
+  // Without room for them (a full budget, pictures coming back after a
+  // context loss), a picture of up to 16 MB decoded is still converted, one
+  // at a time: what passes the budget is 8 MB at most, for that moment, and
+  // the picture then takes half the memory its charge says.
+  static std::mutex overBudget;
+  std::unique_lock<std::mutex> oneAtATime;
+  if (withinBudget && !copy.reserve(most, false)) {
+    if (pixels_.size() > kMostPastTheBudget) return false;
+    oneAtATime = std::unique_lock<std::mutex>(overBudget);
+  }
   std::vector<uint8_t> texels;
   form->layout = packTexels(form->shape, width_, height_, pixels_.data(), texels);
   if (!form->layout.whole()) pixels_ = std::move(texels);  // the RGBA pixels freed here
