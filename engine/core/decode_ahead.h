@@ -97,8 +97,10 @@ class DecodeAhead {
   // not queued, was still queued, or `usable` refuses its request (then it
   // is dropped without waiting; `usable` reads the request while its decode
   // may run, so the decode must leave what it reads as it is). Taking
-  // removes the key either way.
-  std::optional<Result> take(const std::string& key, const std::function<bool(const Request&)>& usable = {}) {
+  // removes the key either way; a request still queued goes to `unstarted`
+  // when given.
+  std::optional<Result> take(const std::string& key, const std::function<bool(const Request&)>& usable = {},
+                             std::optional<Request>* unstarted = nullptr) {
     std::unique_lock lock(mutex_);
     auto it = jobs_.find(key);
     if (it == jobs_.end()) return std::nullopt;
@@ -106,6 +108,7 @@ class DecodeAhead {
     jobs_.erase(it);
     if (!job->running) {
       queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+      if (unstarted) *unstarted = std::move(job->request);  // what it holds goes to the caller
       return std::nullopt;
     }
     // A decode under way that is of no use finishes into a job nobody holds.

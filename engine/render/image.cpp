@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/safe_file.h"
 #include "engine/render/image_budget.h"
+#include "engine/render/upload_form.h"
 
 namespace eng {
 namespace {
@@ -209,6 +210,7 @@ bool decodeRGBA8(const uint8_t* data, size_t size, uint32_t w, uint32_t h, std::
 
 void Image::reset(int w, int h) {
   charge_ = {};
+  form_.reset();
   width_ = w > 0 ? w : 0;
   height_ = h > 0 ? h : 0;
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
@@ -216,6 +218,12 @@ void Image::reset(int w, int h) {
 
 uint32_t Image::pixelRGBA(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (form_) {
+    const TexelLayout& l = form_->layout;
+    if (x < l.x0 || y < l.y0 || x >= l.x1 || y >= l.y1) return 0;  // a clear border left behind
+    const size_t at = size_t(y - l.y0) * size_t(l.x1 - l.x0) + size_t(x - l.x0);
+    return unpackTexel(l.format, &pixels_[at * texelBytes(l.format)]);
+  }
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
@@ -244,6 +252,7 @@ bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
 bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what) {
   ImageBudget::Charge charge = std::move(charge_);  // a reservation handed over, if any
   reset(0, 0);
+  refusedWidth_ = refusedHeight_ = 0;
   if (!hasPngSignature(data, size)) {
     pictureWarning("picture \"%s\" is not a PNG file", what.c_str());
     return false;
@@ -270,6 +279,8 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
       capture->deferred = true;
       return false;
     }
+    refusedWidth_ = hw;
+    refusedHeight_ = hh;
     pictureWarning(
         "picture \"%s\" is %d x %d (%zu KB decoded): with the %zu KB of pictures in use it would pass the %zu KB "
         "budget of decoded pictures; not loaded",
@@ -340,6 +351,7 @@ bool Image::loadFile(const std::string& assetName) {
 }
 
 std::vector<uint8_t> Image::encodePNG() const {
+  if (form_) return unpacked().encodePNG();  // the encoder reads RGBA rows
   std::vector<uint8_t> out;
   if (empty()) return out;
   std::string what = "(encoding)";
@@ -404,6 +416,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }  // namespace
 
 bool Image::saveJPEG(const std::string& path, int quality) const {
+  if (form_) return unpacked().saveJPEG(path, quality);  // the encoder reads RGBA rows
   if (empty()) return saveEncoded(path, {});
   jpeg_compress_struct cinfo;
   JpegError err;

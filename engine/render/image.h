@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/image_budget.h"
 
 namespace eng {
+
+struct UploadForm;  // upload_form.h
 
 class Image {
  public:
@@ -24,12 +27,14 @@ class Image {
 
   Image() = default;
   // A copy is pixels made otherwise: it carries no charge of the budget.
-  Image(const Image& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+  Image(const Image& other)
+      : width_(other.width_), height_(other.height_), pixels_(other.pixels_), form_(other.form_) {}
   Image& operator=(const Image& other) {
     if (this != &other) {
       width_ = other.width_;
       height_ = other.height_;
       pixels_ = other.pixels_;
+      form_ = other.form_;
       charge_ = {};
     }
     return *this;
@@ -44,6 +49,24 @@ class Image {
   std::vector<uint8_t>& pixels() { return pixels_; }
   void reset(int w, int h);                // transparent black
   uint32_t pixelRGBA(int x, int y) const;  // 0xRRGGBBAA, (0,0) top-left
+
+  // A decoded picture file waiting for its upload is held in the form the
+  // GPU takes (16-bit where its alpha allows, clear borders left behind):
+  // pixels() are then those texels and what its alpha allows goes with
+  // them. Its charge of the budget stays the decoded picture's (as a
+  // texture's does on the GPU): the budget counts a picture at its decoded
+  // size whatever form it is held in, so which pictures fit does not
+  // depend on their alpha. width() and height() stay the picture's;
+  // pixelRGBA reads the texels (clear outside what was kept), encoding and
+  // saving take them back to RGBA first (unpacked()).
+  // `withinBudget`: the texels, held beside the RGBA pixels while they are
+  // converted, are charged to the budget meanwhile, and without room for
+  // them the picture stays as it is (false).
+  bool packForUpload(bool withinBudget = false);
+  const UploadForm* uploadForm() const { return form_.get(); }
+  // RGBA pixels of a packed picture as its texels give them back (a copy;
+  // the pixels themselves when not packed).
+  Image unpacked() const;
 
   // While one is alive on a thread, the warnings decoding or saving gives on
   // that thread are kept here instead of logged (a worker hands them to the
@@ -78,6 +101,11 @@ class Image {
   // pictures nothing shows are let go first and a picture still over is
   // refused by name.
   bool decodePNG(const uint8_t* data, size_t size, const std::string& what);
+  // After a decode refused only for the budget of decoded pictures (on the
+  // main thread, the file itself fine): the picture's size from its header;
+  // 0 x 0 after any other decode. Asked again once there is room, it may load.
+  int refusedForBudgetWidth() const { return refusedWidth_; }
+  int refusedForBudgetHeight() const { return refusedHeight_; }
   // The budget charge of a decoded picture's pixels: moved with the image,
   // freed with its pixels (reset, destruction), taken over by a texture.
   ImageBudget::Charge takeCharge() { return std::move(charge_); }
@@ -99,7 +127,9 @@ class Image {
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
-  ImageBudget::Charge charge_;  // decoded pixels only
+  std::shared_ptr<const UploadForm> form_;  // packed: how pixels_ are laid out
+  ImageBudget::Charge charge_;              // decoded pixels only
+  int refusedWidth_ = 0, refusedHeight_ = 0;  // see refusedForBudgetWidth
 };
 
 }  // namespace eng

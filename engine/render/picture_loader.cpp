@@ -21,21 +21,28 @@ PictureLoader::PictureLoader(int workers)
     : queue_(workers, &PictureLoader::decode, [](const Result& r) { return r.image.pixels().size(); }) {}
 
 void PictureLoader::prefetch(const std::string& name, const std::string& path, uint64_t tag, bool first,
-                             ImageBudget::Charge reserved) {
-  queue_.enqueue(name, Request{name, path, std::nullopt, std::move(reserved)}, tag, first);
+                             ImageBudget::Charge reserved, bool pack) {
+  queue_.enqueue(name, Request{name, path, std::nullopt, std::move(reserved), pack}, tag, first);
 }
 
 void PictureLoader::prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag, bool first,
-                                  ImageBudget::Charge reserved) {
-  queue_.enqueue(name, Request{name, {}, std::move(bytes), std::move(reserved)}, tag, first);
+                                  ImageBudget::Charge reserved, bool pack) {
+  queue_.enqueue(name, Request{name, {}, std::move(bytes), std::move(reserved), pack}, tag, first);
 }
 
 PictureLoader::Result PictureLoader::decode(Request& job) {
   Result result;
   Image::WarningCapture capture;
   result.image.reserveAhead(std::move(job.reserved));
+  auto decodeBytes = [&](const uint8_t* data, size_t size) {
+    if (!result.image.decodePNG(data, size, job.name)) return false;
+    // Converted only when the budget has room for the texels beside the
+    // RGBA pixels while both are held; else the upload converts it.
+    if (job.pack) result.image.packForUpload(true);
+    return true;
+  };
   if (job.bytes) {
-    result.ok = result.image.decodePNG(job.bytes->data(), job.bytes->size(), job.name);
+    result.ok = decodeBytes(job.bytes->data(), job.bytes->size());
     job.bytes.reset();
   } else {
     std::string error;
@@ -43,7 +50,7 @@ PictureLoader::Result PictureLoader::decode(Request& job) {
     if (!bytes)
       result.warnings.push_back("file cannot be read: \"" + job.path + "\" (" + error + ")");
     else
-      result.ok = result.image.decodePNG(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), job.name);
+      result.ok = decodeBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   }
   if (!result.ok) result.image = Image();  // no pixels: nothing stays charged
   result.deferred = capture.deferred;
@@ -52,8 +59,10 @@ PictureLoader::Result PictureLoader::decode(Request& job) {
   return result;
 }
 
-std::optional<PictureLoader::Result> PictureLoader::take(const std::string& name) {
-  std::optional<Result> result = queue_.take(name);
+std::optional<PictureLoader::Result> PictureLoader::take(const std::string& name, ImageBudget::Charge* reservedBack) {
+  std::optional<Request> unstarted;
+  std::optional<Result> result = queue_.take(name, {}, &unstarted);
+  if (unstarted && reservedBack) *reservedBack = std::move(unstarted->reserved);
   if (!result || result->deferred) {
     ++takes_.leftToCaller;
     return std::nullopt;

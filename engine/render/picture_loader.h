@@ -40,13 +40,15 @@ class PictureLoader {
   // `reserved`: bytes of the budget of decoded pictures held for this
   // picture already (a texture lost with its context hands over its own), so
   // the decode needs no more; freed with the request when it is dropped, or
-  // when the name was queued already.
+  // when the name was queued already. `pack`: the decoded pixels are put in
+  // their upload form right away (Image::packForUpload), so they wait for
+  // the upload at the bytes they will have on the GPU.
   void prefetch(const std::string& name, const std::string& path, uint64_t tag = 0, bool first = false,
-                ImageBudget::Charge reserved = {});
+                ImageBudget::Charge reserved = {}, bool pack = false);
   // The same for a picture whose bytes were read already (assets that are
   // not files, such as those inside an application package).
   void prefetchBytes(const std::string& name, std::vector<uint8_t> bytes, uint64_t tag = 0, bool first = false,
-                     ImageBudget::Charge reserved = {});
+                     ImageBudget::Charge reserved = {}, bool pack = false);
 
   // Whether `name` is queued, being decoded or decoded and not taken yet.
   bool has(const std::string& name) const { return queue_.has(name); }
@@ -59,8 +61,10 @@ class PictureLoader {
   };
   // Main thread: the decoded picture when it was prefetched (waiting for a
   // decode under way), nullopt when it was not or was still queued (then the
-  // caller decodes it itself).
-  std::optional<Result> take(const std::string& name);
+  // caller decodes it itself, and a queued request's reservation goes to
+  // `reservedBack` when given: a lost picture's bytes stay held for it, no
+  // worker can take them in between).
+  std::optional<Result> take(const std::string& name, ImageBudget::Charge* reservedBack = nullptr);
 
   // Main thread: whether `name` is decoded (take() then returns at once).
   bool isReady(const std::string& name) const { return queue_.isDone(name); }
@@ -104,6 +108,7 @@ class PictureLoader {
     std::string name, path;
     std::optional<std::vector<uint8_t>> bytes;  // read already, else read from path
     ImageBudget::Charge reserved;               // handed to the decode
+    bool pack = false;                          // into the upload form once decoded
   };
   static Result decode(Request& request);
 

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "engine/render/image.h"
+
 namespace eng {
 namespace {
 Renderer* g_current = nullptr;
@@ -11,6 +13,12 @@ Renderer* g_current = nullptr;
 
 Renderer* Renderer::current() { return g_current; }
 void Renderer::setCurrent(Renderer* r) { g_current = r; }
+
+uint32_t Renderer::uploadImage(const Image& image) {
+  if (!image.uploadForm()) return createTexture(image.width(), image.height(), image.pixels().data());
+  const Image rgba = image.unpacked();
+  return createTexture(rgba.width(), rgba.height(), rgba.pixels().data());
+}
 
 int64_t threadCpuNanos() {
   timespec ts{};

@@ -84,6 +84,14 @@ class Renderer {
 
   // GPU textures (0 when there is no GPU).
   virtual uint32_t createTexture(int w, int h, const uint8_t* rgba) = 0;
+  // A decoded picture's texture: RGBA pixels as createTexture takes them,
+  // or pixels held in their upload form (Image::packForUpload), which a
+  // renderer that packs pictures takes as they are.
+  virtual uint32_t uploadImage(const Image& image);
+  // Whether picture files are best held in their upload form ahead of the
+  // upload (decoded ahead, waiting for it): the GPU takes 16-bit formats
+  // and cropped pictures, so they wait at the bytes they will have there.
+  virtual bool packsPictures() const { return false; }
   virtual void updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) = 0;
   virtual void deleteTexture(uint32_t tex) = 0;
   // Bytes the GPU holds for a texture of w x h pixels.

@@ -29,18 +29,38 @@ Texture2D::MainThreadDecodes& decodedHere() {
   return decodes;
 }
 
-// A picture file's pixels: decoded ahead by the loader, or now. Warnings
-// from a decode ahead are logged here, as a decode now would log them; with
-// `warnings` given, both are kept there instead.
+// Whether pictures wait for their upload in the form the GPU takes.
+bool packsPictures() {
+  const Renderer* r = Renderer::current();
+  return r && r->packsPictures();
+}
+
+// A picture file's pixels: decoded ahead by the loader, or now, held in
+// their upload form when the renderer takes one. Warnings from a decode
+// ahead are logged here, as a decode now would log them; with `warnings`
+// given, both are kept there instead.
 bool decodePicture(const std::string& fileName, Image& out, std::vector<std::string>* warnings = nullptr) {
-  if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName)) {
+  ImageBudget::Charge queued;  // held by a request no worker had started
+  if (std::optional<PictureLoader::Result> ahead = PictureLoader::instance().take(fileName, &queued)) {
     for (const std::string& w : ahead->warnings)
       if (warnings)
         warnings->push_back(w);
       else
         logWarn("%s", w.c_str());
     if (ahead->ok) out = std::move(ahead->image);
+    if (ahead->ok && packsPictures()) out.packForUpload();  // decoded before the renderer packed
     return ahead->ok;
+  }
+  if (queued.bytes() > 0) {
+    // Decoded here in its place, with the bytes it held (a lost picture's).
+    ImageBudget::Charge charge = out.takeCharge();
+    if (charge.bytes() == 0) {
+      charge = std::move(queued);
+    } else {
+      charge.set(charge.bytes() + queued.bytes());
+      queued.set(0);
+    }
+    out.reserveAhead(std::move(charge));
   }
   const int64_t start = threadCpuNanos();
   bool ok = false, read = false;
@@ -63,6 +83,7 @@ bool decodePicture(const std::string& fileName, Image& out, std::vector<std::str
     Texture2D::MainThreadDecodes& here = decodedHere();
     ++here.count;
     here.bytes += out.pixels().size();
+    if (ok && packsPictures()) out.packForUpload();
     here.cpuNanos += threadCpuNanos() - start;
   }
   return ok;
@@ -84,10 +105,11 @@ void queuePicture(const std::string& fileName, uint64_t tag, bool first = false,
   if (!files.isFileExist(fileName)) return;
   ImageBudget::Charge charge = reserved ? std::move(*reserved) : ImageBudget::Charge();
   if (std::string path = files.fullPathForFilename(fileName); !path.empty()) {
-    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(charge));
+    PictureLoader::instance().prefetch(fileName, path, tag, first, std::move(charge), packsPictures());
   } else if (auto data = files.getData(fileName)) {
     // Not a file (inside the application package): read here, decoded there.
-    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(charge));
+    PictureLoader::instance().prefetchBytes(fileName, std::move(*data), tag, first, std::move(charge),
+                                            packsPictures());
   }
 }
 
@@ -137,10 +159,71 @@ Texture2D* Texture2D::createFromFile(Image&& image, const std::string& fileName)
   return make(std::move(image), fileName, Source::File);
 }
 
+Texture2D* Texture2D::createRefusedForBudget(const std::string& fileName, int w, int h) {
+  Texture2D* t = make(Image(), fileName, Source::File);
+  t->awaitedWidth_ = w;
+  t->awaitedHeight_ = h;
+  t->state_ = State::Refused;
+  t->awaitsBudget_ = true;
+  return t;
+}
+
+bool Texture2D::loadIfRoom() {
+  if (!awaitsBudget_) return false;
+  // Nothing is read while the budget is full: the decode's bytes are
+  // reserved first, taking only the room there is (nothing else is let go
+  // for a picture the budget refused once).
+  ImageBudget::Charge room;
+  if (!room.reserve(size_t(awaitedWidth_) * size_t(awaitedHeight_) * 4, false)) return false;
+  // Kept alive to the frame's end whatever a decode short of budget lets go.
+  retain();
+  autorelease();
+  Image again;
+  again.reserveAhead(std::move(room));
+  std::vector<std::string> why;
+  bool ok = decodePicture(name_, again, &why);
+  if (!ok && again.refusedForBudgetWidth() > 0) return false;  // no room after all: said once already
+  awaitsBudget_ = false;
+  if (!ok) {
+    std::string reasons;
+    for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+    logWarn("picture \"%s\" refused for the budget could not be loaded later, it stays blank: %s", name_.c_str(),
+            reasons.c_str());
+    state_ = State::Blank;
+    return false;
+  }
+  budget_ = again.takeCharge();
+  image_ = std::move(again);
+  width_ = image_.width();
+  height_ = image_.height();
+  state_ = State::Unsent;
+  Renderer* r = Renderer::current();
+  if (!r || !r->uploadsOnFirstDraw()) sendUp();
+  return true;
+}
+
+size_t Texture2D::retryRefused() {
+  // Each held while this runs: a decode short of budget lets go of pictures
+  // only the cache holds, which must be neither these nor the list walked.
+  std::vector<Texture2D*> waiting;
+  for (Texture2D* t : liveTextures()) {
+    if (t->awaitsBudget_) {
+      t->retain();
+      waiting.push_back(t);
+    }
+  }
+  size_t loaded = 0;
+  for (Texture2D* t : waiting) {
+    if (t->loadIfRoom()) ++loaded;
+    t->release();
+  }
+  return loaded;
+}
+
 void Texture2D::sendUp() {
   Renderer* r = Renderer::current();
   if (!r || image_.empty()) return;
-  uploaded(r->createTexture(image_.width(), image_.height(), image_.pixels().data()));
+  uploaded(r->uploadImage(image_));
 }
 
 void Texture2D::uploaded(uint32_t glName) {
@@ -320,7 +403,8 @@ size_t Texture2D::uploadAhead(size_t byteBudget) {
   for (Texture2D* t : liveTextures()) {
     if (used >= byteBudget) break;
     if (!t->needsUpload() || t->source_ == Source::Target) continue;
-    const size_t bytes = t->image_.pixels().size();
+    // Paced by the picture's size, whatever form it waits in.
+    const size_t bytes = t->bytes();
     if (!fitsUploadBudget(used, bytes, byteBudget)) continue;
     t->sendUp();
     if (t->state_ == State::OnGpu) used += bytes;
@@ -350,13 +434,15 @@ TextureCache& TextureCache::instance() {
   static TextureCache* cache = [] {
     auto* c = new TextureCache();
     // Short of picture budget, a picture wanted now goes before those
-    // decoded for later: pictures only the cache holds are let go, and so is
-    // what was decoded ahead and not asked for yet (but a lost picture's
-    // decode). Which pictures a screen gets then depends on the order it asks
+    // decoded for later: pictures only the cache holds are let go (but those
+    // lost with the context, coming back), and so is what was decoded ahead
+    // and not asked for yet (but a lost picture's decode). Which pictures a screen gets then depends on the order it asks
     // for them, not on how far the workers were.
     ImageBudget::setReclaimer([c] {
+      // A lost picture stays while it comes back (its decode holds the
+      // bytes it had), so a loss takes no picture away.
       for (auto it = c->textures_.begin(); it != c->textures_.end();)
-        if (it->second.texture->referenceCount() == 1) {
+        if (it->second.texture->referenceCount() == 1 && !it->second.texture->isLost()) {
           it->second.texture->release();
           it = c->textures_.erase(it);
         } else {
@@ -375,11 +461,21 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     // frees one a caller was just given.
     t->retain();
     t->autorelease();
+    if (t->awaitsBudget()) t->loadIfRoom();  // asked for again: there may be room now
     return t;
   }
   if (fileName.empty() || brokenPictures().count(fileName)) return nullptr;
   Image img;
   if (!decodePicture(fileName, img)) {
+    if (img.refusedForBudgetWidth() > 0) {
+      // The file is fine, the budget was full: a texture of its size that
+      // loads once there is room (the warning was said, once).
+      Texture2D* t = Texture2D::createRefusedForBudget(fileName, img.refusedForBudgetWidth(),
+                                                       img.refusedForBudgetHeight());
+      t->retain();
+      textures_[fileName] = {t, false};
+      return t;
+    }
     if (FileUtils::instance().isFileExist(fileName)) brokenPictures().insert(fileName);
     return nullptr;
   }
@@ -435,6 +531,9 @@ size_t TextureCache::removeUnusedTextures() {
       ++it;
     }
   }
+  // What the scene going let go of makes room for pictures the scene now
+  // shows and that were refused while the other held the budget.
+  Texture2D::retryRefused();
   return removed;
 }
 

@@ -35,7 +35,9 @@ class Texture2D : public Ref {
     Unsent,   // pixels on the CPU only: no GPU yet, or sent up ahead or on first draw
     OnGpu,    // uploaded (a picture file's CPU copy then dropped)
     Lost,     // was on the GPU when the context died: draws nothing until it is back
-    Refused,  // larger than the GPU takes: its CPU copy stays, nothing is drawn
+    Refused,  // larger than the GPU takes: its CPU copy stays, nothing is drawn; or a
+              // picture file refused for the budget of decoded pictures (awaitsBudget):
+              // no pixels yet, it loads once there is room
     Blank,    // a picture file that could not be read again after a loss: no pixels at all
   };
   // Where its pixels come back from when it is lost.
@@ -51,6 +53,11 @@ class Texture2D : public Ref {
   // comes back from the file after a context loss. It takes over the decoded
   // pixels' charge of the budget of decoded pictures.
   static Texture2D* createFromFile(Image&& image, const std::string& fileName);
+  // A picture file of `w` x `h` that the budget of decoded pictures had no
+  // room for (its warning said so): Refused, of size 0 x 0 (what a picture
+  // that did not load has) and no pixels, until retryRefused or loadIfRoom
+  // finds the room; then it has its size, which sprites showing it take.
+  static Texture2D* createRefusedForBudget(const std::string& fileName, int w, int h);
   // Empty texture of a size (render textures).
   static Texture2D* createEmpty(int w, int h, const std::string& name);
   ~Texture2D() override;
@@ -111,6 +118,18 @@ class Texture2D : public Ref {
   // renderer calls it in quiet frames, so a new scene's pictures do not all
   // go up in the frame that first draws them. Returns the bytes uploaded.
   static size_t uploadAhead(size_t byteBudget);
+
+  // --- Pictures refused for the budget ---------------------------------------
+  // Refused for the budget of decoded pictures only: decoded once there is room.
+  bool awaitsBudget() const { return awaitsBudget_; }
+  // Decodes it now when its bytes fit in the room the budget has (nothing
+  // else is let go for it); a refusal again stays silent, the file broken
+  // since ends the waiting with one warning. True once loaded.
+  bool loadIfRoom();
+  // Asks again, oldest first, every texture waiting for budget: the texture
+  // cache does once a scene change let go of the last screen's pictures.
+  // Returns how many loaded.
+  static size_t retryRefused();
   // How many textures were ever made (a frame that made some is not quiet).
   static uint64_t madeCount();
 
@@ -148,6 +167,8 @@ class Texture2D : public Ref {
   State state_ = State::Unsent;
   Source source_ = Source::Pixels;
   bool wanted_ = false;  // Lost only: the screen asked for it
+  bool awaitsBudget_ = false;  // Refused for the budget of decoded pictures
+  int awaitedWidth_ = 0, awaitedHeight_ = 0;  // awaitsBudget_ only: the file's size
   uint32_t glName_ = 0;  // OnGpu only
   std::string name_;
   Image image_;

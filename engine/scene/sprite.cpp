@@ -61,6 +61,7 @@ void Sprite::setTexture(Texture2D* texture) {
   if (texture_) texture_->release();
   texture_ = texture;
   file_ = texture ? texture->name() : std::string();
+  sizeFromLoad_ = texture && texture->awaitsBudget();
   if (texture)
     rect_ = Rect(0, 0, float(texture->width()), float(texture->height()));
   else
@@ -81,6 +82,11 @@ void Sprite::setTextureRect(const Rect& rectInPixels) {
 std::string Sprite::pictureName() const { return file_; }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
+  if (sizeFromLoad_ && texture_) {
+    if (texture_->awaitsBudget()) return;  // loaded at a scene change or when asked for again
+    sizeFromLoad_ = false;
+    if (rect_.size == Size()) setTextureRect(Rect(0, 0, float(texture_->width()), float(texture_->height())));
+  }
   if (!texture_ || texture_->width() <= 0 || texture_->height() <= 0) return;
   const float w = contentSize_.width, h = contentSize_.height;
   const float tw = float(texture_->width()), th = float(texture_->height());

@@ -50,6 +50,8 @@ class Sprite : public Node {
 
  protected:
   Texture2D* texture_ = nullptr;  // retained
+  // Its picture was refused for the budget: it takes the picture's size once loaded.
+  bool sizeFromLoad_ = false;
   std::string file_;              // picture asked for, kept even when missing
   Rect rect_;
   bool flipX_ = false, flipY_ = false;

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/director/director.h"
 #include "engine/render/picture_loader.h"
 #include "engine/render/texture.h"
+#include "engine/render/upload_form.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
@@ -58,6 +60,67 @@ std::vector<uint8_t> encode(const PngSpec& spec, int w = 2, int h = 2) {
   png_destroy_write_struct(&png, &info);
   return out;
 }
+
+// A picture held in its upload form reads back as its pixels (within a
+// step of the format, clear where its borders were left behind) and is
+// saved as RGBA: every format the upload picks, on 24 x 24 pictures with
+// a ring of two pixels round a block of colour.
+struct PackCase {
+  const char* name;
+  int ringAlpha;  // -1: no ring (opaque)
+  bool grey;
+  bool fewEdges;  // a ring of one pixel only: under a fifth of what shows partly clear
+  TexelFormat format;
+  int tolerance;  // per channel
+};
+
+class ImagePackTest : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(ImagePackTest, APictureHeldInItsUploadFormReadsBackAsItsPixels) {
+  const PackCase& c = GetParam();
+  const int n = 24;
+  Image pic;
+  pic.reset(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      uint8_t* p = &pic.pixels()[size_t(y * n + x) * 4];
+      const int d = std::min({x, y, n - 1 - x, n - 1 - y});
+      p[0] = uint8_t(20 * x + 7), p[1] = c.grey ? p[0] : uint8_t(19 * y + 3), p[2] = c.grey ? p[0] : uint8_t(90);
+      p[3] = c.ringAlpha < 0 || d >= (c.fewEdges ? 1 : 2) ? 255 : uint8_t(c.ringAlpha);
+      if (c.fewEdges && d == 0) p[3] = 0, p[0] = p[1] = p[2] = 0;  // a clear border, then the smoothed edge
+      if (c.fewEdges && d == 1) p[3] = uint8_t(c.ringAlpha);
+    }
+  Image packed(pic);
+  packed.packForUpload();
+  ASSERT_NE(packed.uploadForm(), nullptr);
+  EXPECT_EQ(packed.uploadForm()->layout.format, c.format);
+  EXPECT_EQ(packed.width(), n);
+  EXPECT_EQ(packed.pixels().size(), packed.uploadForm()->layout.bytes());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const uint32_t want = pic.pixelRGBA(x, y), got = packed.pixelRGBA(x, y);
+      if ((want & 0xff) == 0) {
+        EXPECT_EQ(got & 0xff, 0u) << x << "," << y;  // clear stays clear
+        continue;
+      }
+      for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR(int((got >> shift) & 0xff), int((want >> shift) & 0xff), c.tolerance)
+            << x << "," << y << " bits " << shift;
+    }
+  Image again;
+  const std::vector<uint8_t> png = packed.encodePNG();
+  ASSERT_TRUE(again.decodePNG(png.data(), png.size(), "again"));
+  EXPECT_TRUE(again.pixels() == packed.unpacked().pixels());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImagePackTest,
+    ::testing::Values(PackCase{"opaque", -1, false, false, TexelFormat::RGB565, 4},
+                      PackCase{"clear_ring", 0, false, false, TexelFormat::RGBA5551, 4},
+                      PackCase{"smoothed_edge", 128, false, true, TexelFormat::RGBA4444, 9},
+                      PackCase{"grey_glow", 128, true, false, TexelFormat::LA88, 0},
+                      PackCase{"coloured_glow", 128, false, false, TexelFormat::RGBA8888, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {
   const char* name;
@@ -571,6 +634,9 @@ TEST_F(TextureCacheTest, PicturesPastTheDecodedBudgetAreRefusedByName) {
     RefPtr<Sprite> a(Sprite::create("a.png")), b(Sprite::create("b.png"));
     EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
     RefPtr<Sprite> c(Sprite::create("c.png"));  // both others are shown: no room
+    ASSERT_NE(c->getTexture(), nullptr);  // no pixels until there is room
+    EXPECT_EQ(c->getTexture()->state(), Texture2D::State::Refused);
+    EXPECT_TRUE(c->getTexture()->image().empty());
     EXPECT_EQ(c->getContentSize(), Size(0, 0));
     EXPECT_EQ(c->pictureName(), "c.png");
     EXPECT_EQ(warningsContaining("\"c.png\""), 1);
@@ -602,6 +668,53 @@ std::vector<std::string> writePictures(const std::string& dir, const std::string
         .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   return names;
+}
+
+// Pictures refused while the screen going out still holds the budget load
+// once it lets go of it (the scene change that drops what nothing shows),
+// each with the one warning of its refusal however often it was asked for;
+// a file broken meanwhile ends the waiting with one more line.
+TEST_F(TextureCacheTest, PicturesRefusedForTheBudgetLoadOnceThereIsRoom) {
+  std::vector<std::string> names = writePictures(tempDir(), "room", 5);
+  AutoreleasePool::instance().drain();
+  const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
+  ImageBudget::setLimitForTesting(base + 2 * picture);
+  {
+    RefPtr<Sprite> old0(Sprite::create(names[0])), old1(Sprite::create(names[1]));
+    std::vector<RefPtr<Sprite>> fresh;
+    for (int i = 2; i < 5; ++i) fresh.emplace_back(Sprite::create(names[i]));
+    for (int again = 0; again < 3; ++again) TextureCache::instance().addImage(names[3]);
+    for (const RefPtr<Sprite>& s : fresh) {
+      ASSERT_NE(s->getTexture(), nullptr);
+      EXPECT_TRUE(s->getTexture()->awaitsBudget());
+      EXPECT_EQ(s->getContentSize(), Size(0, 0));
+    }
+    EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+    // The first one's file breaks while it waits.
+    std::ofstream(tempDir() + "/" + names[2], std::ios::binary | std::ios::trunc) << "not a picture";
+
+    old0.reset();
+    old1.reset();
+    AutoreleasePool::instance().drain();
+    EXPECT_EQ(TextureCache::instance().removeUnusedTextures(), 2u);
+    Texture2D* broken = fresh[0]->getTexture();
+    EXPECT_FALSE(broken->awaitsBudget());
+    EXPECT_EQ(broken->state(), Texture2D::State::Blank);
+    EXPECT_EQ(warningsContaining("\"" + names[2] + "\""), 2);
+    for (int i = 3; i < 5; ++i) {
+      Texture2D* t = fresh[size_t(i - 2)]->getTexture();
+      EXPECT_FALSE(t->awaitsBudget()) << names[i];
+      EXPECT_EQ(t->state(), Texture2D::State::Unsent) << names[i];
+      EXPECT_EQ(t->width(), 2) << names[i];
+      EXPECT_EQ(t->image().pixelRGBA(0, 0), (uint32_t(10 * i) << 24) | 0x000203ffu) << names[i];
+      EXPECT_EQ(warningsContaining("\"" + names[i] + "\""), 1) << names[i];
+    }
+    EXPECT_EQ(ImageBudget::inUse(), base + 2 * picture);
+  }
+  AutoreleasePool::instance().drain();
+  TextureCache::instance().removeAllTextures();
+  EXPECT_LE(ImageBudget::inUse(), base);
+  ImageBudget::setLimitForTesting(0);
 }
 
 // A context loss with the budget full: the lost pictures' bytes are held
@@ -651,6 +764,28 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsBringLostPicturesBackInTheBudgetThe
   ImageBudget::setLimitForTesting(0);
 }
 
+// A request taken before any worker started it (the main thread decodes the
+// picture itself) hands over the bytes it held instead of freeing them, so
+// no decode ahead can take a lost picture's room in between.
+TEST_F(TextureCacheTest, APictureTakenBeforeItsDecodeStartedKeepsTheBytesItsRequestHeld) {
+  const std::vector<std::string> names = writePictures(tempDir(), "queued", 1);
+  AutoreleasePool::instance().drain();
+  PictureLoader& loader = PictureLoader::instance();
+  const size_t base = ImageBudget::inUse(), picture = 2 * 2 * 4;
+  loader.setPaused(true);
+  ImageBudget::Charge held;
+  held.set(picture);
+  loader.prefetch(names[0], tempDir() + "/" + names[0], 0, true, std::move(held));
+  ImageBudget::Charge back;
+  EXPECT_FALSE(loader.take(names[0], &back).has_value());
+  EXPECT_EQ(back.bytes(), picture);
+  EXPECT_EQ(ImageBudget::inUse(), base + picture);
+  EXPECT_FALSE(loader.has(names[0]));
+  loader.setPaused(false);
+  back.set(0);
+  EXPECT_EQ(ImageBudget::inUse(), base);
+}
+
 // Decoding ahead never passes the budget: the workers' results count while
 // they wait to be taken, a texture takes over its picture's bytes, and a
 // picture on demand past what is left is refused by name. Run under
@@ -669,7 +804,7 @@ TEST_F(TextureCacheTest, PictureLoaderThreadsDecodeAheadWithinTheBudgetTheirResu
     int loaded = 0;
     for (const std::string& name : names) {
       shown.emplace_back(Sprite::create(name));
-      if (shown.back()->getContentSize() == Size(2, 2)) ++loaded;
+      if (shown.back()->getTexture() && !shown.back()->getTexture()->awaitsBudget()) ++loaded;
       EXPECT_LE(ImageBudget::inUse(), base + 2 * picture) << name;
     }
     EXPECT_EQ(loaded, 2);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "engine/director/director.h"
+#include "engine/render/image_budget.h"
+#include "engine/render/picture_loader.h"
 #include "engine/render/texture.h"
 #include "engine/scene/label.h"
 #include "engine/scene/node.h"
@@ -397,6 +400,31 @@ TEST_F(GLTest, VertexLayoutIsBoundOnceAFrameWhateverTheBatches) {
 }
 
 // --- Picture files on the GPU keep no CPU copy --------------------------------------------------
+// A picture the screen draws that the budget refused draws nothing, however
+// many frames go by, and shows at its size once room is made and the next
+// scene change asks again, with the one warning of its refusal.
+TEST_F(GLTest, APictureRefusedForTheBudgetShowsAfterTheSceneChangeThatMakesRoom) {
+  AutoreleasePool::instance().drain();
+  ImageBudget::setLimitForTesting(ImageBudget::inUse() + 16 * 16 * 4);
+  ImageBudget::Charge elsewhere;
+  elsewhere.set(16 * 16 * 4);  // the budget full
+  LogRecorder log;
+  Sprite* late = solidSprite("late.png", 16, 16, kRed);
+  late->setPosition(32, 32);
+  root()->addChild(late);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(near(at(render(root()), 32, 32), kBlack));
+  ASSERT_NE(late->getTexture(), nullptr);
+  EXPECT_TRUE(late->getTexture()->awaitsBudget());
+  elsewhere.set(0);
+  EXPECT_TRUE(near(at(render(root()), 32, 32), kBlack));  // nothing asks mid-scene
+  TextureCache::instance().removeUnusedTextures();     // what the director does after a scene change
+  EXPECT_TRUE(near(at(render(root()), 32, 32), kRed));
+  EXPECT_EQ(late->getContentSize(), Size(16, 16));
+  EXPECT_FALSE(late->getTexture()->awaitsBudget());
+  EXPECT_EQ(log.count({"late.png"}), 1);
+  ImageBudget::setLimitForTesting(0);
+}
+
 TEST_F(GLTest, PictureFileTexturesDropTheirPixelsOnceUploadedAndComeBackFromTheFile) {
   Sprite* shown = solidSprite("shown.png", 8, 8, kGreen);
   shown->setPosition(10, 10);
@@ -561,6 +589,55 @@ TEST_P(FormatTest, EachPictureTakesTheFormatItsAlphaNeedsAndLooksTheSame) {
   if (c.edgeAlpha == 0) {
     EXPECT_TRUE(near(at(img, 24 + c.ringWidth - 1, 32), kBlack));  // the clear ring stays clear
   }
+}
+
+// The same picture three ways: uploaded from its RGBA pixels, and from its
+// file decoded when asked for and decoded ahead on a worker, both held in
+// their upload form until drawn: only the GPU's bytes on the CPU while they
+// wait (the budget charged the decoded size), then the same bytes on the
+// GPU and the same frame to the last bit.
+TEST_P(FormatTest, PicturesHeldInTheirUploadFormGoUpAsTheirPixelsWould) {
+  const FormatCase& c = GetParam();
+  const int n = c.size;
+  Image pic = solid(n, n, c.grey ? Color4B{200, 200, 200, 255} : Color4B{200, 120, 40, 255});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int d = std::min({x, y, n - 1 - x, n - 1 - y});
+      if (c.edgeAlpha >= 0 && d < c.ringWidth) pic.pixels()[(y * n + x) * 4 + 3] = static_cast<uint8_t>(c.edgeAlpha);
+      pic.pixels()[(y * n + x) * 4] = static_cast<uint8_t>(c.grey ? 200 : 100 + 3 * x);  // not one colour
+    }
+  if (c.grey)
+    for (size_t i = 0; i < pic.pixels().size(); i += 4) pic.pixels()[i + 1] = pic.pixels()[i + 2] = pic.pixels()[i];
+  writePNG(dir_, "now.png", pic);
+  writePNG(dir_, "ahead.png", pic);
+  AutoreleasePool::instance().drain();
+  const size_t base = ImageBudget::inUse(), decoded = size_t(n) * n * 4;
+  const size_t aheadBefore = PictureLoader::instance().takes().decodedAhead;
+  TextureCache::instance().prefetch({"ahead.png"});
+  ASSERT_TRUE(PictureLoader::instance().waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+  std::vector<RefPtr<Sprite>> sprites;
+  sprites.emplace_back(Sprite::createWithTexture(Texture2D::createWithImage(pic, "pixels")));
+  sprites.emplace_back(Sprite::create("now.png"));
+  sprites.emplace_back(Sprite::create("ahead.png"));
+  EXPECT_EQ(PictureLoader::instance().takes().decodedAhead, aheadBefore + 1);
+  EXPECT_EQ(ImageBudget::inUse() - base, 3 * decoded);
+  for (size_t k = 1; k < sprites.size(); ++k) {
+    const Image& held = sprites[k]->getTexture()->image();
+    EXPECT_NE(held.uploadForm(), nullptr) << k;
+    EXPECT_EQ(held.pixels().size(), c.bytes) << k;
+    EXPECT_EQ(held.width(), n) << k;
+  }
+  std::vector<Image> frames;
+  for (const RefPtr<Sprite>& s : sprites) {
+    s->setPosition(32, 32);
+    root()->addChild(s.get());
+    frames.push_back(render(root()));
+    EXPECT_EQ(renderer_.textureBytes(s->getTexture()->glName(), n, n), c.bytes);
+    s->removeFromParent();
+  }
+  EXPECT_TRUE(frames[1].pixels() == frames[0].pixels()) << "decoded when asked for";
+  EXPECT_TRUE(frames[2].pixels() == frames[0].pixels()) << "decoded ahead";
+  EXPECT_EQ(ImageBudget::inUse() - base, 3 * decoded);  // on the GPU: the same charge
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -334,134 +334,7 @@ void GLES2Renderer::noteOpacity(uint32_t texture, int w, int h, const uint8_t* r
     shapes_.erase(texture);
     return;
   }
-  // One pass over the alpha: the box of pixels not clear, and of pixels not opaque.
-  int vx0 = w, vy0 = h, vx1 = 0, vy1 = 0;  // alpha > 0
-  int bx0 = w, by0 = h, bx1 = 0, by1 = 0;  // alpha < 255
-  const size_t row = static_cast<size_t>(w) * 4;
-  bool partial = false;
-  size_t partialCount = 0, shown = 0;
-  std::vector<int> rowFirst(static_cast<size_t>(h), -1), rowLast(static_cast<size_t>(h), -1);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* a = rgba + y * row + 3;
-    int first = -1, last = -1, firstPart = -1, lastPart = -1;
-    for (int x = 0; x < w; ++x) {
-      const uint8_t al = a[static_cast<size_t>(x) * 4];
-      if (al != 0) {
-        if (first < 0) first = x;
-        last = x;
-        ++shown;
-      }
-      if (al != 255) {
-        if (firstPart < 0) firstPart = x;
-        lastPart = x;
-        if (al != 0) partial = true, ++partialCount;
-      }
-    }
-    rowFirst[static_cast<size_t>(y)] = first;
-    rowLast[static_cast<size_t>(y)] = last;
-    if (first >= 0) {
-      vx0 = std::min(vx0, first), vx1 = std::max(vx1, last + 1);
-      vy0 = std::min(vy0, y), vy1 = std::max(vy1, y + 1);
-    }
-    if (firstPart >= 0) {
-      bx0 = std::min(bx0, firstPart), bx1 = std::max(bx1, lastPart + 1);
-      by0 = std::min(by0, y), by1 = std::max(by1, y + 1);
-    }
-  }
-  Shape shape;
-  shape.w = static_cast<float>(w);
-  shape.h = static_cast<float>(h);
-  shape.opaque = bx1 <= bx0;
-  shape.twoLevels = !partial;
-  shape.fewEdges = partialCount * 5 < shown;
-  if (vx1 > vx0) {
-    shape.crop[0] = std::max(0, vx0 - 1);
-    shape.crop[1] = std::max(0, vy0 - 1);
-    shape.crop[2] = std::min(w, vx1 + 1);
-    shape.crop[3] = std::min(h, vy1 + 1);
-  } else {
-    shape.crop[2] = shape.crop[3] = 1;  // all clear: one clear pixel is enough
-  }
-  // A texel of margin: a sample a texel away from a pixel does not see it.
-  if (vx1 > vx0) {
-    shape.visible[0] = static_cast<float>(std::max(0, vx0 - 1));
-    shape.visible[1] = static_cast<float>(std::max(0, vy0 - 1));
-    shape.visible[2] = static_cast<float>(std::min(w, vx1 + 1));
-    shape.visible[3] = static_cast<float>(std::min(h, vy1 + 1));
-  }
-  if (vx1 > vx0) {
-    // Bands of rows, each as wide as the pixels showing in its rows and a
-    // row either side (what its samples see), and a texel more.
-    const int y0 = static_cast<int>(shape.visible[1]), y1 = static_cast<int>(shape.visible[3]);
-    const int count = y1 - y0 >= 64 ? 8 : y1 - y0 >= 32 ? 4 : 1;
-    for (int k = 0; k < count; ++k) {
-      const int r0 = y0 + (y1 - y0) * k / count, r1 = y0 + (y1 - y0) * (k + 1) / count;
-      int bx = w, bw = 0;
-      for (int y = std::max(0, r0 - 1); y < std::min(h, r1 + 1); ++y)
-        if (rowFirst[static_cast<size_t>(y)] >= 0) {
-          bx = std::min(bx, rowFirst[static_cast<size_t>(y)]);
-          bw = std::max(bw, rowLast[static_cast<size_t>(y)] + 1);
-        }
-      if (bw <= bx) continue;  // nothing shows there
-      const float left = static_cast<float>(std::max(0, bx - 1)), right = static_cast<float>(std::min(w, bw + 1));
-      float* last = shape.bandCount > 0 ? shape.bands[shape.bandCount - 1] : nullptr;
-      if (last && last[3] == static_cast<float>(r0) && last[0] == left && last[2] == right) {
-        last[3] = static_cast<float>(r1);  // as wide as the band above: one band
-        continue;
-      }
-      float* b = shape.bands[shape.bandCount++];
-      b[0] = left;
-      b[1] = static_cast<float>(r0);
-      b[2] = right;
-      b[3] = static_cast<float>(r1);
-    }
-  }
-  if (shape.opaque) {
-    shape.solid[2] = shape.w;
-    shape.solid[3] = shape.h;
-  } else {
-    // The widest band outside the box of pixels not opaque.
-    const float bands[4][4] = {{0, 0, shape.w, static_cast<float>(by0 - 1)},
-                               {0, static_cast<float>(by1 + 1), shape.w, shape.h},
-                               {0, 0, static_cast<float>(bx0 - 1), shape.h},
-                               {static_cast<float>(bx1 + 1), 0, shape.w, shape.h}};
-    float best = 0;
-    for (const auto& b : bands) {
-      const float area = std::max(0.0f, b[2] - b[0]) * std::max(0.0f, b[3] - b[1]);
-      if (area > best) {
-        best = area;
-        std::copy(b, b + 4, shape.solid);
-      }
-    }
-  }
-  // A clear opening around the middle (a cover with a hole in it): grown
-  // from the middle pixel while each new row or column is clear.
-  const int cx = w / 2, cy = h / 2;
-  auto clearAt = [&](int x, int y) { return rgba[y * row + static_cast<size_t>(x) * 4 + 3] == 0; };
-  if (clearAt(cx, cy)) {
-    int x0 = cx, x1 = cx + 1, y0 = cy, y1 = cy + 1;
-    auto columnClear = [&](int x) {
-      for (int y = y0; y < y1; ++y)
-        if (!clearAt(x, y)) return false;
-      return true;
-    };
-    auto rowClear = [&](int y) {
-      for (int x = x0; x < x1; ++x)
-        if (!clearAt(x, y)) return false;
-      return true;
-    };
-    for (bool grew = true; grew;) {
-      grew = false;
-      if (x0 > 0 && columnClear(x0 - 1)) --x0, grew = true;
-      if (x1 < w && columnClear(x1)) ++x1, grew = true;
-      if (y0 > 0 && rowClear(y0 - 1)) --y0, grew = true;
-      if (y1 < h && rowClear(y1)) ++y1, grew = true;
-    }
-    const float hole[4] = {static_cast<float>(x0 + 1), static_cast<float>(y0 + 1), static_cast<float>(x1 - 1),
-                           static_cast<float>(y1 - 1)};
-    if (hole[2] > hole[0] && hole[3] > hole[1]) std::copy(hole, hole + 4, shape.hole);
-  }
-  shapes_[texture] = shape;
+  shapes_[texture] = pictureShape(w, h, rgba);
 }
 
 namespace {
@@ -769,8 +642,7 @@ uint32_t GLES2Renderer::textureName(Texture2D* texture) {
   }
   if (texture->needsUpload()) {
     // Made before there was a GPU: upload on first use.
-    const Image& img = texture->image();
-    texture->uploaded(createTexture(img.width(), img.height(), img.pixels().data()));
+    texture->uploaded(uploadImage(texture->image()));
   }
   return texture->glName();
 }
@@ -902,7 +774,7 @@ void GLES2Renderer::flush() {
 }
 
 // --- Textures ------------------------------------------------------------------------
-uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
+uint32_t GLES2Renderer::newTexture(int w, int h) {
   if (!ready_ || w <= 0 || h <= 0) return 0;
   flush();
   if (w > maxTextureSize_ || h > maxTextureSize_) {
@@ -921,8 +793,29 @@ uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return tex;
+}
+
+uint32_t GLES2Renderer::createTexture(int w, int h, const uint8_t* rgba) {
+  const uint32_t tex = newTexture(w, h);
+  if (!tex) return 0;
   const int64_t start = threadCpuNanos();
   uploadPixels(tex, w, h, rgba);
+  stats_.uploadNanos += threadCpuNanos() - start;
+  liveTextures_.insert(tex);
+  return tex;
+}
+
+uint32_t GLES2Renderer::uploadImage(const Image& image) {
+  const UploadForm* form = image.uploadForm();
+  if (!form) return createTexture(image.width(), image.height(), image.pixels().data());
+  // Packed on the worker that decoded it: its shape seen there, its texels
+  // ready as they go up.
+  const uint32_t tex = newTexture(image.width(), image.height());
+  if (!tex) return 0;
+  const int64_t start = threadCpuNanos();
+  shapes_[tex] = form->shape;
+  uploadTexels(tex, form->layout, image.pixels().data());
   stats_.uploadNanos += threadCpuNanos() - start;
   liveTextures_.insert(tex);
   return tex;
@@ -942,93 +835,43 @@ void GLES2Renderer::updateTexture(uint32_t tex, int w, int h, const uint8_t* rgb
 
 void GLES2Renderer::uploadPixels(uint32_t tex, int w, int h, const uint8_t* rgba) {
   noteOpacity(tex, w, h, rgba);
-  Stored st;
   auto found = shapes_.find(tex);
   if (!compactTextures_ || !rgba || found == shapes_.end()) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    Stored st;
     st.bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     stored_[tex] = st;
     return;
   }
-  const Shape& shape = found->second;
-  // Clear borders stay behind when they are a twentieth of the picture or more;
-  // the texel of clear kept round what shows makes clamping sample clear.
-  int x0 = 0, y0 = 0, x1 = w, y1 = h;
-  const int64_t cropArea = int64_t(shape.crop[2] - shape.crop[0]) * (shape.crop[3] - shape.crop[1]);
-  if (cropArea * 20 <= int64_t(w) * h * 19) {
-    x0 = shape.crop[0], y0 = shape.crop[1], x1 = shape.crop[2], y1 = shape.crop[3];
-    st.cropped = true;
-    st.su = static_cast<float>(w) / static_cast<float>(x1 - x0);
-    st.sv = static_cast<float>(h) / static_cast<float>(y1 - y0);
-    st.ou = -static_cast<float>(x0) / static_cast<float>(x1 - x0);
-    st.ov = -static_cast<float>(y0) / static_cast<float>(y1 - y0);
-  }
-  const int cw = x1 - x0, ch = y1 - y0;
-  const size_t row = static_cast<size_t>(w) * 4;
-  // Other opaque pictures as RGB565, pictures whose pixels are clear or opaque as
-  // RGBA5551, pictures whose partly clear pixels are only smoothed edges as
-  // RGBA4444 (sixteen steps of alpha are enough there); more alpha in
-  // between (shadows, glows) keeps RGBA8888.
-  // Grey pictures (white glyphs, shades) keep their alpha whole as
-  // luminance and alpha, two bytes a pixel.
-  bool grey = !shape.opaque;
-  for (int y = y0; y < y1 && grey; ++y) {
-    const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
-    for (int x = 0; x < cw && grey; ++x, p += 4) grey = p[0] == p[1] && p[1] == p[2];
-  }
-  if (grey) {
-    converted_.resize(static_cast<size_t>(cw) * ch * 2);
-    uint8_t* out = converted_.data();
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
-      for (int x = 0; x < cw; ++x, p += 4) *out++ = p[0], *out++ = p[3];
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, cw, ch, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
-                 converted_.data());
-    st.bytes = static_cast<size_t>(cw) * ch * 2;
-  } else if (!shape.opaque && !shape.twoLevels && shape.fewEdges) {
-    converted_.resize(static_cast<size_t>(cw) * ch * 2);
-    auto* out = reinterpret_cast<uint16_t*>(converted_.data());
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
-      for (int x = 0; x < cw; ++x, p += 4)
-        *out++ = static_cast<uint16_t>(((p[0] * 15u + 127) / 255) << 12 | ((p[1] * 15u + 127) / 255) << 8 |
-                                       ((p[2] * 15u + 127) / 255) << 4 | ((p[3] * 15u + 127) / 255));
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, converted_.data());
-    st.bytes = static_cast<size_t>(cw) * ch * 2;
-  } else if (shape.opaque || shape.twoLevels) {
-    converted_.resize(static_cast<size_t>(cw) * ch * 2);
-    auto* out = reinterpret_cast<uint16_t*>(converted_.data());
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* p = rgba + y * row + static_cast<size_t>(x0) * 4;
-      for (int x = 0; x < cw; ++x, p += 4) {
-        const unsigned r = p[0], g = p[1], b = p[2];
-        if (shape.opaque)
-          *out++ = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 |
-                                         ((b * 31 + 127) / 255));
-        else
-          *out++ = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 31 + 127) / 255) << 6 |
-                                         ((b * 31 + 127) / 255) << 1 | (p[3] ? 1 : 0));
-      }
-    }
-    const GLenum format = shape.opaque ? GL_RGB : GL_RGBA;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), cw, ch, 0, format,
-                 shape.opaque ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_SHORT_5_5_5_1, converted_.data());
-    st.bytes = static_cast<size_t>(cw) * ch * 2;
-  } else if (st.cropped) {
-    converted_.resize(static_cast<size_t>(cw) * ch * 4);
-    for (int y = y0; y < y1; ++y)
-      std::memcpy(converted_.data() + static_cast<size_t>(y - y0) * cw * 4, rgba + y * row + size_t(x0) * 4,
-                  static_cast<size_t>(cw) * 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_BYTE, converted_.data());
-    st.bytes = static_cast<size_t>(cw) * ch * 4;
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    st.bytes = static_cast<size_t>(w) * h * 4;
-  }
+  const TexelLayout layout = packTexels(found->second, w, h, rgba, converted_);
+  uploadTexels(tex, layout, layout.whole() ? rgba : converted_.data());
   // Keep big buffers from lingering between uploads.
   if (converted_.capacity() > (size_t(8) << 20)) std::vector<uint8_t>().swap(converted_);
+}
+
+void GLES2Renderer::uploadTexels(uint32_t tex, const TexelLayout& layout, const uint8_t* texels) {
+  const int cw = layout.x1 - layout.x0, ch = layout.y1 - layout.y0;
+  switch (layout.format) {
+    case TexelFormat::LA88:
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, cw, ch, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+      break;
+    case TexelFormat::RGBA4444:
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, texels);
+      break;
+    case TexelFormat::RGB565:
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, cw, ch, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels);
+      break;
+    case TexelFormat::RGBA5551:
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, texels);
+      break;
+    case TexelFormat::RGBA8888:
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+      break;
+  }
+  Stored st;
+  st.bytes = layout.bytes();
+  st.cropped = layout.cropped;
+  st.su = layout.su, st.sv = layout.sv, st.ou = layout.ou, st.ov = layout.ov;
   stored_[tex] = st;
 }
 

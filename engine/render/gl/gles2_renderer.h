@@ -15,7 +15,8 @@
 //   last one drew, over textures unchanged since, is not drawn at all.
 // What a picture's alpha allows is seen once, at its upload, which also
 // picks its format on the GPU (16-bit where its alpha allows) and leaves its
-// clear borders behind. Drawing into a render target goes out as it comes.
+// clear borders behind; a picture file is mostly seen and converted before
+// (upload_form.h), on the worker that decoded it, and goes up as it is. Drawing into a render target goes out as it comes.
 //
 // The frame's framebuffer is the one bound when beginFrame is called (0 for a
 // window, an FBO for surfaceless EGL), so the renderer assumes no platform.
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "engine/render/upload_form.h"
 
 namespace eng {
 
@@ -51,6 +53,8 @@ class GLES2Renderer : public Renderer {
   void flush() override;
 
   uint32_t createTexture(int w, int h, const uint8_t* rgba) override;
+  uint32_t uploadImage(const Image& image) override;
+  bool packsPictures() const override { return compactTextures_; }
   void updateTexture(uint32_t tex, int w, int h, const uint8_t* rgba) override;
   void deleteTexture(uint32_t tex) override;
 
@@ -139,23 +143,9 @@ class GLES2Renderer : public Renderer {
   // or read the screen. The frame can then not be compared with the last.
   void drawRecordedEarly();
   bool recording() const { return inFrame_ && targetStack_.empty(); }
-  // What a picture's alpha allows, seen at its upload; rectangles in texel
-  // coordinates (x0, y0, x1, y1, top row first) already inset or grown by
-  // a texel, so linear filtering never reaches past them.
-  struct Shape {
-    float w = 0, h = 0;
-    bool opaque = false;              // every pixel
-    bool twoLevels = false;           // every pixel clear or opaque
-    bool fewEdges = false;            // under a fifth of the pixels that show are partly clear (smoothed edges)
-    int crop[4] = {0, 0, 0, 0};       // the pixels kept on the GPU: visible ones and a clear texel round them
-    float visible[4] = {0, 0, 0, 0};  // outside it every sample is clear
-    // The same in up to eight bands of rows, one above the other with
-    // nothing between them, each as narrow as its rows allow.
-    float bands[8][4] = {};
-    int bandCount = 0;
-    float solid[4] = {0, 0, 0, 0};  // inside it every sample is opaque (empty: none)
-    float hole[4] = {0, 0, 0, 0};   // inside it every sample is clear (empty: none)
-  };
+  // What a picture's alpha allows, seen at its upload (or on the worker
+  // that packed it for its upload).
+  using Shape = PictureShape;
   bool blendsAsOpaque(uint32_t texture, const BlendFunc& blend, const Vertex* vertices, int vertexCount) const;
   void noteOpacity(uint32_t texture, int w, int h, const uint8_t* rgba);
   // Records a quad of a picture in parts: what samples clear pixels only is
@@ -165,6 +155,11 @@ class GLES2Renderer : public Renderer {
   // Sends a picture's pixels up in the format it needs (16-bit where its
   // alpha allows) and without its clear borders.
   void uploadPixels(uint32_t texture, int w, int h, const uint8_t* rgba);
+  // A texture name bound for an upload of w x h pixels; 0 when there is
+  // no GPU or the GPU does not take the size.
+  uint32_t newTexture(int w, int h);
+  // Sends texels of a layout up (bound already) and notes what they hold.
+  void uploadTexels(uint32_t texture, const TexelLayout& layout, const uint8_t* texels);
   // What the GPU holds of a texture: its bytes, and where the picture's
   // texture coordinates fall in it when its borders were left out.
   struct Stored {
