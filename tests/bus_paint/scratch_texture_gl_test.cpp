@@ -62,7 +62,6 @@ struct SnapshotCase {
   eng::Color4B snapshot;
 };
 
-
 class ScratchTextureTest : public ::testing::TestWithParam<SnapshotCase> {
  protected:
   void SetUp() override {
