@@ -81,6 +81,12 @@ def wall_line(rows):
     worst = max(range(len(rows)), key=lambda i: wall[i])
     print(f"wall less raster: longest {wall[worst] / 1000:.1f} ms at frame {rows[worst]['frame']:.0f} "
           f"({rows[worst]['scene'] or '(transition)'}), frames over 16.7 ms: {late} of {len(rows)}")
+    if "preempted" in rows[0] and late:
+        # What the late frames had in them (a frame may count in several).
+        over = [r for r, w in zip(rows, wall) if w > BUDGET_US]
+        print(f"late frames: {sum(1 for r in over if r['our_cpu_us'] > BUDGET_US)} over 16.7 ms of our CPU, "
+              f"{sum(1 for r in over if r['main_decodes'] > 0)} decoding pictures, "
+              f"{sum(1 for r in over if r['blocked'] > 0)} blocked, {sum(1 for r in over if r['preempted'] > 0)} preempted")
     if "main_decodes" in rows[0]:
         # Pictures no worker had ready, decoded by the main thread itself.
         here = [r for r in rows if r["main_decodes"] > 0]

@@ -11,7 +11,11 @@
 # leaves the workers only the other CPU and the game's seconds between a
 # tap and the screen it leads to far shorter than on a device). The
 # machine's other load shows in these figures: pin to CPUs nothing else
-# uses (TWO_CPUS, ONE_CPU) and compare several runs.
+# uses (TWO_CPUS, ONE_CPU) and compare several runs. On more than one CPU
+# Mesa's rasteriser draws on threads of its own: where the main thread waits
+# for it inside GL (a picture read back, as the settings panel's share
+# does), the wait counts as the main thread's time, while on one CPU the
+# same drawing is its CPU inside GL and is taken off.
 # Run from the repository root after a build (./check or ./play).
 set -eu
 BIN=${BIN:-build/platform/desktop/busbuddies}

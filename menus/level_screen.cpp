@@ -449,6 +449,7 @@ void Level_Screen::ActionOnButton(Ref* sender) {
   item->runAction(Sequence::create(ScaleTo::create(0.2f, 0.9f * u), ScaleTo::create(0.1f, u)));
   AudioEngine::instance().stopAllEffects();
   AudioEngine::instance().playEffect("other button.mp3");
+  game::preloadScreen("01_title");  // built when the press effect ends
   scheduleOnce(schedule_selector(Level_Screen::NavigationToHome), 0.3f);
 }
 

@@ -31,6 +31,23 @@ std::vector<std::string> picturesWhere(InFile inFile, Wanted wanted) {
   return pictures;
 }
 
+// Pictures a screen draws from rows another screen's manifest lists (each
+// picture is listed once, under the screen that shows it first): Drop
+// Passengers' bus is the title's, Drive Bus's touch probe and Traffic
+// Rules' bus skeleton (its page) Bus Race's.
+const std::vector<std::string>& borrowedPictures(const std::string& screen) {
+  static const std::map<std::string, std::vector<std::string>> borrowed = {
+      {"drop_passengers",
+       {"VIew3_Bus.png", "VIew3_Shadow.png", "VIew3_Bus_Back.png", "VIew3_Bus-part.png", "VIew3_Tyre.png",
+        "bus_part.png"}},
+      {"drive_bus", {"hidden copy.png"}},
+      {"traffic_rules", {"bus.png"}},
+  };
+  static const std::vector<std::string> none;
+  auto it = borrowed.find(screen);
+  return it == borrowed.end() ? none : it->second;
+}
+
 }  // namespace
 
 std::vector<std::string> picturesOfScreen(const std::string& screen) {
@@ -41,6 +58,7 @@ std::vector<std::string> picturesOfScreen(const std::string& screen) {
   // conductor met everywhere, the transition's cover.
   std::vector<std::string> pictures =
       picturesWhere([&](const std::string& s) { return s == screen; }, [](const assets::Row&) { return true; });
+  for (const std::string& borrowed : borrowedPictures(screen)) pictures.push_back(borrowed);
   for (const std::string& shared : picturesWhere(
            [](const std::string& s) { return s == "00_launch" || s == "03_settings_panel" || s == "04_shared"; },
            [](const assets::Row&) { return true; }))

@@ -16,9 +16,9 @@ struct ManifestText {
 };
 const std::vector<ManifestText>& manifestTexts();
 
-// The picture files the manifest lists for that screen, with those every
-// screen past the title shares (settings panel, shared pieces, character
-// pages, the transition's cover).
+// The picture files the manifest lists for that screen and those it draws
+// from another screen's rows, with those every screen past the title shares
+// (settings panel, shared pieces, character pages, the transition's cover).
 std::vector<std::string> picturesOfScreen(const std::string& screen);
 // The sound files the manifest lists for that screen (its own rows).
 std::vector<std::string> soundsOfScreen(const std::string& screen);

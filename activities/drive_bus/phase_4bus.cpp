@@ -11,6 +11,7 @@
 #include "engine/actions/actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/director/director.h"
+#include "engine/render/texture.h"
 #include "frame/leaving.h"
 #include "frame/screen_registry.h"
 #include "menus/setting_panel.h"
@@ -80,6 +81,12 @@ bool Phase_4Bus::init() {
 }
 
 void Phase_4Bus::buildCabin() {
+  // A crash builds the scene anew while the drive's road frames are still
+  // cached: held from here, they are not let go with the old scene and
+  // decoded again on this thread when the bus next moves. (Built from the
+  // map, the frames not cached yet come decoded ahead when first shown.)
+  for (const char* frame : kRoadFrames)
+    if (Texture2D* t = TextureCache::instance().textureForKey(frame)) roadFrames_.emplace_back(t);
   road_ = Sprite::create(kRoadFrames[2]);
   road_->setPosition(P(kRoadX, kRoadY));
   road_->setScale(game::SX(), game::SY());

@@ -12,6 +12,10 @@
 // celebrates and returns to the map.
 #pragma once
 
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/render/texture.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
@@ -180,6 +184,7 @@ class Phase_4Bus : public game::Screen {
 
   Stage stage_ = Stage::kWaitingForStart;
   eng::Sprite* road_ = nullptr;
+  std::vector<eng::RefPtr<eng::Texture2D>> roadFrames_;  // cached at the build: kept for the road animation
   eng::Sprite* dashboard_ = nullptr;
   eng::Sprite* wheel_ = nullptr;
   eng::Sprite* knob_ = nullptr;

@@ -1,8 +1,10 @@
 #include "engine/render/image.h"
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdarg>
@@ -74,6 +76,134 @@ void writeToVector(png_structp png, png_bytep data, png_size_t n) {
 void flushNothing(png_structp) {}
 
 bool hasPngSignature(const uint8_t* data, size_t size) { return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+bool isChunkName(const uint8_t* t) {
+  for (int i = 0; i < 4; ++i)
+    if (!((t[i] >= 'A' && t[i] <= 'Z') || (t[i] >= 'a' && t[i] <= 'z'))) return false;
+  return true;
+}
+
+uint8_t paethPredictor(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return uint8_t(pa <= pb && pa <= pc ? a : (pb <= pc ? b : c));
+}
+
+// Undoes one row's filter over 4-byte pixels. `src` may lie in the same
+// buffer as `row`, at or after it (the rows are unfiltered in place: each
+// byte is read before anything is written over it); `up` is the row above,
+// already unfiltered, or null for the first row.
+bool unfilterRow(uint8_t filter, const uint8_t* src, uint8_t* row, const uint8_t* up, size_t n) {
+  constexpr size_t kPixel = 4;
+  switch (filter) {
+    case 0:
+      std::memmove(row, src, n);
+      return true;
+    case 1:
+      std::memmove(row, src, std::min(n, kPixel));
+      for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + row[i - kPixel]);
+      return true;
+    case 2:
+      if (!up) {
+        std::memmove(row, src, n);
+      } else {
+        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(src[i] + up[i]);
+      }
+      return true;
+    case 3:
+      if (!up) {  // above is 0: half the left byte
+        std::memmove(row, src, std::min(n, kPixel));
+        for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + (row[i - kPixel] >> 1));
+        return true;
+      }
+      for (size_t i = 0; i < kPixel && i < n; ++i) row[i] = uint8_t(src[i] + (up[i] >> 1));
+      for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + ((row[i - kPixel] + up[i]) >> 1));
+      return true;
+    case 4:
+      if (!up) {  // above and above-left are 0: the left byte
+        std::memmove(row, src, std::min(n, kPixel));
+        for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + row[i - kPixel]);
+        return true;
+      }
+      for (size_t i = 0; i < kPixel && i < n; ++i) row[i] = uint8_t(src[i] + up[i]);
+      for (size_t i = kPixel; i < n; ++i) row[i] = uint8_t(src[i] + paethPredictor(row[i - kPixel], up[i], up[i - kPixel]));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The common case, 8-bit RGBA without interlacing and with only the chunks
+// a picture needs, inflated whole (libdeflate) and unfiltered in place: about
+// three times as fast as libpng's reader on such files. False, with nothing
+// said, for anything else and for any fault: libpng then reads the file as
+// ever and names what is wrong with it. `w` and `h` come from the header.
+bool decodeRGBA8(const uint8_t* data, size_t size, uint32_t w, uint32_t h, std::vector<uint8_t>& pixels) {
+  size_t pos = 8;
+  bool header = false, ended = false, idatDone = false;
+  std::vector<std::pair<const uint8_t*, size_t>> idat;
+  while (!ended) {
+    if (size - pos < 12) return false;
+    const uint32_t length = bigEndian32(data + pos);
+    const uint8_t* type = data + pos + 4;
+    const uint8_t* body = data + pos + 8;
+    if (length > 0x7fffffffu || length > size - pos - 12 || !isChunkName(type)) return false;
+    const bool critical = (type[0] & 0x20) == 0;
+    // Critical chunks are checked as libpng checks them; others are skipped.
+    if (critical && libdeflate_crc32(0, type, length + 4) != bigEndian32(body + length)) return false;
+    if (!header) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13 || bigEndian32(body) != w || bigEndian32(body + 4) != h ||
+          body[8] != 8 || body[9] != 6 || body[10] != 0 || body[11] != 0 || body[12] != 0)
+        return false;
+      header = true;
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      if (idatDone) return false;
+      idat.emplace_back(body, length);
+    } else {
+      if (!idat.empty()) idatDone = true;
+      if (std::memcmp(type, "IEND", 4) == 0)
+        ended = true;
+      else if (critical)
+        return false;  // a palette, or a chunk libpng would refuse
+    }
+    pos += 12 + size_t(length);
+  }
+  if (idat.empty()) return false;
+  std::vector<uint8_t> joined;
+  const uint8_t* zdata = idat[0].first;
+  size_t zsize = idat[0].second;
+  if (idat.size() > 1) {
+    size_t total = 0;
+    for (const auto& [p, n] : idat) total += n;
+    joined.reserve(total);
+    for (const auto& [p, n] : idat) joined.insert(joined.end(), p, p + n);
+    zdata = joined.data();
+    zsize = joined.size();
+  }
+  // Each row is a filter byte and its pixels; inflated into the picture's
+  // own buffer and moved down to its place as it is unfiltered.
+  const size_t rowBytes = size_t(w) * 4;
+  pixels.resize(size_t(h) * (rowBytes + 1));
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  size_t got = 0;
+  if (!inflater ||
+      libdeflate_zlib_decompress(inflater.get(), zdata, zsize, pixels.data(), pixels.size(), &got) !=
+          LIBDEFLATE_SUCCESS ||
+      got != pixels.size())
+    return false;
+  uint8_t* out = pixels.data();
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* src = out + y * (rowBytes + 1);
+    uint8_t* row = out + y * rowBytes;
+    if (!unfilterRow(src[0], src + 1, row, y > 0 ? row - rowBytes : nullptr, rowBytes)) return false;
+  }
+  pixels.resize(size_t(h) * rowBytes);
+  return true;
+}
 
 }  // namespace
 
@@ -147,6 +277,16 @@ bool Image::decodePNG(const uint8_t* data, size_t size, const std::string& what)
     return false;
   }
   charge.set(decodedBytes);  // a larger reservation gives back what this picture does not need
+  {
+    std::vector<uint8_t> fast;
+    if (decodeRGBA8(data, size, uint32_t(hw), uint32_t(hh), fast)) {
+      width_ = hw;
+      height_ = hh;
+      pixels_ = std::move(fast);
+      charge_ = std::move(charge);
+      return true;
+    }
+  }
   std::string whatCopy = what;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &whatCopy, pngErrorToLog, pngWarningIgnored);
   if (!png) return false;

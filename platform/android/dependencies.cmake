@@ -3,7 +3,7 @@
 # through pkg-config, so the rest of the build reads the same.
 #
 # - EGL, GLESv2, zlib: the NDK's own (system libraries of every device).
-# - libpng, libjpeg-turbo, FreeType, tinyxml2 and the nlohmann JSON headers:
+# - libpng, libdeflate, libjpeg-turbo, FreeType, tinyxml2 and the nlohmann JSON headers:
 #   built for each ABI beforehand from their own releases with their CMake
 #   builds and the same toolchain, and installed under
 #   ${BB_ANDROID_PREFIX}/<ABI> (see the README); found there with
@@ -28,6 +28,9 @@ find_library(BB_EGL_LIBRARY EGL REQUIRED)
 find_library(BB_GLES2_LIBRARY GLESv2 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
+# libdeflate's install names its static library and header the same in every release.
+find_library(BB_DEFLATE_LIBRARY NAMES deflate libdeflate REQUIRED)
+find_path(BB_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(tinyxml2 CONFIG REQUIRED)
 find_package(JPEG REQUIRED)
@@ -38,6 +41,8 @@ bb_alias_target(PkgConfig::EGL ${BB_EGL_LIBRARY})
 bb_alias_target(PkgConfig::GLES2 ${BB_GLES2_LIBRARY})
 bb_alias_target(PkgConfig::ZLIB ZLIB::ZLIB)
 bb_alias_target(PkgConfig::PNG PNG::PNG)
+bb_alias_target(PkgConfig::DEFLATE ${BB_DEFLATE_LIBRARY})
+target_include_directories(PkgConfig::DEFLATE INTERFACE ${BB_DEFLATE_INCLUDE_DIR})
 bb_alias_target(PkgConfig::FREETYPE Freetype::Freetype)
 bb_alias_target(PkgConfig::TINYXML2 tinyxml2::tinyxml2)
 bb_alias_target(PkgConfig::FFMPEG)

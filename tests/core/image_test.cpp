@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "engine/core/file_utils.h"
 #include "engine/director/director.h"
@@ -131,6 +133,131 @@ TEST_F(ImageTest, BrokenDataFailsCleanlyAtEveryLength) {
   const uint8_t text[] = "not a picture at all";
   EXPECT_FALSE(img.decodePNG(text, sizeof text, "text"));
   EXPECT_FALSE(img.decodePNG(nullptr, 0, "nothing"));
+}
+
+// An RGBA8 picture of seeded random pixels, written by libpng with one row
+// filter (or all of them: it picks per row), in many small IDAT chunks, with
+// a text chunk, or interlaced.
+struct Rgba8File {
+  std::vector<uint8_t> pixels, bytes;
+};
+Rgba8File rgba8File(int w, int h, int filters, bool interlaced = false, uint32_t seed = 1) {
+  Rgba8File f;
+  std::mt19937 random(seed);
+  f.pixels.resize(size_t(w) * h * 4);
+  // Runs of smooth colour and noise, so every filter has work to undo.
+  for (size_t i = 0; i < f.pixels.size(); ++i)
+    f.pixels[i] = (i / 64) % 2 ? uint8_t(random()) : uint8_t(i / 4 % w * 3 + i % 4 * 50);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &f.bytes, appendBytes, nullptr);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_set_compression_buffer_size(png, 97);  // many IDAT chunks
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = const_cast<char*>("Comment");
+  text.text = const_cast<char*>("a chunk the decoder skips");
+  png_set_text(png, info, &text, 1);
+  std::vector<png_bytep> rows(h);
+  for (int y = 0; y < h; ++y) rows[y] = f.pixels.data() + size_t(y) * w * 4;
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return f;
+}
+
+void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+  const uint32_t n = uint32_t(body.size());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(n >> s));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  const uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+}
+
+// A 2 x 2 RGBA8 file from raw rows (each its filter byte and 8 bytes).
+std::vector<uint8_t> rawRgba8File(const std::vector<uint8_t>& rows) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  appendChunk(out, "IHDR", {0, 0, 0, 2, 0, 0, 0, 2, 8, 6, 0, 0, 0});
+  uLongf zn = compressBound(uLong(rows.size()));
+  std::vector<uint8_t> z(zn);
+  compress(z.data(), &zn, rows.data(), uLong(rows.size()));
+  z.resize(zn);
+  appendChunk(out, "IDAT", z);
+  appendChunk(out, "IEND", {});
+  return out;
+}
+
+TEST_F(ImageTest, Rgba8DecodesExactlyWithEveryRowFilter) {
+  const struct {
+    const char* name;
+    int filters;
+  } filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                 {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"any", PNG_ALL_FILTERS}};
+  const struct {
+    int w, h;
+  } sizes[] = {{1, 1}, {1, 7}, {7, 1}, {37, 23}, {130, 41}};
+  for (const auto& f : filters)
+    for (const auto& size : sizes)
+      for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                     (interlaced ? " interlaced" : ""));
+        Rgba8File file = rgba8File(size.w, size.h, f.filters, interlaced, uint32_t(size.w * 31 + size.h));
+        ASSERT_FALSE(file.bytes.empty());
+        Image img;
+        ASSERT_TRUE(img.decodePNG(file.bytes.data(), file.bytes.size(), "filtered"));
+        EXPECT_EQ(img.width(), size.w);
+        EXPECT_EQ(img.height(), size.h);
+        EXPECT_TRUE(img.pixels() == file.pixels);
+      }
+  EXPECT_EQ(warningsContaining("filtered"), 0);
+}
+
+TEST_F(ImageTest, Rgba8FaultsAreRefusedAndNamed) {
+  // Two good rows, then the same file with each fault.
+  const std::vector<uint8_t> good = {1, 10, 20, 30, 40, 1, 1, 1, 1, 2, 5, 5, 5, 5, 6, 6, 6, 6};
+  std::vector<uint8_t> bytes = rawRgba8File(good);
+  Image img;
+  ASSERT_TRUE(img.decodePNG(bytes.data(), bytes.size(), "good"));
+  EXPECT_EQ(img.pixelRGBA(1, 0), 0x0b151f29u);  // sub: the left pixel added
+  EXPECT_EQ(img.pixelRGBA(1, 1), 0x111b252fu);  // up: the one above added
+
+  std::vector<uint8_t> badFilter = good;
+  badFilter[9] = 5;
+  std::vector<uint8_t> shortData(good.begin(), good.end() - 1);
+  std::vector<uint8_t> longData = good;
+  longData.insert(longData.end(), {0, 1, 2, 3, 4, 5, 6, 7, 8});
+  std::vector<uint8_t> badCrc = rawRgba8File(good);
+  badCrc[badCrc.size() - 12 - 1] ^= 1;  // the IDAT chunk's CRC, just before IEND
+  std::vector<uint8_t> noEnd = rawRgba8File(good);
+  noEnd.resize(noEnd.size() - 12);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+  } cases[] = {{"bad filter", rawRgba8File(badFilter), false},
+               {"short data", rawRgba8File(shortData), false},
+               {"bad crc", badCrc, false},
+               {"long data", rawRgba8File(longData), true},  // as libpng takes it: the rows it needs
+               {"no end", noEnd, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image one;
+    EXPECT_EQ(one.decodePNG(c.bytes.data(), c.bytes.size(), c.name), c.decodes);
+    EXPECT_EQ(one.empty(), !c.decodes);
+    EXPECT_EQ(warningsContaining(std::string("\"") + c.name + "\" is broken"), c.decodes ? 0 : 1);
+    if (c.decodes) {
+      EXPECT_EQ(one.pixelRGBA(1, 1), 0x111b252fu);
+    }
+  }
 }
 
 // Header only: a PNG that declares a w x h picture.

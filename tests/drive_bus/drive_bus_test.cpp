@@ -437,6 +437,13 @@ TEST(DriveBusHurdles, CrashShakesStopsAndBuildsANewSceneFourSecondsLater) {
   EXPECT_NE(d.bus(), old);
   EXPECT_TRUE(d.bus()->isStartAllowed());
   EXPECT_EQ(d.played("let's drive the bus.mp3"), 2u);
+
+  // The new scene holds the road frames the drive had: moving again decodes
+  // none of its pictures on the main thread.
+  const uint64_t decoded = eng::Texture2D::mainThreadDecodes().count;
+  d.start();
+  EXPECT_GT(d.roadFrameTime(), 0);
+  EXPECT_EQ(eng::Texture2D::mainThreadDecodes().count, decoded);
 }
 
 TEST(DriveBusStops, PickupWaitsTwoSecondsSeatsTheChildAndResetsTheGear) {

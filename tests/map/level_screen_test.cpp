@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "app/globals.h"
 #include "engine/director/director.h"
+#include "engine/render/picture_loader.h"
+#include "engine/render/texture.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
@@ -265,6 +268,24 @@ TEST(ActivityMap, ATouchOnTwoSpotsHandlesBothInOrder) {
   game.advanceTo(t0 + 3.05);
   EXPECT_TRUE(maptest::redirected(game, 3)) << "one redirect, 3 s after the touch";
   EXPECT_EQ(game.transitions().size(), 1u);
+}
+
+// The tap names the activity's pictures to the decoders; with their work
+// done, the frames that build the activity and start it decode none itself.
+TEST(ActivityMap, EachActivityIsBuiltFromPicturesDecodedAhead) {
+  for (int i = 1; i <= Level_Screen::kSpotCount; ++i) {
+    SCOPED_TRACE(maptest::kActivityClass[i - 1]);
+    MapGame g(i);
+    GameHarness& game = *g.game;
+    game.tap(g.map()->label(i));
+    ASSERT_TRUE(
+        eng::PictureLoader::instance().waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(2)));
+    const uint64_t before = eng::Texture2D::mainThreadDecodes().count;
+    game.advance(4);
+    ASSERT_TRUE(maptest::redirected(game, i));
+    EXPECT_EQ(game.screenName(), maptest::kActivityClass[i - 1]);
+    EXPECT_EQ(eng::Texture2D::mainThreadDecodes().count - before, 0u);
+  }
 }
 
 TEST(ActivityMap, InputIsOffDuringEntryAndAfterAHit) {
