@@ -95,12 +95,15 @@ for a in $arches; do
   t=$(triplet "$a")
   dir="$BB_ROOT/build-$a"
   echo "=== $(date +%T) $a: build in $dir" >&2
-  # The asset generator runs under qemu too, where a child it starts now and
-  # then never returns when many threads fork at once: at most 4 threads.
+  # The asset generator runs under qemu too, where a child it starts (ffmpeg,
+  # espeak-ng) now and then sticks before it runs the program when another
+  # thread of the generator is busy at the fork: seen with 16 threads and
+  # with 2, never with 1. The packs that start programs get one thread, the
+  # square fixtures (which start none) at most 4.
   gen_jobs=$BB_JOBS
   [ "$gen_jobs" -le 4 ] || gen_jobs=4
   bb_configure "$dir" "-DCMAKE_TOOLCHAIN_FILE=$BB_ROOT/scripts/toolchains/$t.cmake" \
-    -DBB_ASSET_JOBS="$gen_jobs" "-DBB_TARGET_JAVA=$(target_java "$a" "$dir")" ${BB_CMAKE_OPTIONS:-}
+    -DBB_ASSET_JOBS="$gen_jobs" -DBB_ASSET_TOOL_JOBS=1 "-DBB_TARGET_JAVA=$(target_java "$a" "$dir")" ${BB_CMAKE_OPTIONS:-}
   bb_compile "$dir"
   [ "${BB_CROSS_BUILD_ONLY:-0}" = 1 ] && continue
   echo "=== $(date +%T) $a: tests under $(sed -n 's/^set(BB_CROSS_QEMU \(.*\))$/\1/p' "scripts/toolchains/$t.cmake")" >&2

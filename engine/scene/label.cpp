@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
+#include "engine/scene/glyph_coverage.h"
 
 #ifndef BB_FALLBACK_FONT_DIR
 #define BB_FALLBACK_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -222,10 +223,13 @@ std::vector<Line> wrapLines(FT_Face face, const std::vector<Line>& lines, int ma
   return out;
 }
 
-// Draws one line's glyphs as alpha coverage into white pixels.
+// Draws one line's glyphs as alpha coverage into white pixels. The coverage
+// is drawn here from each glyph's outline, so a label has the same pixels on
+// every processor.
 void rasterLine(FT_Face face, const Line& line, int penX, int baseline, Image& img) {
   long pen = static_cast<long>(penX) << 6;
   FT_UInt previous = 0;
+  GlyphCoverage g;
   for (char32_t cp : line) {
     FT_UInt glyph = FT_Get_Char_Index(face, cp);
     if (previous && glyph && FT_HAS_KERNING(face)) {
@@ -233,21 +237,19 @@ void rasterLine(FT_Face face, const Line& line, int penX, int baseline, Image& i
       if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &k) == 0) pen += k.x;
     }
     previous = glyph;
-    if (FT_Load_Glyph(face, glyph, kLoadFlags | FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Glyph(face, glyph, kLoadFlags | FT_LOAD_NO_BITMAP) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
-    int x0 = static_cast<int>(pen >> 6) + slot->bitmap_left;
-    int y0 = baseline - slot->bitmap_top;
-    if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      for (unsigned row = 0; row < bm.rows; ++row) {
-        int y = y0 + static_cast<int>(row);
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && rasteriseOutline(slot->outline, g)) {
+      const int x0 = static_cast<int>(pen >> 6) + g.left;
+      const int y0 = baseline - g.top;
+      for (int row = 0; row < g.rows; ++row) {
+        const int y = y0 + row;
         if (y < 0 || y >= img.height()) continue;
-        const uint8_t* src = bm.buffer + static_cast<long>(row) * bm.pitch;
-        for (unsigned col = 0; col < bm.width; ++col) {
-          int x = x0 + static_cast<int>(col);
+        for (int col = 0; col < g.width; ++col) {
+          const int x = x0 + col;
           if (x < 0 || x >= img.width()) continue;
           uint8_t& a = img.pixels()[(static_cast<size_t>(y) * img.width() + x) * 4 + 3];
-          a = std::max(a, src[col]);
+          a = std::max(a, static_cast<uint8_t>(std::lround(g.at(col, row) * 255.0f)));
         }
       }
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/entry.h"
 #include "app/globals.h"
 #include "engine/core/file_utils.h"
 #include "engine/director/director.h"
@@ -17,6 +18,19 @@
 using namespace bptest;
 
 namespace {
+
+// The scratch texture is the design size (1024 x 768) whatever the surface,
+// and so is the snapshot drawn into it. The way to the brush (lift, shower,
+// towel, the list: some 650 frames) is played on a small surface, which
+// spares a software rasteriser most of its work; the screens read are drawn
+// at full size.
+constexpr int kSmallSurfaceW = 160, kSmallSurfaceH = 120;
+
+GameHarness::Options smallSurface(GameHarness::Options options) {
+  options.surfaceWidth = kSmallSurfaceW;
+  options.surfaceHeight = kSmallSurfaceH;
+  return options;
+}
 
 // Solid coats, so that a pixel tells which picture was snapshotted.
 constexpr eng::Color4B kDefaultCoat{200, 40, 40, 255};
@@ -52,8 +66,8 @@ class ScratchTextureTest : public ::testing::TestWithParam<SnapshotCase> {
  protected:
   void SetUp() override {
     // CI has Mesa: no EGL is a failure, not a reason to skip.
-    ASSERT_TRUE(gl.create(1024, 768)) << "headless EGL is required";
-    game = std::make_unique<GameHarness>(paintFirst());
+    ASSERT_TRUE(gl.create(kSmallSurfaceW, kSmallSurfaceH)) << "headless EGL is required";
+    game = std::make_unique<GameHarness>(smallSurface(paintFirst()));
     game->writeAsset("phase5_Default_bus.png", GameHarness::solidPng(840, 500, kDefaultCoat));
     game->writeAsset("phase5_Color_bus_2.png", GameHarness::solidPng(840, 500, kColourTwoCoat));
     eng::Director::instance().setRenderer(std::make_unique<eng::GLES2Renderer>());
@@ -118,7 +132,7 @@ class BannerSnapshotTest : public ::testing::TestWithParam<float> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gl.create(1024, 768)) << "headless EGL is required";
-    game = std::make_unique<GameHarness>(paintFirst());
+    game = std::make_unique<GameHarness>(smallSurface(paintFirst()));
     const auto coat = eng::FileUtils::instance().getData("phase5_Default_bus.png");
     ASSERT_TRUE(coat);
     eng::Image pattern;
@@ -163,6 +177,9 @@ TEST_P(BannerSnapshotTest, BeforeAStrokeThePatternDoesNotShow) {
   const eng::Rect bus = paint->busSprite()->worldBoundingBox();
   play.choose(Paint::kBrush, 1);
   ASSERT_TRUE(paint->patternCoat()->isVisible());
+  // The surface grows to the whole context, as out of split screen: every
+  // screen read is drawn at 1024 x 768.
+  game::surfaceChanged(1024, 768);
   const eng::Image after = screen();
   int onBus = 0, pattern = 0, patternAnywhere = 0;
   for (int y = 0; y < 768; ++y)

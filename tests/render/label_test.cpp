@@ -83,6 +83,34 @@ TEST_F(LabelMetricsTest, TheLabelPictureIsWhiteGlyphsWithAlphaCoverage) {
   EXPECT_GT(covered, 50);
 }
 
+// The glyphs' coverage is drawn from their outlines in arithmetic that rounds
+// the same everywhere, so labels have the same pixels on x86-64, arm64 and
+// armv7 (the suite runs on all three; see the README). The reference is the
+// FNV-1a hash of the alpha of these labels in DejaVu Sans Bold, the fallback
+// font (Debian's fonts-dejavu-core 2.37): a change of the rasteriser or of
+// the font changes it.
+TEST_F(LabelMetricsTest, LabelPixelsMatchTheReferenceOnEveryProcessor) {
+  struct Text {
+    const char* text;
+    float size;
+    Size box;
+  };
+  const Text texts[] = {{"Bus Buddies", 40, {}},
+                        {"Wq&@ fi AV To", 13, {}},
+                        {"Über die Straße, zwei Zeilen", 27.5f, {150, 90}},
+                        {"8", 211, {}}};
+  uint64_t hash = 14695981039346656037ull;
+  for (const Text& t : texts) {
+    LabelTTF* label = LabelTTF::create(t.text, "Arial Rounded MT Bold", t.size, t.box, TextHAlignment::Center,
+                                       TextVAlignment::Center);
+    ASSERT_NE(label->getTexture(), nullptr) << t.text;
+    const Image& img = label->getTexture()->image();
+    for (int v : {img.width(), img.height()}) hash = (hash ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+    for (size_t i = 3; i < img.pixels().size(); i += 4) hash = (hash ^ img.pixels()[i]) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, 0x664c47e6ba5ea32dull) << std::hex << "0x" << hash;
+}
+
 // --- Fonts by name -------------------------------------------------------------------------
 struct FontCase {
   const char* name;

@@ -466,14 +466,17 @@ TEST_F(Runner, HeadlessRunsWithoutAWritableDirLeaveNoFiles) {
 // the player is the monkey (touches, two fingers, back, background, context
 // loss, banner-room texts), recorded with --record and replayed with --script.
 TEST_F(Runner, ARecordedRunReplaysToTheSameTrace) {
-  GameRun played = runGame("", {"--monkey", "120", "--seed", "7", "--record", "recorded.txt"});
+  // Small, as the monkey runs everywhere: scripts and traces are in design
+  // points, and at 1024 x 768 a software rasteriser spends minutes on the
+  // pixels of this run.
+  GameRun played = runGame("", {"--size", "160x120", "--monkey", "120", "--seed", "7", "--record", "recorded.txt"});
   ASSERT_EQ(played.exitCode, 0) << played.err;
   const fs::path recording = played.dir / "recorded.txt";
   ASSERT_TRUE(fs::exists(recording));
   EXPECT_NE(readFile(recording).find("busbuddies --headless --seed 7"), std::string::npos);
 
   fs::copy_file(recording, scratchDir("replay_input") / "recorded.txt");
-  GameRun replayed = runGame(readFile(recording), {"--seed", "7"});
+  GameRun replayed = runGame(readFile(recording), {"--size", "160x120", "--seed", "7"});
   ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
   // Files written land in each run's own folder; everything else is the same.
   auto comparable = [](std::vector<json> trace) {

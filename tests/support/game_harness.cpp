@@ -24,7 +24,6 @@
 namespace bbtest {
 
 namespace {
-constexpr int kSurfaceW = 1024, kSurfaceH = 768;
 
 std::string makeWritableDir() {
   static std::atomic<int> counter{0};
@@ -114,7 +113,7 @@ void GameHarness::boot() {
 
 void GameHarness::launch() {
   game::setFirstScene(options_.firstScene);
-  game::rendererInit(kSurfaceW, kSurfaceH);
+  game::rendererInit(options_.surfaceWidth, options_.surfaceHeight);
   // As the headless runner does: the title is built once its pictures are
   // decoded, before the first frame.
   game::waitForLaunch();

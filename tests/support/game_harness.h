@@ -48,6 +48,9 @@ class GameHarness {
     std::vector<std::pair<std::string, std::string>> settings;
     game::SceneFactory firstScene = nullptr;  // null: the title screen
     uint64_t seed = 1;
+    // The surface the host reports, in pixels (the game plays in design
+    // points whatever it is).
+    int surfaceWidth = 1024, surfaceHeight = 768;
   };
 
   GameHarness();
@@ -56,7 +59,7 @@ class GameHarness {
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
 
-  // The host's first renderer initialisation (1024 x 768 surface), the wait
+  // The host's first renderer initialisation (the options' surface), the wait
   // for the title's decodes and the launch: the title is built, its first
   // frame still to come.
   void launch();

@@ -8,7 +8,9 @@ import org.busbuddies.engine.GameRenderer;
 
 /** Loads the game library into this JVM and plays one scenario through its natives. */
 public final class JvmTest {
-  private static final int W = 1024, H = 768;
+  // A small surface, as the app tests use: in CI and under an emulator GL
+  // is a software rasteriser, and the game plays in design points anyway.
+  private static final int W = 160, H = 120;
 
   private JvmTest() {}
 

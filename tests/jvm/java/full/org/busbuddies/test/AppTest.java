@@ -167,13 +167,6 @@ public final class AppTest {
     check(old.get() == null, "nothing keeps the destroyed activity");
   }
 
-  private static void deleteTree(Path dir) throws java.io.IOException {
-    if (!java.nio.file.Files.exists(dir)) return;
-    try (var paths = java.nio.file.Files.walk(dir)) {
-      for (Path p : paths.sorted(java.util.Comparator.reverseOrder()).toList()) java.nio.file.Files.delete(p);
-    }
-  }
-
   public static void main(String[] args) throws Exception {
     String scenario = args[0];
     Path apk = Paths.get(args[1]), data = Paths.get(args[2]);
@@ -195,7 +188,11 @@ public final class AppTest {
             throw new AssertionError("a frame waited although it was due");
           }
         });
-    deleteTree(data);  // a picture left by an earlier run must not count
+    // A fresh install, as on a device: a picture left by an earlier run must
+    // not count. The test's command removes the folder before the JVM starts
+    // (a directory walk of a 32-bit JVM under qemu-user fails on the host's
+    // 64-bit directory offsets).
+    check(!java.nio.file.Files.exists(data), "the data folder " + data + " is not there yet");
     Context.simInstall(apk, data);
     GLSurfaceView.simSurfaceSize(W, H);
     GLSurfaceView.simPreservedSwapConfigs(!scenario.equals("swap-lost"));
