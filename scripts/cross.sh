@@ -16,7 +16,9 @@
 # installed, so the machine's own java stays as it is).
 #
 # BB_JOBS sets the build's and CTest's parallelism, as everywhere;
-# BB_CROSS_BUILD_ONLY=1 stops after the build.
+# BB_CROSS_BUILD_ONLY=1 stops after the build; BB_CROSS_TARGETS="a b ..."
+# builds only those targets (and what they need) instead of everything, for
+# a run that starts only some of the suites.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -104,7 +106,8 @@ for a in $arches; do
   [ "$gen_jobs" -le 4 ] || gen_jobs=4
   bb_configure "$dir" "-DCMAKE_TOOLCHAIN_FILE=$BB_ROOT/scripts/toolchains/$t.cmake" \
     -DBB_ASSET_JOBS="$gen_jobs" -DBB_ASSET_TOOL_JOBS=1 "-DBB_TARGET_JAVA=$(target_java "$a" "$dir")" ${BB_CMAKE_OPTIONS:-}
-  bb_compile "$dir"
+  # shellcheck disable=SC2086 # a list of target names
+  bb_compile "$dir" ${BB_CROSS_TARGETS:-}
   [ "${BB_CROSS_BUILD_ONLY:-0}" = 1 ] && continue
   echo "=== $(date +%T) $a: tests under $(sed -n 's/^set(BB_CROSS_QEMU \(.*\))$/\1/p' "scripts/toolchains/$t.cmake")" >&2
   ctest --test-dir "$dir" --output-on-failure -j "$BB_JOBS" "$@"

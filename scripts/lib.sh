@@ -56,7 +56,7 @@ bb_compile() {
   dir=$1
   shift
   targets=""
-  for t in "$@"; do targets="$targets --target $t"; done
+  for bb_target in "$@"; do targets="$targets --target $bb_target"; done
   cmake --build "$dir" -j "$BB_JOBS" $targets >&2
 }
 
