@@ -238,11 +238,7 @@ int Image::maxDecodeSide() { return decodeSide.load(); }
 bool Image::readPNGSize(const uint8_t* data, size_t size, int& w, int& h) {
   // Signature (8), IHDR length (4) and type (4), then width and height.
   if (!hasPngSignature(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
-  auto be32 = [&](size_t off) {
-    return (uint32_t(data[off]) << 24) | (uint32_t(data[off + 1]) << 16) | (uint32_t(data[off + 2]) << 8) |
-           data[off + 3];
-  };
-  uint32_t pw = be32(16), ph = be32(20);
+  uint32_t pw = bigEndian32(data + 16), ph = bigEndian32(data + 20);
   if (pw == 0 || ph == 0 || pw > uint32_t(kMaxSide) || ph > uint32_t(kMaxSide)) return false;
   w = int(pw);
   h = int(ph);

@@ -29,6 +29,13 @@ Texture2D::MainThreadDecodes& decodedHere() {
   return decodes;
 }
 
+// What a decode gave as its reasons, one line: "a; b".
+std::string joinedReasons(const std::vector<std::string>& why) {
+  std::string reasons;
+  for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+  return reasons;
+}
+
 // Whether pictures wait for their upload in the form the GPU takes.
 bool packsPictures() {
   const Renderer* r = Renderer::current();
@@ -185,10 +192,8 @@ bool Texture2D::loadIfRoom() {
   if (!ok && again.refusedForBudgetWidth() > 0) return false;  // no room after all: said once already
   awaitsBudget_ = false;
   if (!ok) {
-    std::string reasons;
-    for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
     logWarn("picture \"%s\" refused for the budget could not be loaded later, it stays blank: %s", name_.c_str(),
-            reasons.c_str());
+            joinedReasons(why).c_str());
     state_ = State::Blank;
     return false;
   }
@@ -348,10 +353,8 @@ bool Texture2D::restore(bool wait) {
     }
     setLost(false);
     if (!ok) {
-      std::string reasons;
-      for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
       logWarn("picture \"%s\" could not be brought back after the context loss, it stays blank: %s", name_.c_str(),
-              reasons.c_str());
+              joinedReasons(why).c_str());
       state_ = State::Blank;
       budget_ = {};
       return true;

@@ -851,23 +851,26 @@ void GLES2Renderer::uploadPixels(uint32_t tex, int w, int h, const uint8_t* rgba
 
 void GLES2Renderer::uploadTexels(uint32_t tex, const TexelLayout& layout, const uint8_t* texels) {
   const int cw = layout.x1 - layout.x0, ch = layout.y1 - layout.y0;
+  // GLES 2 takes the same format as internal format and as data format.
+  GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
   switch (layout.format) {
     case TexelFormat::LA88:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, cw, ch, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+      format = GL_LUMINANCE_ALPHA;
       break;
     case TexelFormat::RGBA4444:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, texels);
+      type = GL_UNSIGNED_SHORT_4_4_4_4;
       break;
     case TexelFormat::RGB565:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, cw, ch, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels);
+      format = GL_RGB;
+      type = GL_UNSIGNED_SHORT_5_6_5;
       break;
     case TexelFormat::RGBA5551:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, texels);
+      type = GL_UNSIGNED_SHORT_5_5_5_1;
       break;
     case TexelFormat::RGBA8888:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cw, ch, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
       break;
   }
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), cw, ch, 0, format, type, texels);
   Stored st;
   st.bytes = layout.bytes();
   st.cropped = layout.cropped;
